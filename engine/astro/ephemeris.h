@@ -1,0 +1,80 @@
+#pragma once
+// The engine's one seam to the Swiss Ephemeris: sidereal positions, ascendant and the
+// rising and setting of the Sun and Moon. Every call into the library is serialised.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace astro {
+
+enum class Ayanamsa { Lahiri, Raman, Krishnamurti };
+enum class NodeKind { Mean, True };
+// What "sunrise" means. Hindu almanacs take the centre of the disc on the horizon without
+// refraction; the upper limb with refraction is the astronomical convention.
+enum class SunriseRule { DiscCentre, UpperLimbRefracted };
+
+struct EphemerisOptions
+{
+    Ayanamsa ayanamsa = Ayanamsa::Lahiri;
+    NodeKind node = NodeKind::Mean;
+    SunriseRule sunrise = SunriseRule::DiscCentre;
+    // Folder of the .se1 files; when it holds none, the built-in Moshier method is used.
+    std::string path = RADER_EPHE_DIR;
+};
+
+enum class Body { Sun, Moon, Mars, Mercury, Jupiter, Venus, Saturn, Rahu, Ketu };
+inline constexpr int kBodyCount = 9;
+
+struct BodyPosition
+{
+    double longitude = 0; // sidereal, degrees 0..360
+    double speed = 0;     // degrees per day; negative when retrograde
+};
+
+enum class Method { Files, Moshier };
+
+class EphemerisError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Times are Julian days in Universal Time. Virtual so that tests can fake the sky.
+class Ephemeris
+{
+public:
+    explicit Ephemeris(EphemerisOptions options = {});
+    virtual ~Ephemeris();
+    Ephemeris(const Ephemeris &) = delete;
+    Ephemeris &operator=(const Ephemeris &) = delete;
+
+    virtual BodyPosition position(Body body, double jdUt);
+    // Sidereal longitude of the ascendant (whole-sign houses follow from it).
+    virtual double ascendant(double jdUt, double latitude, double longitude);
+    // Next rising / setting of the Sun after jdUt; none where it does not rise or set.
+    virtual std::optional<double> sunrise(double jdUt, double latitude, double longitude);
+    virtual std::optional<double> sunset(double jdUt, double latitude, double longitude);
+    virtual double ayanamsaDegrees(double jdUt);
+
+    const EphemerisOptions &options() const { return _options; }
+    Method method() const { return _method; }
+    // Number of calls made into the library so far (for cost reports).
+    std::uint64_t calls() const { return _calls.load(); }
+
+protected:
+    void countCall() { ++_calls; }
+
+private:
+    std::optional<double> riseOrSet(double jdUt, double latitude, double longitude, bool rise);
+
+    EphemerisOptions _options;
+    Method _method = Method::Moshier;
+    int _flags = 0;
+    std::atomic<std::uint64_t> _calls{0};
+    static std::mutex _mutex; // the library keeps its settings in global state
+};
+
+} // namespace astro

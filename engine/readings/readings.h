@@ -1,0 +1,44 @@
+#pragma once
+// Answer JSON for the Panchang, Kundli and Muhurta requests. Inputs are validated by the
+// caller; texts are English, or Hindi for Lang::Hi.
+#include "astro/ephemeris.h"
+#include "astro/types.h"
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace readings {
+
+enum class Lang { En, Hi };
+
+struct BirthInput
+{
+    std::string name;
+    astro::LocalDate date;
+    int hour = 12;
+    int minute = 0;
+    astro::Location place;
+};
+
+// {"p": {...}, "cal": {...}} for one day at one place; "current" flags follow nowUtcSeconds.
+nlohmann::ordered_json panchangAnswer(astro::Ephemeris &ephemeris, const astro::LocalDate &day,
+                                      const astro::Location &place, Lang lang,
+                                      std::int64_t nowUtcSeconds);
+
+// {"k": {...}}: the birth chart, doshas (Sade Sati as of nowUtcSeconds), dashas, remedies.
+nlohmann::ordered_json kundliAnswer(astro::Ephemeris &ephemeris, const BirthInput &birth, Lang lang,
+                                    std::int64_t nowUtcSeconds);
+
+// {"activities": [...], "rows": [...]}: days scored for the activity, best first.
+// An activity key that is not known is scored as "general".
+nlohmann::ordered_json muhurtaAnswer(astro::Ephemeris &ephemeris, const std::string &activity,
+                                     const astro::LocalDate &start, int days,
+                                     const astro::Location &place, Lang lang,
+                                     std::int64_t nowUtcSeconds);
+
+// The activity keys the Muhurta finder knows, in the order they are offered.
+std::vector<std::string> muhurtaActivityKeys();
+
+} // namespace readings

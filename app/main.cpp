@@ -1,0 +1,372 @@
+#include "main.h"
+
+#include "i18n/i18n.h"
+#include "platform/prefs_store.h"
+#include "platform/secret_store.h"
+#include "store/session.h"
+#include "theme.h"
+#include "toolkit/elided_label.h"
+#include "toolkit/hud_menu.h"
+#include "toolkit/message_bar.h"
+#include "toolkit/nav_strip.h"
+#include "toolkit/navigator.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLocale>
+#include <QPainter>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+// The title bar: bar colour with the accent hairline underneath.
+class TitleBar : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const auto &c = Theme::colors();
+        QPainter p(this);
+        p.fillRect(rect(), c.bar);
+        p.fillRect(QRect(0, height() - 1, width(), 1), Theme::withAlpha(c.accent, 0.35));
+    }
+};
+
+// The tab area's backdrop until a screen paints its own.
+class TabBackdrop : public QStackedWidget
+{
+public:
+    using QStackedWidget::QStackedWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Theme::colors().page);
+    }
+};
+
+class VerticalLine : public QWidget
+{
+public:
+    explicit VerticalLine(QWidget *parent) : QWidget(parent) { setFixedWidth(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Theme::colors().line);
+    }
+};
+
+// A tab that has no screen of its own yet: its icon, its name and a short line.
+class TabPlaceholder : public QWidget
+{
+public:
+    TabPlaceholder(const TabInfo &tab, QWidget *parent) : QWidget(parent), _tab(tab)
+    {
+        _title = new QLabel(this);
+        _line = new QLabel(this);
+        _title->setAlignment(Qt::AlignCenter);
+        _line->setAlignment(Qt::AlignCenter);
+        QFont titleFont = _title->font();
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+        titleFont.setWeight(QFont::ExtraBold);
+        titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+        _title->setFont(titleFont);
+        QPalette titlePalette = _title->palette();
+        titlePalette.setColor(QPalette::WindowText, Theme::colors().onSurface);
+        _title->setPalette(titlePalette);
+        QPalette linePalette = _line->palette();
+        linePalette.setColor(QPalette::WindowText, Theme::colors().muted);
+        _line->setPalette(linePalette);
+        auto *layout = new QVBoxLayout(this);
+        layout->addStretch(3);
+        layout->addSpacing(72);
+        layout->addWidget(_title);
+        layout->addWidget(_line);
+        layout->addStretch(4);
+        retranslate();
+        connect(&langNotifier(), &LangNotifier::changed, this, [this] { retranslate(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRectF box(width() / 2.0 - 28, _title->y() - 76, 56, 56);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Theme::withAlpha(Theme::colors().accent, 0.38), 1));
+        p.setBrush(Theme::withAlpha(Theme::colors().accent, 0.08));
+        p.drawRoundedRect(box, 16, 16);
+        paintIcon(p, _tab.icon, box.adjusted(14, 14, -14, -14), Theme::colors().accent);
+    }
+
+private:
+    void retranslate()
+    {
+        _title->setText(t(_tab.label));
+        _line->setText(t("This section is being prepared."));
+    }
+
+    TabInfo _tab;
+    QLabel *_title;
+    QLabel *_line;
+};
+
+QToolButton *makeBarButton(QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIconSize(QSize(22, 22));
+    button->setMinimumHeight(40);
+    return button;
+}
+
+} // namespace
+
+const std::vector<TabInfo> &tabTable()
+{
+    static const std::vector<TabInfo> tabs = {
+        {"panchang", "Panchang", Icon::Sun},   {"kundli", "Kundli", Icon::Grid},
+        {"milan", "Matching", Icon::Heart},    {"horoscope", "Horoscope", Icon::Stars},
+        {"medini", "World sky", Icon::Globe},  {"consult", "Consult", Icon::Speaker},
+    };
+    return tabs;
+}
+
+QWidget *buildTabScreen(int index, AppContext &)
+{
+    return new TabPlaceholder(tabTable().at(std::size_t(index)), nullptr);
+}
+
+HomeShell::HomeShell(AppContext &context, QWidget *parent)
+    : QWidget(parent), _context(context), _title(new ElidedLabel(this)),
+      _language(makeBarButton(this)), _account(makeBarButton(this)),
+      _rail(new NavStrip(NavStrip::Mode::Rail, this)), _divider(new VerticalLine(this)),
+      _bar(new NavStrip(NavStrip::Mode::Bar, this)), _tabs(new TabBackdrop(this))
+{
+    const auto &c = Theme::colors();
+
+    auto *titleBar = new TitleBar(this);
+    titleBar->setFixedHeight(60);
+    auto *titleRow = new QHBoxLayout(titleBar);
+    titleRow->setContentsMargins(18, 0, 12, 1);
+    titleRow->setSpacing(10);
+    auto *moon = new QLabel(titleBar);
+    moon->setPixmap(makeIcon(Icon::Moon, c.accent, 24).pixmap(24, 24));
+    titleRow->addWidget(moon);
+    QFont titleFont = _title->font();
+    titleFont.setPointSizeF(19 * 0.75);
+    titleFont.setWeight(QFont::ExtraBold);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    _title->setFont(titleFont);
+    QPalette titlePalette = _title->palette();
+    titlePalette.setColor(QPalette::WindowText, c.onSurface);
+    _title->setPalette(titlePalette);
+    titleRow->addWidget(_title, 1);
+
+    _language->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    _language->setIcon(makeIcon(Icon::Translate, c.onSurface, 22));
+    QFont shortFont = _language->font();
+    shortFont.setPointSizeF(12 * 0.75);
+    shortFont.setWeight(QFont::DemiBold);
+    _language->setFont(shortFont);
+    _language->setMenu(new HudMenu(_language));
+    titleRow->addWidget(_language);
+    _account->setMenu(new HudMenu(_account));
+    titleRow->addWidget(_account);
+
+    for (int i = 0; i < int(tabTable().size()); ++i)
+        _tabs->addWidget(buildTabScreen(i, context));
+
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(titleBar, 0, 0, 1, 3);
+    grid->addWidget(_rail, 1, 0);
+    grid->addWidget(_divider, 1, 1);
+    grid->addWidget(_tabs, 1, 2);
+    grid->addWidget(_bar, 2, 0, 1, 3);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(2, 1);
+
+    for (auto *strip : {_rail, _bar})
+        connect(strip, &NavStrip::activated, this, &HomeShell::selectTab);
+    connect(&langNotifier(), &LangNotifier::changed, this, [this] { retranslate(); });
+    connect(&context.session(), &Session::changed, this, [this] { rebuildAccountMenu(); });
+    connect(_language->menu(), &QMenu::aboutToShow, this, [this] { rebuildLanguageMenu(); });
+
+    retranslate();
+    applyWidth(width());
+}
+
+void HomeShell::selectTab(int index)
+{
+    if (index < 0 || index >= int(tabTable().size()))
+        return;
+    _selected = index;
+    _tabs->setCurrentIndex(index);
+    _rail->setSelected(index);
+    _bar->setSelected(index);
+    _title->setFullText(titleText());
+    emit tabChanged(index);
+}
+
+QString HomeShell::titleText() const
+{
+    const QString name = t("Rader");
+    if (!_wide)
+        return name;
+    return name + QStringLiteral(" · ") + t(tabTable().at(std::size_t(_selected)).label);
+}
+
+QWidget *HomeShell::tabScreen(int index) const
+{
+    return _tabs->widget(index);
+}
+
+void HomeShell::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyWidth(event->size().width());
+}
+
+void HomeShell::applyWidth(int width)
+{
+    _wide = width >= kWideFrom;
+    _rail->setVisible(_wide);
+    _divider->setVisible(_wide);
+    _bar->setVisible(!_wide);
+    _bar->setShowAllLabels(width >= kAllLabelsFrom);
+    _title->setFullText(titleText());
+}
+
+void HomeShell::retranslate()
+{
+    QList<NavItem> items;
+    for (const auto &tab : tabTable())
+        items << NavItem{tab.icon, t(tab.label)};
+    _rail->setItems(items);
+    _bar->setItems(items);
+    _rail->setSelected(_selected);
+    _bar->setSelected(_selected);
+    _title->setFullText(titleText());
+    _language->setToolTip(t("Language"));
+    _language->setText(shortLabelOf(appLang()));
+    _account->setToolTip(t("Account"));
+    rebuildLanguageMenu();
+    rebuildAccountMenu();
+}
+
+void HomeShell::rebuildLanguageMenu()
+{
+    QMenu *menu = _language->menu();
+    menu->clear();
+    const QIcon check = makeIcon(Icon::Check, Theme::colors().accent, 16);
+    QPixmap blankPixmap(16, 16);
+    blankPixmap.fill(Qt::transparent);
+    const QIcon blank(blankPixmap);
+    for (const auto &language : languages()) {
+        QAction *action = menu->addAction(language.code == appLang() ? check : blank, language.name);
+        action->setData(language.code);
+        connect(action, &QAction::triggered, this, [code = language.code] { setLang(code); });
+    }
+}
+
+void HomeShell::rebuildAccountMenu()
+{
+    Session &session = _context.session();
+    const auto &c = Theme::colors();
+    _account->setIcon(makeIcon(session.isSignedIn() ? Icon::Account : Icon::Login, c.onSurface, 22));
+    QMenu *menu = _account->menu();
+    menu->clear();
+    if (!session.isSignedIn()) {
+        QAction *signIn = menu->addAction(t("Sign in"));
+        signIn->setData(QStringLiteral("in"));
+        // The sign-in screen is pushed here once the account screens exist.
+        return;
+    }
+    QAction *who = menu->addAction(session.name() + QStringLiteral(" · ₹") +
+                                   wholeRupees(session.balance()));
+    who->setEnabled(false);
+    QAction *signOut = menu->addAction(t("Sign out"));
+    signOut->setData(QStringLiteral("out"));
+    connect(signOut, &QAction::triggered, this, [this] { _context.session().logout(); });
+}
+
+AstroApp::AstroApp(std::unique_ptr<PrefsStore> prefs, std::unique_ptr<SecretStore> secrets,
+                   QWidget *parent)
+    : QWidget(parent), _prefs(std::move(prefs)), _secrets(std::move(secrets)),
+      _context(std::make_unique<AppContext>(*_prefs, *_secrets)), _navigator(new Navigator(this))
+{
+    setWindowTitle(t("Rader"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Theme::colors().page);
+    setPalette(palette);
+    setLangStore(_prefs.get());
+    _context->navigator = _navigator;
+    _navigator->makeGlobal();
+    _shell = new HomeShell(*_context, _navigator);
+    _navigator->setRoot(_shell);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_navigator);
+    _messages = new MessageBar(this);
+}
+
+AstroApp::~AstroApp()
+{
+    // Screens go before the stores they use.
+    setLangStore(nullptr);
+    delete _navigator;
+    _context.reset();
+    if (_prefs)
+        _prefs->flush();
+}
+
+void AstroApp::start()
+{
+    // None of these blocks the first frame; each swallows its own failures.
+    _context->session().init();
+}
+
+namespace {
+// The language must be in place before the first frame is built.
+QCoro::Task<> startApp(QPointer<QWidget> host, std::unique_ptr<PrefsStore> prefs,
+                       void (*ready)(void *), void *readyContext)
+{
+    co_await initI18n(prefs.get());
+    if (!host)
+        co_return;
+    auto *app = new AstroApp(std::move(prefs), std::make_unique<KeychainSecretStore>(), host);
+    if (!host->layout()) {
+        auto *layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    host->layout()->addWidget(app);
+    app->start();
+    if (ready)
+        QTimer::singleShot(0, host, [ready, readyContext] { ready(readyContext); });
+}
+} // namespace
+
+extern "C" Q_DECL_EXPORT int rader_app_main(int, char **, QWidget *content,
+                                            void (*ready)(void *), void *readyContext)
+{
+    if (!content)
+        return 1;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    startApp(content, std::make_unique<PrefsStore>(PrefsStore::defaultPath()), ready, readyContext);
+    return 0;
+}

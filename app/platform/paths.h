@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// The platform's folders. Each exists when returned, except where noted.
+namespace Paths {
+QString appData();   // application-support folder of this app
+QString downloads(); // the user's Downloads folder; empty when the platform has none
+QString temp();      // the temporary folder
+QString assets();    // data/assets beside the app library (need not exist)
+} // namespace Paths

@@ -1,0 +1,186 @@
+#include "toolkit/icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// Every icon is drawn in a 24 × 24 design box, scaled to the target.
+void drawShape(QPainter &p, Icon icon, const QColor &color)
+{
+    QPen pen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    switch (icon) {
+    case Icon::Sun: {
+        p.drawEllipse(QPointF(12, 12), 4.2, 4.2);
+        for (int i = 0; i < 8; ++i) {
+            const double a = i * std::numbers::pi / 4;
+            p.drawLine(QPointF(12 + 7 * std::cos(a), 12 + 7 * std::sin(a)),
+                       QPointF(12 + 9.5 * std::cos(a), 12 + 9.5 * std::sin(a)));
+        }
+        break;
+    }
+    case Icon::Grid: {
+        pen.setWidthF(1.4);
+        p.setPen(pen);
+        p.drawRect(QRectF(3.5, 3.5, 17, 17));
+        for (double x : {7.75, 12.0, 16.25}) {
+            p.drawLine(QPointF(x, 3.5), QPointF(x, 20.5));
+            p.drawLine(QPointF(3.5, x), QPointF(20.5, x));
+        }
+        break;
+    }
+    case Icon::Heart: {
+        QPainterPath path(QPointF(12, 20));
+        path.cubicTo(QPointF(4, 14.5), QPointF(2.5, 10), QPointF(4.5, 7));
+        path.cubicTo(QPointF(6.5, 4), QPointF(10.5, 4.5), QPointF(12, 7.5));
+        path.cubicTo(QPointF(13.5, 4.5), QPointF(17.5, 4), QPointF(19.5, 7));
+        path.cubicTo(QPointF(21.5, 10), QPointF(20, 14.5), QPointF(12, 20));
+        p.drawPath(path);
+        break;
+    }
+    case Icon::Stars: {
+        auto star = [&](QPointF c, double r) {
+            QPainterPath path;
+            for (int i = 0; i < 8; ++i) {
+                const double a = i * std::numbers::pi / 4 - std::numbers::pi / 2;
+                const double radius = (i % 2 == 0) ? r : r * 0.32;
+                const QPointF point(c.x() + radius * std::cos(a), c.y() + radius * std::sin(a));
+                i == 0 ? path.moveTo(point) : path.lineTo(point);
+            }
+            path.closeSubpath();
+            p.drawPath(path);
+        };
+        star(QPointF(10, 13), 7.5);
+        star(QPointF(18.5, 5.5), 3.5);
+        break;
+    }
+    case Icon::Globe: {
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawEllipse(QPointF(12, 12), 4, 9);
+        p.drawLine(QPointF(3, 12), QPointF(21, 12));
+        p.drawLine(QPointF(4.5, 7.5), QPointF(19.5, 7.5));
+        p.drawLine(QPointF(4.5, 16.5), QPointF(19.5, 16.5));
+        break;
+    }
+    case Icon::Speaker: {
+        p.drawEllipse(QPointF(9, 8), 3.6, 3.6);
+        QPainterPath body(QPointF(2.5, 20));
+        body.cubicTo(QPointF(2.5, 15), QPointF(6, 13.5), QPointF(9, 13.5));
+        body.cubicTo(QPointF(12, 13.5), QPointF(15.5, 15), QPointF(15.5, 20));
+        p.drawPath(body);
+        p.drawArc(QRectF(13, 4, 6, 8), -60 * 16, 120 * 16);
+        p.drawArc(QRectF(14.5, 1.5, 8, 13), -60 * 16, 120 * 16);
+        break;
+    }
+    case Icon::Translate: {
+        p.drawLine(QPointF(3, 6), QPointF(13, 6));
+        p.drawLine(QPointF(8, 3.5), QPointF(8, 6));
+        QPainterPath curve(QPointF(5, 6));
+        curve.cubicTo(QPointF(6.5, 10.5), QPointF(9, 13), QPointF(12, 15));
+        p.drawPath(curve);
+        QPainterPath curve2(QPointF(11, 6));
+        curve2.cubicTo(QPointF(10, 10.5), QPointF(7, 13.5), QPointF(3.5, 15.5));
+        p.drawPath(curve2);
+        p.drawLine(QPointF(12.5, 21), QPointF(16.5, 11));
+        p.drawLine(QPointF(16.5, 11), QPointF(20.5, 21));
+        p.drawLine(QPointF(14, 17.5), QPointF(19, 17.5));
+        break;
+    }
+    case Icon::Login: {
+        p.drawLine(QPointF(13, 4), QPointF(19, 4));
+        p.drawLine(QPointF(19, 4), QPointF(19, 20));
+        p.drawLine(QPointF(19, 20), QPointF(13, 20));
+        p.drawLine(QPointF(3.5, 12), QPointF(14, 12));
+        p.drawLine(QPointF(10.5, 8.5), QPointF(14, 12));
+        p.drawLine(QPointF(10.5, 15.5), QPointF(14, 12));
+        break;
+    }
+    case Icon::Account: {
+        p.drawEllipse(QPointF(12, 12), 9.2, 9.2);
+        p.drawEllipse(QPointF(12, 9.5), 3.2, 3.2);
+        QPainterPath shoulders(QPointF(6, 18.5));
+        shoulders.cubicTo(QPointF(7.5, 15.5), QPointF(9.5, 14.5), QPointF(12, 14.5));
+        shoulders.cubicTo(QPointF(14.5, 14.5), QPointF(16.5, 15.5), QPointF(18, 18.5));
+        p.drawPath(shoulders);
+        break;
+    }
+    case Icon::Moon: {
+        QPainterPath outer;
+        outer.addEllipse(QPointF(12, 12), 9, 9);
+        QPainterPath inner;
+        inner.addEllipse(QPointF(16.5, 8.5), 7.5, 7.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawPath(outer.subtracted(inner));
+        break;
+    }
+    case Icon::Check: {
+        pen.setWidthF(2.4);
+        p.setPen(pen);
+        p.drawPolyline(QPolygonF({QPointF(4.5, 12.5), QPointF(9.5, 17.5), QPointF(19.5, 6.5)}));
+        break;
+    }
+    case Icon::Apps: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (double x : {5.5, 12.0, 18.5})
+            for (double y : {5.5, 12.0, 18.5})
+                p.drawEllipse(QPointF(x, y), 2.1, 2.1);
+        break;
+    }
+    case Icon::Help: {
+        p.drawEllipse(QPointF(12, 12), 9.2, 9.2);
+        QPainterPath q(QPointF(9.2, 9.5));
+        q.cubicTo(QPointF(9.2, 6.5), QPointF(14.8, 6.5), QPointF(14.8, 9.5));
+        q.cubicTo(QPointF(14.8, 11.5), QPointF(12, 11.8), QPointF(12, 14));
+        p.drawPath(q);
+        p.setBrush(color);
+        p.drawEllipse(QPointF(12, 17), 0.6, 0.6);
+        break;
+    }
+    case Icon::Back: {
+        p.drawLine(QPointF(20, 12), QPointF(4.5, 12));
+        p.drawLine(QPointF(4.5, 12), QPointF(11, 5.5));
+        p.drawLine(QPointF(4.5, 12), QPointF(11, 18.5));
+        break;
+    }
+    case Icon::Close: {
+        p.drawLine(QPointF(6, 6), QPointF(18, 18));
+        p.drawLine(QPointF(18, 6), QPointF(6, 18));
+        break;
+    }
+    }
+}
+
+} // namespace
+
+void paintIcon(QPainter &painter, Icon icon, const QRectF &box, const QColor &color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(box.topLeft());
+    painter.scale(box.width() / 24.0, box.height() / 24.0);
+    drawShape(painter, icon, color);
+    painter.restore();
+}
+
+QIcon makeIcon(Icon icon, const QColor &color, int size)
+{
+    QIcon result;
+    for (const int scale : {1, 2}) {
+        QPixmap pixmap(size * scale, size * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paintIcon(painter, icon, QRectF(0, 0, size, size), color);
+        painter.end();
+        result.addPixmap(pixmap);
+    }
+    return result;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QRectF>
+
+class QPainter;
+
+// The app's line icons, painted as vectors so they stay crisp at any size.
+enum class Icon {
+    Sun,
+    Grid,
+    Heart,
+    Stars,
+    Globe,
+    Speaker,
+    Translate,
+    Login,
+    Account,
+    Moon,
+    Check,
+    Apps,
+    Help,
+    Back,
+    Close,
+};
+
+void paintIcon(QPainter &painter, Icon icon, const QRectF &box, const QColor &color);
+QIcon makeIcon(Icon icon, const QColor &color, int size = 24);

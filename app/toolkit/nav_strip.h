@@ -1,0 +1,68 @@
+#pragma once
+
+#include "toolkit/icons.h"
+
+#include <QAbstractButton>
+#include <QList>
+#include <QWidget>
+
+struct NavItem
+{
+    Icon icon;
+    QString label;
+};
+
+// One destination of the navigation rail or bar: icon over label, with the selection pill.
+class NavButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    enum class Style { Rail, Bar };
+    NavButton(Icon icon, Style style, QWidget *parent = nullptr);
+    void setLabel(const QString &label, bool shown);
+    QString label() const { return _label; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    Icon _icon;
+    Style _style;
+    QString _label;
+    bool _hover = false;
+};
+
+// The navigation rail (wide windows, left edge) or bar (narrow windows, bottom edge).
+class NavStrip : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Mode { Rail, Bar };
+    explicit NavStrip(Mode mode, QWidget *parent = nullptr);
+
+    void setItems(const QList<NavItem> &items);
+    void setSelected(int index);
+    int selected() const { return _selected; }
+    // Bar only: every label, or only the selected one's.
+    void setShowAllLabels(bool all);
+    Mode mode() const { return _mode; }
+    QList<NavButton *> buttons() const { return _buttons; }
+
+signals:
+    void activated(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void relabel();
+
+    Mode _mode;
+    QList<NavItem> _items;
+    QList<NavButton *> _buttons;
+    int _selected = 0;
+    bool _allLabels = true;
+};

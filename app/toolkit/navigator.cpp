@@ -1,0 +1,99 @@
+#include "toolkit/navigator.h"
+
+#include <QCoroSignal>
+#include <QStackedLayout>
+
+namespace {
+QPointer<Navigator> &globalNavigator()
+{
+    static QPointer<Navigator> navigator;
+    return navigator;
+}
+} // namespace
+
+Navigator::Navigator(QWidget *parent) : QWidget(parent), _stack(new QStackedLayout(this))
+{
+    _stack->setStackingMode(QStackedLayout::StackOne);
+}
+
+Navigator::~Navigator()
+{
+    // Resolve every waiting caller before the pages go away.
+    while (!_pages.isEmpty())
+        pop();
+}
+
+void Navigator::setRoot(QWidget *root)
+{
+    _stack->insertWidget(0, root);
+    _stack->setCurrentIndex(_stack->count() - 1);
+}
+
+QWidget *Navigator::top() const
+{
+    return _pages.isEmpty() ? nullptr : _pages.last().data();
+}
+
+void Navigator::open(QWidget *page)
+{
+    _pages << page;
+    _stack->addWidget(page);
+    _stack->setCurrentWidget(page);
+    page->setFocus();
+    emit changed();
+}
+
+QCoro::Task<QVariant> Navigator::push(QWidget *page)
+{
+    QPointer<QWidget> watched(page);
+    open(page);
+    while (true) {
+        const auto [which, result] = co_await qCoro(this, &Navigator::popped);
+        if (which == watched.data() || !watched)
+            co_return result;
+    }
+}
+
+void Navigator::pop(const QVariant &result)
+{
+    if (_pages.isEmpty())
+        return;
+    remove(_pages.last(), result);
+}
+
+void Navigator::remove(QWidget *page, const QVariant &result)
+{
+    const int index = int(_pages.indexOf(page));
+    if (index < 0)
+        return;
+    _pages.removeAt(index);
+    if (page) {
+        _stack->removeWidget(page);
+        page->hide();
+        page->deleteLater();
+    }
+    if (!_pages.isEmpty())
+        _stack->setCurrentWidget(_pages.last());
+    else if (_stack->count() > 0)
+        _stack->setCurrentIndex(0);
+    emit changed();
+    emit popped(page, result);
+}
+
+Navigator *Navigator::of(const QWidget *widget)
+{
+    for (auto *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto *navigator = qobject_cast<Navigator *>(w))
+            return navigator;
+    return global();
+}
+
+Navigator *Navigator::global()
+{
+    return globalNavigator().data();
+}
+
+void Navigator::makeGlobal()
+{
+    globalNavigator() = this;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+class QStackedLayout;
+
+// A page stack over the shell: pushed pages cover the whole window, and the caller can
+// await the result the page pops with.
+class Navigator : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Navigator(QWidget *parent = nullptr);
+    ~Navigator() override;
+
+    void setRoot(QWidget *root);
+    // Shows the page over everything and resolves with its result when it is popped.
+    QCoro::Task<QVariant> push(QWidget *page);
+    // Shows the page without waiting for it.
+    void open(QWidget *page);
+    // Pops the top page (never the root) with a result.
+    void pop(const QVariant &result = {});
+    // Pops the given page if it is on the stack.
+    void remove(QWidget *page, const QVariant &result = {});
+    int depth() const { return int(_pages.size()); }
+    QWidget *top() const;
+
+    // The navigator that holds the widget, or the global one when it has none.
+    static Navigator *of(const QWidget *widget);
+    // The global handle on the root stack, for code outside any screen.
+    static Navigator *global();
+    void makeGlobal();
+
+signals:
+    void changed();
+    void popped(QWidget *page, const QVariant &result);
+
+private:
+    QStackedLayout *_stack;
+    QList<QPointer<QWidget>> _pages;
+};

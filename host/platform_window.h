@@ -1,0 +1,10 @@
+#pragma once
+
+class QWidget;
+
+// Per-platform window touches: on Windows the title bar follows the system's app mode
+// (dark or light); elsewhere the window manager draws the title bar and this does nothing.
+void applyTitleBarTheme(QWidget *window);
+// Console and COM set-up before anything else runs (Windows), nothing elsewhere.
+void prepareProcess();
+void finishProcess();

@@ -68,6 +68,7 @@ protected:
     void countCall() { ++_calls; }
 
 private:
+    void applySettings();
     std::optional<double> riseOrSet(double jdUt, double latitude, double longitude, bool rise);
 
     EphemerisOptions _options;

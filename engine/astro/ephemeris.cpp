@@ -1,0 +1,197 @@
+#include "astro/ephemeris.h"
+
+#include <cmath>
+#include <filesystem>
+#include <swephexp.h>
+
+namespace astro {
+
+namespace {
+
+constexpr int32 kMethodBits = SEFLG_JPLEPH | SEFLG_SWIEPH | SEFLG_MOSEPH;
+constexpr double kJ2000 = 2451545.0;
+
+// The library's global settings as last applied; guarded by Ephemeris::_mutex.
+int gSidMode = -1;
+std::string gPath = "\x01"; // never a real path, so the first call applies one
+
+int sidMode(Ayanamsa a)
+{
+    switch (a) {
+    case Ayanamsa::Raman:
+        return SE_SIDM_RAMAN;
+    case Ayanamsa::Krishnamurti:
+        return SE_SIDM_KRISHNAMURTI;
+    case Ayanamsa::Lahiri:
+        break;
+    }
+    return SE_SIDM_LAHIRI;
+}
+
+int32 bodyNumber(Body body, NodeKind node)
+{
+    switch (body) {
+    case Body::Sun:
+        return SE_SUN;
+    case Body::Moon:
+        return SE_MOON;
+    case Body::Mars:
+        return SE_MARS;
+    case Body::Mercury:
+        return SE_MERCURY;
+    case Body::Jupiter:
+        return SE_JUPITER;
+    case Body::Venus:
+        return SE_VENUS;
+    case Body::Saturn:
+        return SE_SATURN;
+    case Body::Rahu:
+    case Body::Ketu:
+        break;
+    }
+    return node == NodeKind::True ? SE_TRUE_NODE : SE_MEAN_NODE;
+}
+
+double normalize(double degrees)
+{
+    double d = std::fmod(degrees, 360.0);
+    return d < 0 ? d + 360.0 : d;
+}
+
+} // namespace
+
+std::mutex Ephemeris::_mutex;
+
+// Call with _mutex held: brings the library's global settings to this instance's, touching
+// them only on a change because each change drops the library's caches.
+void Ephemeris::applySettings()
+{
+    if (gPath != _options.path) {
+        swe_set_ephe_path(_options.path.c_str());
+        gPath = _options.path;
+    }
+    if (gSidMode != sidMode(_options.ayanamsa)) {
+        swe_set_sid_mode(sidMode(_options.ayanamsa), 0, 0);
+        gSidMode = sidMode(_options.ayanamsa);
+    }
+}
+
+Ephemeris::Ephemeris(EphemerisOptions options) : _options(std::move(options))
+{
+    // The method is chosen once: files when the folder has them, else Moshier. A probe
+    // with the file method reports which method actually answered.
+    std::error_code ignored; // a missing or unreadable folder simply means no files
+    const bool folder = std::filesystem::is_directory(_options.path, ignored);
+    std::scoped_lock lock(_mutex);
+    applySettings();
+    int32 flags = SEFLG_MOSEPH;
+    if (folder) {
+        double xx[6];
+        char error[AS_MAXCH] = {0};
+        const int32 got = swe_calc_ut(kJ2000, SE_MOON, SEFLG_SWIEPH, xx, error);
+        ++_calls;
+        if (got >= 0 && (got & kMethodBits) == SEFLG_SWIEPH)
+            flags = SEFLG_SWIEPH;
+    }
+    _method = flags == SEFLG_SWIEPH ? Method::Files : Method::Moshier;
+    _flags = flags;
+}
+
+Ephemeris::~Ephemeris() = default;
+
+BodyPosition Ephemeris::position(Body body, double jdUt)
+{
+    double xx[6];
+    char error[AS_MAXCH] = {0};
+    const int32 flags = _flags | SEFLG_SPEED | SEFLG_SIDEREAL;
+    int32 got = 0;
+    {
+        std::scoped_lock lock(_mutex);
+        applySettings();
+        got = swe_calc_ut(jdUt, bodyNumber(body, _options.node), flags, xx, error);
+        ++_calls;
+    }
+    if (got < 0)
+        throw EphemerisError(error);
+    // A missing data file makes the library fall back to its built-in method and still
+    // succeed; an answer must come from the method chosen at start-up.
+    if ((got & kMethodBits) != (flags & kMethodBits))
+        throw EphemerisError("ephemeris method changed for JD " + std::to_string(jdUt) + ": " +
+                             error);
+    BodyPosition p{.longitude = normalize(xx[0]), .speed = xx[3]};
+    if (body == Body::Ketu)
+        p.longitude = normalize(p.longitude + 180.0);
+    return p;
+}
+
+double Ephemeris::ascendant(double jdUt, double latitude, double longitude)
+{
+    double cusps[13];
+    double ascmc[10];
+    int got = 0;
+    {
+        std::scoped_lock lock(_mutex);
+        applySettings();
+        // Equal houses: unlike Placidus they exist at every latitude, and only the
+        // ascendant is used.
+        got = swe_houses_ex(jdUt, SEFLG_SIDEREAL, latitude, longitude, 'E', cusps, ascmc);
+        ++_calls;
+    }
+    if (got < 0)
+        throw EphemerisError("ascendant failed for JD " + std::to_string(jdUt));
+    return normalize(ascmc[0]);
+}
+
+std::optional<double> Ephemeris::riseOrSet(double jdUt, double latitude, double longitude,
+                                           bool rise)
+{
+    int32 rule = rise ? SE_CALC_RISE : SE_CALC_SET;
+    if (_options.sunrise == SunriseRule::DiscCentre)
+        rule |= SE_BIT_DISC_CENTER | SE_BIT_NO_REFRACTION;
+    double geopos[3] = {longitude, latitude, 0};
+    double when = 0;
+    char error[AS_MAXCH] = {0};
+    int32 got = 0;
+    {
+        std::scoped_lock lock(_mutex);
+        applySettings();
+        got = swe_rise_trans(jdUt, SE_SUN, nullptr, _flags, rule, geopos, 0, 0, &when, error);
+        ++_calls;
+    }
+    if (got == -2)
+        return std::nullopt; // the Sun stays above or below the horizon
+    if (got < 0)
+        throw EphemerisError(error);
+    // Near the polar circles the search can jump to a later day; that is no event of this one.
+    if (when < jdUt || when - jdUt > 1.0)
+        return std::nullopt;
+    return when;
+}
+
+std::optional<double> Ephemeris::sunrise(double jdUt, double latitude, double longitude)
+{
+    return riseOrSet(jdUt, latitude, longitude, true);
+}
+
+std::optional<double> Ephemeris::sunset(double jdUt, double latitude, double longitude)
+{
+    return riseOrSet(jdUt, latitude, longitude, false);
+}
+
+double Ephemeris::ayanamsaDegrees(double jdUt)
+{
+    double value = 0;
+    char error[AS_MAXCH] = {0};
+    int32 got = 0;
+    {
+        std::scoped_lock lock(_mutex);
+        applySettings();
+        got = swe_get_ayanamsa_ex_ut(jdUt, _flags, &value, error);
+        ++_calls;
+    }
+    if (got < 0)
+        throw EphemerisError(error);
+    return value;
+}
+
+} // namespace astro

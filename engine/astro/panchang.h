@@ -1,0 +1,51 @@
+#pragma once
+// One day's Panchang: the five limbs at sunrise with their end times, and the day's periods.
+#include "astro/day.h"
+#include "astro/sky.h"
+
+#include <vector>
+
+namespace astro {
+
+struct LagnaStep
+{
+    int sign = 0;
+    Window window;
+};
+
+struct Panchang
+{
+    DayFrame frame;
+    Sky sunriseSky;
+    Span tithi;     // 0 … 29: Shukla Pratipada … Purnima, Krishna Pratipada … Amavasya
+    Span nakshatra; // 0 … 26
+    Span yoga;      // 0 … 26
+    Span karana;    // 0 … 59 half-tithis of the lunar month
+    int moonSign = 0;
+    int sunSign = 0;
+    DayPeriods periods;
+    std::vector<Window> varjyam; // the Varjyam windows that touch the day
+    std::vector<Choghadiya> dayChoghadiya;
+    std::vector<Choghadiya> nightChoghadiya;
+    std::vector<Hora> horas;
+    std::vector<LagnaStep> lagna; // rising signs from sunrise to the next sunrise
+};
+
+struct PanchangParts
+{
+    bool lagna = true;   // the rising-sign timeline (about a hundred library calls)
+    bool varjyam = true; // needs the nakshatras through the day
+};
+
+Panchang computePanchang(Ephemeris &ephemeris, const LocalDate &date, const Location &place,
+                         PanchangParts parts = {});
+
+// Karana names: 0 Kimstughna, then Bava … Vishti seven times, then Shakuni, Chatushpada, Naga.
+// Returns 0 … 10 in that list of eleven names.
+int karanaName(int karana);
+inline bool isVishti(int karana)
+{
+    return karanaName(karana) == 7;
+}
+
+} // namespace astro

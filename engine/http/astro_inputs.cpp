@@ -1,0 +1,151 @@
+#include "http/astro_inputs.h"
+
+#include "data/cities.h"
+#include "http/fields.h"
+#include "http/http_error.h"
+
+#include <cmath>
+
+namespace http {
+namespace {
+
+constexpr double kDefaultZoneHours = 5.5;
+constexpr std::size_t kMaxActivityLength = 40;
+
+std::optional<std::string> nonEmpty(std::optional<std::string> text)
+{
+    if (text && text->empty())
+        return std::nullopt;
+    return text;
+}
+
+void checkLength(const std::string &text, std::string_view field)
+{
+    if (text.size() > kMaxTextLength)
+        throw HttpError(Status::UnprocessableEntity,
+                        "\"" + std::string(field) + "\" must be at most " +
+                            std::to_string(kMaxTextLength) + " bytes long");
+}
+
+PlaceFields placeFromQuery(const Request &request)
+{
+    return {.city = nonEmpty(request.param("city")),
+            .latitude = nonEmpty(request.param("lat")),
+            .longitude = nonEmpty(request.param("lon")),
+            .zoneHours = nonEmpty(request.param("tz")),
+            .label = request.param("place").value_or("")};
+}
+
+// Place fields of a JSON body keep their text form for numbers, so that query and body share
+// one set of checks; a value of another type is refused here.
+std::optional<std::string> numberField(const nlohmann::ordered_json &body, const char *key)
+{
+    const auto found = body.find(key);
+    if (found == body.end() || found->is_null())
+        return std::nullopt;
+    if (!found->is_number())
+        throw HttpError(Status::BadRequest, "\"" + std::string(key) + "\" must be a number");
+    if (found->is_number_float() && !std::isfinite(found->get<double>()))
+        throw HttpError(Status::BadRequest, "\"" + std::string(key) + "\" must be a number");
+    return found->dump();
+}
+
+std::optional<std::string> textField(const nlohmann::ordered_json &body, const char *key)
+{
+    const auto found = body.find(key);
+    if (found == body.end() || found->is_null())
+        return std::nullopt;
+    if (!found->is_string())
+        throw HttpError(Status::BadRequest, "\"" + std::string(key) + "\" must be a text");
+    return found->get<std::string>();
+}
+
+PlaceFields placeFromBody(const nlohmann::ordered_json &body)
+{
+    return {.city = nonEmpty(textField(body, "city")),
+            .latitude = numberField(body, "lat"),
+            .longitude = numberField(body, "lon"),
+            .zoneHours = numberField(body, "tz"),
+            .label = textField(body, "place").value_or("")};
+}
+
+} // namespace
+
+astro::Location resolvePlace(const PlaceFields &fields)
+{
+    if (fields.latitude.has_value() != fields.longitude.has_value())
+        throw HttpError(Status::BadRequest, "\"lat\" and \"lon\" must be given together");
+    if (fields.latitude) {
+        checkLength(fields.label, "place");
+        const auto hours =
+            fields.zoneHours ? parseNumber(*fields.zoneHours, "tz", -12, 14) : kDefaultZoneHours;
+        return {.latitude = parseNumber(*fields.latitude, "lat", -90, 90),
+                .longitude = parseNumber(*fields.longitude, "lon", -180, 180),
+                .zone = {.name = "", .fixedHours = hours},
+                .label = fields.label};
+    }
+    const auto name = fields.city.value_or("Delhi");
+    const auto *city = data::findCity(name);
+    if (!city) {
+        // Echo only a bounded part of the name back.
+        const auto shown = name.size() > 60 ? name.substr(0, 60) + "…" : name;
+        throw HttpError(Status::NotFound, "Unknown city: " + shown);
+    }
+    return {.latitude = city->latitude,
+            .longitude = city->longitude,
+            .zone = {.name = std::string(city->zone), .fixedHours = 0},
+            .label = std::string(city->name)};
+}
+
+readings::Lang parseLang(std::string_view text)
+{
+    return text == "hi" ? readings::Lang::Hi : readings::Lang::En;
+}
+
+PanchangInput panchangInput(const Request &request, std::int64_t nowUtcSeconds)
+{
+    const auto day = nonEmpty(request.param("d"));
+    return {.day = day ? parseDate(*day, "d") : indiaDate(nowUtcSeconds),
+            .place = resolvePlace(placeFromQuery(request)),
+            .lang = parseLang(request.param("lang").value_or(""))};
+}
+
+MuhurtaInput muhurtaInput(const Request &request, std::int64_t nowUtcSeconds)
+{
+    auto activity = nonEmpty(request.param("activity")).value_or("general");
+    if (activity.size() > kMaxActivityLength)
+        throw HttpError(Status::UnprocessableEntity, "\"activity\" is not an activity");
+    const auto start = nonEmpty(request.param("start"));
+    const auto days = nonEmpty(request.param("days"));
+    MuhurtaInput input{.activity = std::move(activity),
+                       .start = start ? parseDate(*start, "start") : indiaDate(nowUtcSeconds),
+                       .days = days ? parseInteger(*days, "days", 1, kMaxMuhurtaDays) : 30,
+                       .place = resolvePlace(placeFromQuery(request)),
+                       .lang = parseLang(request.param("lang").value_or(""))};
+    const auto last = civilFromDays(daysFromCivil(input.start) + input.days - 1);
+    if (daysFromCivil(last) > daysFromCivil(kLastDate))
+        throw HttpError(Status::UnprocessableEntity,
+                        "The span of days must end by " + isoDate(kLastDate));
+    return input;
+}
+
+KundliInput kundliInput(std::string_view body)
+{
+    const auto json = parseJsonObject(body);
+    const auto dob = textField(json, "dob");
+    if (!dob)
+        throw HttpError(Status::BadRequest, "\"dob\" is required");
+    const auto date = parseDate(*dob, "dob");
+    const auto tob = nonEmpty(textField(json, "tob"));
+    const auto time = tob ? parseClockTime(*tob, "tob") : ClockTime{.hour = 12, .minute = 0};
+    auto name = textField(json, "name").value_or("");
+    checkLength(name, "name");
+    return {.birth = {.name = std::move(name),
+                      .date = date,
+                      .hour = time.hour,
+                      .minute = time.minute,
+                      .place = resolvePlace(placeFromBody(json))},
+            .lang = parseLang(textField(json, "lang").value_or(""))};
+}
+
+} // namespace http

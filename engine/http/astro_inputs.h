@@ -1,0 +1,65 @@
+#pragma once
+// The validated inputs of the astrology requests, read from a query or a JSON body.
+// Every reader throws HttpError with the status and message the client shows.
+#include "astro/types.h"
+#include "http/router.h"
+#include "readings/readings.h"
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace http {
+
+inline constexpr int kMaxMuhurtaDays = 90;
+inline constexpr std::size_t kMaxTextLength = 200; // names and place labels, in bytes
+
+// A place as given: either the four coordinate fields or a city name. Coordinates win when
+// both "lat" and "lon" are given, as the client reads its own saved places.
+struct PlaceFields
+{
+    std::optional<std::string> city;
+    std::optional<std::string> latitude;
+    std::optional<std::string> longitude;
+    std::optional<std::string> zoneHours;
+    std::string label;
+};
+
+// A city from the table (404 when unknown; "Delhi" when nothing is given), or coordinates
+// with a fixed offset (5.5 hours when "tz" is absent).
+astro::Location resolvePlace(const PlaceFields &fields);
+
+readings::Lang parseLang(std::string_view text);
+
+struct PanchangInput
+{
+    astro::LocalDate day;
+    astro::Location place;
+    readings::Lang lang = readings::Lang::En;
+};
+// Query "d" (today in India by the engine's clock when absent), the place, "lang".
+PanchangInput panchangInput(const Request &request, std::int64_t nowUtcSeconds);
+
+struct MuhurtaInput
+{
+    std::string activity;
+    astro::LocalDate start;
+    int days = 30;
+    astro::Location place;
+    readings::Lang lang = readings::Lang::En;
+};
+// Query "activity" ("general" when absent), "start", "days", the place, "lang".
+MuhurtaInput muhurtaInput(const Request &request, std::int64_t nowUtcSeconds);
+
+struct KundliInput
+{
+    readings::BirthInput birth;
+    readings::Lang lang = readings::Lang::En;
+};
+// The person body: "name", "dob", "tob" (12:00 when absent), "lang", then "city" or
+// "lat", "lon", "tz", "place".
+KundliInput kundliInput(std::string_view body);
+
+} // namespace http

@@ -1,0 +1,50 @@
+#pragma once
+// Readers of single request values. Each throws HttpError: 400 when the text cannot be read,
+// 422 when it reads but lies outside what the engine accepts. `field` names the value in
+// the message.
+#include "astro/types.h"
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace http {
+
+// The ephemeris files cover 1800 to 2399; a margin of a year keeps the searches around a
+// date (previous new moon, next sunrise) inside them.
+inline constexpr astro::LocalDate kFirstDate{1801, 1, 1};
+inline constexpr astro::LocalDate kLastDate{2398, 12, 31};
+
+// YYYY-MM-DD, a real calendar date within kFirstDate..kLastDate.
+astro::LocalDate parseDate(std::string_view text, std::string_view field);
+
+// A finite decimal number (a leading "+" and surrounding blanks are allowed) within
+// min..max, bounds included.
+double parseNumber(std::string_view text, std::string_view field, double min, double max);
+
+// A whole decimal number within min..max.
+int parseInteger(std::string_view text, std::string_view field, int min, int max);
+
+struct ClockTime
+{
+    int hour = 0;
+    int minute = 0;
+};
+// H:MM or HH:MM on a 24-hour clock.
+ClockTime parseClockTime(std::string_view text, std::string_view field);
+
+// A request body that must be one JSON object.
+nlohmann::ordered_json parseJsonObject(std::string_view body);
+
+// YYYY-MM-DD.
+std::string isoDate(const astro::LocalDate &date);
+
+// Whole days from 1970-01-01 and back (proleptic Gregorian).
+std::int64_t daysFromCivil(const astro::LocalDate &date);
+astro::LocalDate civilFromDays(std::int64_t days);
+
+// Today's date in India (UTC + 5:30) at the given instant.
+astro::LocalDate indiaDate(std::int64_t utcSeconds);
+
+} // namespace http

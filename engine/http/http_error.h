@@ -1,0 +1,31 @@
+#pragma once
+// A request the engine refuses: the status and the "detail" text the client shows as is.
+#include <stdexcept>
+#include <string>
+
+namespace http {
+
+enum class Status {
+    Ok = 200,
+    BadRequest = 400, // the input cannot be read: bad syntax, wrong type, missing
+    NotFound = 404,   // unknown path or city
+    MethodNotAllowed = 405,
+    PayloadTooLarge = 413,
+    UnprocessableEntity = 422, // readable, but out of range (a 30 February, a latitude of 91)
+    InternalError = 500,
+};
+
+class HttpError : public std::runtime_error
+{
+public:
+    HttpError(Status status, const std::string &detail)
+        : std::runtime_error(detail), _status(status)
+    {
+    }
+    Status status() const { return _status; }
+
+private:
+    Status _status;
+};
+
+} // namespace http

@@ -1,0 +1,126 @@
+#include "http/router.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace http {
+namespace {
+
+std::vector<std::string_view> splitPath(std::string_view path)
+{
+    std::vector<std::string_view> segments;
+    while (!path.empty()) {
+        if (path.front() == '/') {
+            path.remove_prefix(1);
+            continue;
+        }
+        const auto end = path.find('/');
+        segments.push_back(path.substr(0, end));
+        path.remove_prefix(end == std::string_view::npos ? path.size() : end);
+    }
+    return segments;
+}
+
+std::string rest(const std::vector<std::string_view> &segments, std::size_t from)
+{
+    std::string joined;
+    for (auto i = from; i < segments.size(); ++i) {
+        if (i > from)
+            joined += '/';
+        joined += segments[i];
+    }
+    return joined;
+}
+
+} // namespace
+
+std::optional<std::string> Request::param(std::string_view name) const
+{
+    const auto found = query.find(std::string(name));
+    if (found == query.end())
+        return std::nullopt;
+    return found->second;
+}
+
+Response errorResponse(Status status, const std::string &detail)
+{
+    return {.status = static_cast<int>(status), .body = {{"detail", detail}}};
+}
+
+std::string jsonText(const nlohmann::ordered_json &body)
+{
+    return body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+void Router::add(std::string method, std::string pattern, Handler handler)
+{
+    std::vector<std::string> segments;
+    for (const auto segment : splitPath(pattern))
+        segments.emplace_back(segment);
+    _routes.push_back({std::move(method), std::move(segments), std::move(handler)});
+}
+
+bool Router::matches(const Route &route, const std::vector<std::string_view> &segments,
+                     Request *request)
+{
+    const auto &pattern = route.segments;
+    const bool open = !pattern.empty() && pattern.back() == "*";
+    const auto fixed = open ? pattern.size() - 1 : pattern.size();
+    if (open ? segments.size() < fixed : segments.size() != fixed)
+        return false;
+    for (std::size_t i = 0; i < fixed; ++i) {
+        const auto &part = pattern[i];
+        const bool capture = part.size() > 2 && part.front() == '{' && part.back() == '}';
+        if (!capture && part != segments[i])
+            return false;
+    }
+    if (request) {
+        for (std::size_t i = 0; i < fixed; ++i) {
+            const auto &part = pattern[i];
+            if (part.size() > 2 && part.front() == '{' && part.back() == '}')
+                request->captures[part.substr(1, part.size() - 2)] = std::string(segments[i]);
+        }
+        if (open)
+            request->captures["*"] = rest(segments, fixed);
+    }
+    return true;
+}
+
+Response Router::dispatch(Request request) const
+{
+    const auto segments = splitPath(request.path);
+    const auto method = request.method == "HEAD" ? std::string("GET") : request.method;
+    std::string allowed;
+    for (const auto &route : _routes) {
+        if (!matches(route, segments, nullptr))
+            continue;
+        if (route.method != method) {
+            allowed += (allowed.empty() ? "" : ", ") + route.method;
+            continue;
+        }
+        matches(route, segments, &request);
+        try {
+            return route.handler(request);
+        } catch (const HttpError &error) {
+            return errorResponse(error.status(), error.what());
+        } catch (const std::exception &error) {
+            // A fault of ours, not of the request: keep serving, and leave a trace.
+            std::fprintf(stderr, "rader-engine: %s %s failed: %s\n", request.method.c_str(),
+                         request.path.c_str(), error.what());
+            return errorResponse(Status::InternalError,
+                                 std::string("Internal error: ") + error.what());
+        } catch (...) {
+            std::fprintf(stderr, "rader-engine: %s %s failed\n", request.method.c_str(),
+                         request.path.c_str());
+            return errorResponse(Status::InternalError, "Internal error");
+        }
+    }
+    if (allowed.empty())
+        return errorResponse(Status::NotFound, "Not found: " + request.path);
+    auto response = errorResponse(Status::MethodNotAllowed,
+                                  request.method + " is not allowed here; use " + allowed);
+    response.headers.emplace_back("Allow", allowed);
+    return response;
+}
+
+} // namespace http

@@ -1,0 +1,69 @@
+#pragma once
+// The engine's table of routes: a handler takes a parsed request and returns a status with a
+// JSON body. Every failure becomes {"detail": ...}; dispatch never throws.
+#include "http/http_error.h"
+
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace http {
+
+struct Request
+{
+    std::string method; // upper case; HEAD is served as GET
+    std::string path;   // decoded, without the query
+    std::multimap<std::string, std::string> query;
+    std::string body;
+    // Values of the pattern's {name} segments, and "*" for the rest of a path after a
+    // trailing "*".
+    std::map<std::string, std::string, std::less<>> captures;
+
+    // The first value given for the name; none when absent.
+    std::optional<std::string> param(std::string_view name) const;
+};
+
+struct Response
+{
+    int status = 200;
+    nlohmann::ordered_json body;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+using Handler = std::function<Response(const Request &)>;
+
+Response errorResponse(Status status, const std::string &detail);
+
+// The body as UTF-8 JSON text; bytes that are not UTF-8 (a city name in a query, say)
+// become U+FFFD instead of failing the answer.
+std::string jsonText(const nlohmann::ordered_json &body);
+
+class Router
+{
+public:
+    // pattern: "/api/v1/astro/meta", "/api/v1/astro/report/{kind}", "/static/*".
+    void add(std::string method, std::string pattern, Handler handler);
+
+    // 404 when no pattern matches the path, 405 (with "Allow") when one matches but not for
+    // this method, the handler's HttpError as its status, any other exception as 500.
+    Response dispatch(Request request) const;
+
+private:
+    struct Route
+    {
+        std::string method;
+        std::vector<std::string> segments;
+        Handler handler;
+    };
+    static bool matches(const Route &route, const std::vector<std::string_view> &segments,
+                        Request *request);
+
+    std::vector<Route> _routes;
+};
+
+} // namespace http

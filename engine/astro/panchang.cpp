@@ -20,10 +20,17 @@ Panchang computePanchang(Ephemeris &ephemeris, const LocalDate &date, const Loca
     p.frame = dayFrame(ephemeris, date, place);
     const double rise = p.frame.sunrise;
     p.sunriseSky = skyAt(ephemeris, rise);
-    p.tithi = limbSpan(ephemeris, Limb::Tithi, rise, p.sunriseSky);
     p.nakshatra = limbSpan(ephemeris, Limb::Nakshatra, rise, p.sunriseSky);
-    p.yoga = limbSpan(ephemeris, Limb::Yoga, rise, p.sunriseSky);
-    p.karana = limbSpan(ephemeris, Limb::Karana, rise, p.sunriseSky);
+    if (parts.limbEnds) {
+        p.tithi = limbSpan(ephemeris, Limb::Tithi, rise, p.sunriseSky);
+        p.yoga = limbSpan(ephemeris, Limb::Yoga, rise, p.sunriseSky);
+        p.karana = limbSpan(ephemeris, Limb::Karana, rise, p.sunriseSky);
+    } else {
+        const double next = p.frame.nextSunrise;
+        p.tithi = {limbIndex(Limb::Tithi, p.sunriseSky), rise, next};
+        p.yoga = {limbIndex(Limb::Yoga, p.sunriseSky), rise, next};
+        p.karana = {limbIndex(Limb::Karana, p.sunriseSky), rise, next};
+    }
     p.moonSign = signOf(p.sunriseSky.moon.longitude);
     p.sunSign = signOf(p.sunriseSky.sun.longitude);
     p.periods = dayPeriods(p.frame);

@@ -35,6 +35,8 @@ struct PanchangParts
 {
     bool lagna = true;   // the rising-sign timeline (about a hundred library calls)
     bool varjyam = true; // needs the nakshatras through the day
+    // End times of tithi, yoga and karana; without them those spans end at the next sunrise.
+    bool limbEnds = true;
 };
 
 Panchang computePanchang(Ephemeris &ephemeris, const LocalDate &date, const Location &place,

@@ -1,0 +1,83 @@
+#pragma once
+// Scoring of days for an activity, and of the hours of one day, from Panchang rules.
+#include "astro/panchang.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace astro {
+
+enum class ReasonKind {
+    GoodNakshatra,
+    HarshNakshatra,
+    GoodTithi,
+    RiktaTithi,
+    Amavasya,
+    WaxingMoon,
+    GoodWeekday,
+    BadWeekday,
+    GoodYoga,
+    BadYoga,
+    Bhadra,
+    AbhijitClear,
+    AbhijitInRahuKaal,
+    VarjyamInDaylight,
+};
+
+struct Reason
+{
+    ReasonKind kind;
+    int points = 0; // positive helps, negative hurts
+};
+
+struct Activity
+{
+    std::string key;
+    std::vector<int> nakshatras;  // favoured, 0 … 26
+    std::vector<int> tithis;      // favoured, 1 … 15 within either fortnight
+    std::vector<int> weekdays;    // favoured, 0 = Sunday
+    std::vector<int> badWeekdays; // to avoid
+    bool wantsWaxingMoon = false;
+};
+
+// The known activities in the order they are offered; "general" first.
+const std::vector<Activity> &activities();
+// The activity of that key, or "general" for an unknown key.
+const Activity &activity(std::string_view key);
+
+struct DayScore
+{
+    int score = 0; // 0 … 100
+    std::vector<Reason> reasons;
+};
+
+DayScore scoreDay(const Activity &activity, const Panchang &day);
+
+bool isRikta(int tithi);              // the 4th, 9th and 14th of either fortnight
+bool isHarshNakshatra(int nakshatra); // sharp and fierce ones
+bool isBadYoga(int yoga);
+bool isBenefic(Body body); // hora lords that favour new work
+
+enum class SlotFactor { Choghadiya, Hora, Nakshatra, Kaal, Rikta, Abhijit, DurMuhurtam, Varjyam };
+
+struct SlotFactorValue
+{
+    SlotFactor factor;
+    bool good = false;
+    int detail = 0; // choghadiya kind, hora lord, nakshatra, tithi; 0 Rahu Kaal / 1 Yamaganda
+};
+
+enum class Band { Green, Amber, Orange, Red };
+
+struct SlotVerdict
+{
+    int score = 0;
+    Band band = Band::Orange;
+    std::vector<SlotFactorValue> factors;
+};
+
+// The verdict on one hora of the day from the periods and limbs that touch it.
+SlotVerdict judgeSlot(const Panchang &day, const Hora &hora);
+
+} // namespace astro

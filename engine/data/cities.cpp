@@ -6,8 +6,9 @@
 namespace data {
 namespace {
 
-// Coordinates are those of the city centre, to four decimals (about 10 m), checked against
-// the GeoNames gazetteer.
+// Coordinates are those of the city centre, to four decimals (about 10 m), taken from the
+// GeoNames gazetteer; Dubai is its historic centre on the creek, where GeoNames puts a point
+// 20 km down the coast.
 constexpr std::array kCities = std::to_array<City>({
     // India
     {"Agartala", 23.8361, 91.2794, "Asia/Kolkata"},
@@ -193,7 +194,7 @@ constexpr std::array kCities = std::to_array<City>({
     {"Denver", 39.7392, -104.9847, "America/Denver"},
     {"Dhaka", 23.7104, 90.4074, "Asia/Dhaka"},
     {"Doha", 25.2855, 51.531, "Asia/Qatar"},
-    {"Dubai", 25.0772, 55.3093, "Asia/Dubai"},
+    {"Dubai", 25.2631, 55.2972, "Asia/Dubai"},
     {"Dublin", 53.3331, -6.2489, "Europe/Dublin"},
     {"Durban", -29.8579, 31.0292, "Africa/Johannesburg"},
     {"Edinburgh", 55.9521, -3.1965, "Europe/London"},

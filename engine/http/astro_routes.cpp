@@ -1,0 +1,53 @@
+#include "http/astro_routes.h"
+
+#include "data/cities.h"
+#include "http/astro_inputs.h"
+#include "readings/readings.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace http {
+
+std::int64_t systemClock()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+nlohmann::ordered_json metaAnswer()
+{
+    std::vector<std::string> names;
+    for (const auto &city : data::cities())
+        names.emplace_back(city.name);
+    std::sort(names.begin(), names.end());
+    return {{"cities", names}};
+}
+
+void addAstroRoutes(Router &router, astro::Ephemeris &ephemeris, Clock clock)
+{
+    router.add("GET", "/api/v1/astro/meta",
+               [](const Request &) { return Response{.body = metaAnswer()}; });
+    router.add("GET", "/api/v1/astro/panchang", [&ephemeris, clock](const Request &request) {
+        const auto now = clock();
+        const auto input = panchangInput(request, now);
+        return Response{
+            .body = readings::panchangAnswer(ephemeris, input.day, input.place, input.lang, now)};
+    });
+    router.add("POST", "/api/v1/astro/kundli", [&ephemeris, clock](const Request &request) {
+        const auto input = kundliInput(request.body);
+        return Response{.body =
+                            readings::kundliAnswer(ephemeris, input.birth, input.lang, clock())};
+    });
+    router.add("GET", "/api/v1/astro/muhurta", [&ephemeris, clock](const Request &request) {
+        const auto now = clock();
+        const auto input = muhurtaInput(request, now);
+        return Response{.body = readings::muhurtaAnswer(ephemeris, input.activity, input.start,
+                                                        input.days, input.place, input.lang, now)};
+    });
+}
+
+} // namespace http

@@ -1,0 +1,117 @@
+#include "http/command_line.h"
+
+#include "http/fields.h"
+#include "http/http_error.h"
+
+namespace http {
+namespace {
+
+// "2024-03-01T06:30:00Z" (seconds optional) or whole seconds since 1970-01-01 UTC.
+std::int64_t parseInstant(const std::string &text)
+{
+    if (text.size() >= 17 && text[10] == 'T' && text.back() == 'Z') {
+        const auto date = parseDate(std::string_view(text).substr(0, 10), "now");
+        const auto clock = std::string_view(text).substr(11, text.size() - 12);
+        const auto time = parseClockTime(clock.substr(0, 5), "now");
+        int seconds = 0;
+        if (clock.size() == 8 && clock[5] == ':')
+            seconds = parseInteger(clock.substr(6), "now", 0, 59);
+        else if (clock.size() != 5)
+            throw HttpError(Status::BadRequest, "bad time");
+        return daysFromCivil(date) * 86400 + time.hour * 3600 + time.minute * 60 + seconds;
+    }
+    const auto seconds = parseNumber(text, "now", -1e13, 1e13);
+    if (seconds != static_cast<double>(static_cast<std::int64_t>(seconds)))
+        throw HttpError(Status::BadRequest, "not whole");
+    return static_cast<std::int64_t>(seconds);
+}
+
+} // namespace
+
+std::string usageText()
+{
+    return R"(Usage: rader-engine [options]
+The local astrology server of Rader: JSON over HTTP on a loopback address.
+
+  --address A        address to listen on (default 127.0.0.1)
+  --port N           port (default 8765; 0 takes any free port)
+  --data DIR         data folder (default: rader-engine in the user's data folder)
+  --sunrise RULE     centre: centre of the Sun's disc on the horizon, no refraction
+                     (default, as Hindu almanacs); limb: upper limb with refraction
+  --node KIND        mean (default) or true lunar node
+  --ayanamsa NAME    lahiri (default), raman or kp
+  --ephe DIR         folder of the Swiss Ephemeris files (default )" RADER_EPHE_DIR R"();
+                     without files there the built-in Moshier ephemeris is used
+  --now INSTANT      fix the engine's clock, as 2024-03-01T06:30:00Z or Unix seconds
+  --help             show this text
+)";
+}
+
+CommandLine parseCommandLine(const std::vector<std::string> &arguments)
+{
+    CommandLine line;
+    for (std::size_t i = 0; i < arguments.size() && line.error.empty(); ++i) {
+        auto name = arguments[i];
+        std::optional<std::string> value;
+        if (const auto equals = name.find('='); name.starts_with("--") && equals != name.npos) {
+            value = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        if (name == "--help" || name == "-h") {
+            line.help = true;
+            continue;
+        }
+        if (!value) {
+            if (i + 1 >= arguments.size()) {
+                line.error = name.starts_with("--") && name != "--" ? name + " needs a value"
+                                                                    : "unknown option " + name;
+                break;
+            }
+            value = arguments[++i];
+        }
+        const auto &v = *value;
+        try {
+            if (name == "--address") {
+                line.address = v;
+            } else if (name == "--port") {
+                line.port = parseInteger(v, "port", 0, 65535);
+            } else if (name == "--data") {
+                line.dataDir = v;
+            } else if (name == "--ephe") {
+                line.ephemeris.path = v;
+            } else if (name == "--now") {
+                line.now = parseInstant(v);
+            } else if (name == "--sunrise") {
+                if (v == "centre" || v == "center")
+                    line.ephemeris.sunrise = astro::SunriseRule::DiscCentre;
+                else if (v == "limb")
+                    line.ephemeris.sunrise = astro::SunriseRule::UpperLimbRefracted;
+                else
+                    line.error = "--sunrise takes centre or limb";
+            } else if (name == "--node") {
+                if (v == "mean")
+                    line.ephemeris.node = astro::NodeKind::Mean;
+                else if (v == "true")
+                    line.ephemeris.node = astro::NodeKind::True;
+                else
+                    line.error = "--node takes mean or true";
+            } else if (name == "--ayanamsa") {
+                if (v == "lahiri")
+                    line.ephemeris.ayanamsa = astro::Ayanamsa::Lahiri;
+                else if (v == "raman")
+                    line.ephemeris.ayanamsa = astro::Ayanamsa::Raman;
+                else if (v == "kp")
+                    line.ephemeris.ayanamsa = astro::Ayanamsa::Krishnamurti;
+                else
+                    line.error = "--ayanamsa takes lahiri, raman or kp";
+            } else {
+                line.error = "unknown option " + name;
+            }
+        } catch (const HttpError &) {
+            line.error = "bad value for " + name + ": " + v;
+        }
+    }
+    return line;
+}
+
+} // namespace http

@@ -1,0 +1,30 @@
+#pragma once
+// rader-engine's command line.
+#include "astro/ephemeris.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace http {
+
+inline constexpr int kDefaultPort = 8765;
+
+struct CommandLine
+{
+    std::string address = "127.0.0.1";
+    int port = kDefaultPort; // 0: any free port
+    std::string dataDir;     // empty: the user's data folder
+    astro::EphemerisOptions ephemeris;
+    std::optional<std::int64_t> now; // a fixed clock, seconds since 1970-01-01 UTC
+    bool help = false;
+    std::string error; // set when the arguments cannot be used
+};
+
+// Arguments after the program name; both "--port 8765" and "--port=8765" are read.
+CommandLine parseCommandLine(const std::vector<std::string> &arguments);
+
+std::string usageText();
+
+} // namespace http

@@ -1,0 +1,56 @@
+#include "http/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CommandLine, DefaultsToLoopbackAndTheAlmanacConventions)
+{
+    const auto line = http::parseCommandLine({});
+    EXPECT_EQ(line.address, "127.0.0.1");
+    EXPECT_EQ(line.port, http::kDefaultPort);
+    EXPECT_TRUE(line.dataDir.empty());
+    EXPECT_EQ(line.ephemeris.sunrise, astro::SunriseRule::DiscCentre);
+    EXPECT_EQ(line.ephemeris.node, astro::NodeKind::Mean);
+    EXPECT_EQ(line.ephemeris.ayanamsa, astro::Ayanamsa::Lahiri);
+    EXPECT_FALSE(line.now);
+    EXPECT_TRUE(line.error.empty());
+}
+
+TEST(CommandLine, ReadsEveryOptionInBothForms)
+{
+    const auto line = http::parseCommandLine(
+        {"--port", "0", "--address=0.0.0.0", "--data", "/tmp/x", "--sunrise=limb", "--node", "true",
+         "--ayanamsa", "kp", "--ephe", "/nowhere", "--now", "2024-03-01T06:30:15Z"});
+    EXPECT_TRUE(line.error.empty()) << line.error;
+    EXPECT_EQ(line.port, 0);
+    EXPECT_EQ(line.address, "0.0.0.0");
+    EXPECT_EQ(line.dataDir, "/tmp/x");
+    EXPECT_EQ(line.ephemeris.sunrise, astro::SunriseRule::UpperLimbRefracted);
+    EXPECT_EQ(line.ephemeris.node, astro::NodeKind::True);
+    EXPECT_EQ(line.ephemeris.ayanamsa, astro::Ayanamsa::Krishnamurti);
+    EXPECT_EQ(line.ephemeris.path, "/nowhere");
+    EXPECT_EQ(line.now, 1709274615);
+    EXPECT_EQ(http::parseCommandLine({"--now", "1709274615"}).now, 1709274615);
+    EXPECT_EQ(http::parseCommandLine({"--now=2024-03-01T06:30Z"}).now, 1709274600);
+    EXPECT_TRUE(http::parseCommandLine({"--help"}).help);
+}
+
+TEST(CommandLine, RefusesWhatItCannotUse)
+{
+    for (const auto &arguments :
+         std::vector<std::vector<std::string>>{{"--port", "70000"},
+                                               {"--port", "http"},
+                                               {"--port"},
+                                               {"--sunrise", "dawn"},
+                                               {"--node", "osculating"},
+                                               {"--ayanamsa", "fagan"},
+                                               {"--now", "yesterday"},
+                                               {"--now", "2024-03-01T25:00Z"},
+                                               {"--verbose", "1"},
+                                               {"stray"}}) {
+        EXPECT_FALSE(http::parseCommandLine(arguments).error.empty()) << arguments[0];
+    }
+}
+
+} // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// An EngineServer on 127.0.0.1 and a free port, serving on a thread for one test.
+#include "http/server.h"
+
+#include <chrono>
+#include <httplib.h>
+#include <stdexcept>
+#include <thread>
+
+class RunningServer
+{
+public:
+    explicit RunningServer(http::Router router) : _server(std::move(router))
+    {
+        _port = _server.bind("127.0.0.1", 0);
+        if (_port <= 0)
+            throw std::runtime_error("no free port");
+        _thread = std::thread([this] { _server.listen(); });
+        // stop() does nothing before the server runs, so wait until it does.
+        while (!_server.isRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~RunningServer()
+    {
+        _server.stop();
+        _thread.join();
+    }
+
+    httplib::Client client() const
+    {
+        httplib::Client client("127.0.0.1", _port);
+        client.set_read_timeout(std::chrono::seconds(60));
+        return client;
+    }
+    int port() const { return _port; }
+
+private:
+    http::EngineServer _server;
+    int _port = 0;
+    std::thread _thread;
+};

@@ -1,0 +1,147 @@
+// The transport: whatever goes wrong, the answer is JSON {"detail"} with a 4xx or 500 and
+// the server keeps serving.
+#include "running_server.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using nlohmann::json;
+
+http::Router testRouter()
+{
+    http::Router router;
+    router.add("GET", "/echo", [](const http::Request &request) {
+        return http::Response{.body = {{"q", request.param("q").value_or("")}}};
+    });
+    router.add("POST", "/echo", [](const http::Request &request) {
+        return http::Response{.body = {{"size", request.body.size()}}};
+    });
+    router.add("GET", "/report/{kind}", [](const http::Request &request) {
+        return http::Response{.body = {{"kind", request.captures.at("kind")}}};
+    });
+    router.add("GET", "/static/*", [](const http::Request &request) {
+        return http::Response{.body = {{"file", request.captures.at("*")}}};
+    });
+    router.add("GET", "/refuse", [](const http::Request &) -> http::Response {
+        throw http::HttpError(http::Status::UnprocessableEntity, "no good");
+    });
+    router.add("GET", "/crash", [](const http::Request &) -> http::Response {
+        throw std::logic_error("broken invariant");
+    });
+    router.add("GET", "/crash-any", [](const http::Request &) -> http::Response { throw 42; });
+    return router;
+}
+
+class ServerTest : public testing::Test
+{
+protected:
+    RunningServer server{testRouter()};
+};
+
+json detailOf(const httplib::Result &result)
+{
+    EXPECT_TRUE(result);
+    if (!result)
+        return nullptr;
+    EXPECT_EQ(result->get_header_value("Content-Type"), "application/json; charset=utf-8");
+    const auto body = json::parse(result->body, nullptr, false);
+    EXPECT_TRUE(body.is_object() && body.contains("detail") && body["detail"].is_string())
+        << result->body;
+    return body.is_object() ? body.value("detail", json()) : json();
+}
+
+TEST_F(ServerTest, RoutesByPathWithCapturesAndDecodedQuery)
+{
+    auto client = server.client();
+    client.set_url_encode(false); // send the query as the app does, "+" for a space
+    auto echo = client.Get("/echo?q=New+Delhi%21");
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(echo->status, 200);
+    EXPECT_EQ(json::parse(echo->body)["q"], "New Delhi!");
+    auto report = client.Get("/report/wealth");
+    ASSERT_TRUE(report);
+    EXPECT_EQ(json::parse(report->body)["kind"], "wealth");
+    auto file = client.Get("/static/app-content/astro/manifest.json");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(json::parse(file->body)["file"], "app-content/astro/manifest.json");
+}
+
+TEST_F(ServerTest, UnknownPathIs404AndWrongMethodIs405WithAllow)
+{
+    auto client = server.client();
+    auto missing = client.Get("/nowhere");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+    EXPECT_EQ(detailOf(missing), "Not found: /nowhere");
+    // A {kind} captures one segment, not two.
+    EXPECT_EQ(client.Get("/report/a/b")->status, 404);
+
+    auto wrong = client.Delete("/echo");
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->status, 405);
+    EXPECT_EQ(wrong->get_header_value("Allow"), "GET, POST");
+    detailOf(wrong);
+}
+
+TEST_F(ServerTest, HandlerFailuresBecomeJsonAndTheServerKeepsServing)
+{
+    auto client = server.client();
+    auto refused = client.Get("/refuse");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 422);
+    EXPECT_EQ(detailOf(refused), "no good");
+
+    auto crash = client.Get("/crash");
+    ASSERT_TRUE(crash);
+    EXPECT_EQ(crash->status, 500);
+    EXPECT_NE(detailOf(crash).get<std::string>().find("broken invariant"), std::string::npos);
+    EXPECT_EQ(client.Get("/crash-any")->status, 500);
+
+    EXPECT_EQ(client.Get("/echo")->status, 200);
+}
+
+TEST_F(ServerTest, BodyOverTheLimitIs413)
+{
+    auto client = server.client();
+    const std::string huge(http::kMaxBodyBytes + 1, 'x');
+    auto result = client.Post("/echo", huge, "application/json");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 413);
+    detailOf(result);
+
+    auto fits = client.Post("/echo", std::string(http::kMaxBodyBytes, 'x'), "application/json");
+    ASSERT_TRUE(fits);
+    EXPECT_EQ(fits->status, 200);
+}
+
+TEST_F(ServerTest, OverlongPathAndQueryAreRefusedAsJson)
+{
+    auto client = server.client();
+    auto path = client.Get("/" + std::string(5000, 'a'));
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->status, 404);
+    detailOf(path);
+
+    auto query = client.Get("/echo?q=" + std::string(20000, 'a'));
+    ASSERT_TRUE(query);
+    EXPECT_EQ(query->status, 414);
+    detailOf(query);
+}
+
+TEST_F(ServerTest, BytesThatAreNotUtf8StillGiveValidJson)
+{
+    auto client = server.client();
+    auto result = client.Get("/echo?q=%FF%FEabc");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    const auto body = json::parse(result->body, nullptr, false);
+    ASSERT_FALSE(body.is_discarded());
+    EXPECT_EQ(body["q"], "\xEF\xBF\xBD\xEF\xBF\xBD"
+                         "abc");
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// The Muhurta answer: the days of a span scored for one activity, best first.
+#include "astro/dates.h"
+#include "astro/muhurta.h"
+#include "astro/panchang.h"
+#include "readings/local_clock.h"
+#include "readings/readings.h"
+#include "readings/texts.h"
+
+#include <algorithm>
+
+namespace readings {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+struct ActivityText
+{
+    const char *key;
+    const char *icon;
+    const char *label;
+    const char *note;
+};
+
+// Labels and notes stay English: the client translates them.
+constexpr std::array<ActivityText, 8> kActivityTexts = {{
+    {"general", "✨", "General",
+     "Any auspicious beginning: good tithi, nakshatra and weekday, no Bhadra."},
+    {"marriage", "💍", "Marriage",
+     "Vivah: soft and fixed nakshatras, the waxing Moon, no Rikta tithi."},
+    {"business", "🏪", "Business",
+     "Opening a shop or signing a deal: light and fixed nakshatras, Wednesday to Friday."},
+    {"griha_pravesh", "🏠", "Griha Pravesh",
+     "Moving into a new home: fixed nakshatras, never Tuesday or Sunday."},
+    {"travel", "✈️", "Travel", "Setting out on a journey: movable and light nakshatras."},
+    {"vehicle", "🚗", "Vehicle", "Buying a vehicle: movable nakshatras and a favourable weekday."},
+    {"property", "🏡", "Property", "Buying land or a house: fixed nakshatras, Thursday or Friday."},
+    {"education", "📚", "Education", "Vidyarambha, starting studies: Mercury's and Jupiter's days."},
+}};
+
+struct BandText
+{
+    const char *band;
+    const char *color;
+};
+
+BandText bandOf(int score)
+{
+    if (score >= 75)
+        return {"Excellent", "emerald"};
+    if (score >= 60)
+        return {"Good", "lime"};
+    if (score >= 45)
+        return {"Fair", "amber"};
+    return {"Avoid", "rose"};
+}
+
+} // namespace
+
+std::vector<std::string> muhurtaActivityKeys()
+{
+    std::vector<std::string> keys;
+    for (const auto &a : astro::activities())
+        keys.push_back(a.key);
+    return keys;
+}
+
+nlohmann::ordered_json muhurtaAnswer(astro::Ephemeris &ephemeris, const std::string &activityKey,
+                                     const astro::LocalDate &start, int days,
+                                     const astro::Location &place, Lang lang,
+                                     std::int64_t nowUtcSeconds)
+{
+    (void)nowUtcSeconds; // the scan covers the span asked for, including days gone by
+    const astro::Activity &activity = astro::activity(activityKey);
+    ordered_json out;
+    ordered_json list = ordered_json::array();
+    for (const auto &t : kActivityTexts)
+        list.push_back({{"key", t.key}, {"icon", t.icon}, {"label", t.label}, {"note", t.note}});
+    out["activities"] = list;
+    out["activity"] = activity.key;
+
+    struct Row
+    {
+        int score;
+        std::int64_t day;
+        ordered_json json;
+    };
+    std::vector<Row> rows;
+    // Only what the scoring reads: no rising-sign timeline, no end times but the nakshatra's.
+    const astro::PanchangParts parts{.lagna = false, .varjyam = true, .limbEnds = false};
+    for (int i = 0; i < days; ++i) {
+        const astro::LocalDate date = astro::addDays(start, i);
+        const astro::Panchang p = astro::computePanchang(ephemeris, date, place, parts);
+        const astro::DayScore s = astro::scoreDay(activity, p);
+        const LocalClock clock(place.zone, p.frame.localMidnight, p.frame.nextSunrise);
+        const auto band = bandOf(s.score);
+        auto window = [&](const char *name, const astro::Window &w) {
+            return ordered_json{
+                {"name", name}, {"from", clock.hhmm(w.start)}, {"to", clock.hhmm(w.end)}};
+        };
+
+        ordered_json reasons = ordered_json::array();
+        for (const auto &r : s.reasons)
+            reasons.push_back(reasonText(r.kind, lang));
+        ordered_json good = ordered_json::array();
+        for (const auto &c : p.dayChoghadiya)
+            if ((c.kind == astro::ChoghadiyaKind::Amrit || c.kind == astro::ChoghadiyaKind::Shubh ||
+                 c.kind == astro::ChoghadiyaKind::Labh) &&
+                !c.window.overlaps(p.periods.rahuKaal))
+                good.push_back(window(choghadiyaName(c.kind).c_str(), c.window));
+        ordered_json avoid = ordered_json::array();
+        avoid.push_back(window("Rahu Kaal", p.periods.rahuKaal));
+        avoid.push_back(window("Yamaganda", p.periods.yamaganda));
+        avoid.push_back(window("Gulika", p.periods.gulika));
+        for (const auto &w : p.periods.durMuhurtam)
+            avoid.push_back(window("Dur Muhurtam", w));
+        for (const auto &w : p.varjyam)
+            avoid.push_back(window("Varjyam", w));
+
+        ordered_json row = {{"date", isoDate(date)},
+                            {"vara", weekdayName(p.frame.weekday)},
+                            {"score", s.score},
+                            {"band", band.band},
+                            {"color", band.color},
+                            {"tithi", tithiName(p.tithi.index, lang)},
+                            {"nakshatra", nakshatraName(p.nakshatra.index, lang)},
+                            {"yoga", yogaName(p.yoga.index, lang)},
+                            {"karana", karanaName(p.karana.index, lang)},
+                            {"reasons", reasons}};
+        // Abhijit is not taken on Wednesdays.
+        if (p.frame.weekday != 3)
+            row["abhijit"] = ordered_json::array(
+                {clock.hhmm(p.periods.abhijit.start), clock.hhmm(p.periods.abhijit.end)});
+        row["good_windows"] = good;
+        row["avoid"] = avoid;
+        rows.push_back({s.score, astro::daysFromCivil(date), std::move(row)});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+        return a.score != b.score ? a.score > b.score : a.day < b.day;
+    });
+    ordered_json rowList = ordered_json::array();
+    for (auto &r : rows)
+        rowList.push_back(std::move(r.json));
+    out["rows"] = rowList;
+    return out;
+}
+
+} // namespace readings

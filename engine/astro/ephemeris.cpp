@@ -155,7 +155,9 @@ std::optional<double> Ephemeris::riseOrSet(double jdUt, double latitude, double 
     {
         std::scoped_lock lock(_mutex);
         applySettings();
-        got = swe_rise_trans(jdUt, SE_SUN, nullptr, _flags, rule, geopos, 0, 0, &when, error);
+        // the standard atmosphere (1013.25 hPa, 15 °C) for the refracted definition
+        got =
+            swe_rise_trans(jdUt, SE_SUN, nullptr, _flags, rule, geopos, 1013.25, 15, &when, error);
         ++_calls;
     }
     if (got == -2)

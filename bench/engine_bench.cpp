@@ -1,0 +1,89 @@
+// Cost of the engine's answers beside the number of library calls each makes, and the cost
+// of one library call measured in the same run, so the ratio to that lower bound shows.
+#include "astro/ephemeris.h"
+#include "readings/readings.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const astro::Location kDelhi{28.6139, 77.2090, {"Asia/Kolkata", 0}, "Delhi"};
+constexpr std::int64_t kNow = 1730440000; // 2024-11-01 11:16 IST
+
+astro::Ephemeris &ephemeris()
+{
+    static astro::Ephemeris e;
+    return e;
+}
+
+void reportCalls(benchmark::State &state, std::uint64_t before)
+{
+    const auto calls = ephemeris().calls() - before;
+    state.counters["ephemeris_calls"] =
+        benchmark::Counter(static_cast<double>(calls) / static_cast<double>(state.iterations()));
+}
+
+// One position call (the Moon, the dearest body) at a moving instant so no cache helps.
+void BM_EphemerisPositionCall(benchmark::State &state)
+{
+    double jd = 2460615.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ephemeris().position(astro::Body::Moon, jd));
+        jd += 0.01;
+    }
+}
+BENCHMARK(BM_EphemerisPositionCall);
+
+void BM_EphemerisSunriseCall(benchmark::State &state)
+{
+    double jd = 2460615.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ephemeris().sunrise(jd, kDelhi.latitude, kDelhi.longitude));
+        jd += 1.0;
+    }
+}
+BENCHMARK(BM_EphemerisSunriseCall);
+
+void BM_EphemerisAscendantCall(benchmark::State &state)
+{
+    double jd = 2460615.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ephemeris().ascendant(jd, kDelhi.latitude, kDelhi.longitude));
+        jd += 0.01;
+    }
+}
+BENCHMARK(BM_EphemerisAscendantCall);
+
+void BM_PanchangDayWithMonthCalendar(benchmark::State &state)
+{
+    const auto before = ephemeris().calls();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            readings::panchangAnswer(ephemeris(), {2024, 11, 1}, kDelhi, readings::Lang::En, kNow));
+    reportCalls(state, before);
+}
+BENCHMARK(BM_PanchangDayWithMonthCalendar)->Unit(benchmark::kMillisecond);
+
+void BM_Kundli(benchmark::State &state)
+{
+    const readings::BirthInput birth{"A", {1990, 1, 5}, 7, 5, kDelhi};
+    const auto before = ephemeris().calls();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readings::kundliAnswer(ephemeris(), birth, readings::Lang::En, kNow));
+    reportCalls(state, before);
+}
+BENCHMARK(BM_Kundli)->Unit(benchmark::kMicrosecond);
+
+void BM_Muhurta60Days(benchmark::State &state)
+{
+    const auto before = ephemeris().calls();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            readings::muhurtaAnswer(ephemeris(), "marriage", {2024, 11, 1}, 60, kDelhi, readings::Lang::En, kNow));
+    reportCalls(state, before);
+}
+BENCHMARK(BM_Muhurta60Days)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

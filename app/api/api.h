@@ -1,0 +1,116 @@
+#pragma once
+
+#include "platform/json_view.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QNetworkReply>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+class LocalEngine;
+class QNetworkAccessManager;
+
+// Query parameters in the order they are sent.
+using Query = std::vector<std::pair<QString, QString>>;
+
+// What screens show for any failure that is not a server answer.
+inline constexpr const char *kNoConnectionText =
+    "Could not reach TAVO — check your internet connection.";
+
+// A failed server answer: the HTTP status (0 when the server could not be reached and no
+// saved copy exists) and a message shown to the user as it is.
+class ApiException : public std::exception
+{
+public:
+    ApiException(int status, QString message);
+    int status() const { return _status; }
+    const QString &message() const { return _message; }
+    const char *what() const noexcept override { return _utf8.constData(); }
+
+private:
+    int _status;
+    QString _message;
+    QByteArray _utf8;
+};
+
+// No answer at all: no network, refused connection, time-out, TLS failure.
+class TransportError : public std::runtime_error
+{
+public:
+    TransportError(QNetworkReply::NetworkError code, const QString &message);
+    QNetworkReply::NetworkError code() const { return _code; }
+
+private:
+    QNetworkReply::NetworkError _code;
+};
+
+// A downloaded answer as raw bytes.
+struct Download
+{
+    QByteArray bytes;
+    QString contentType;
+};
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF).
+bool isStrictUtf8(const QByteArray &bytes);
+
+// The one way to the astrology server: full URLs under the base URL, the session cookie,
+// and every answer turned into a JSON object or an ApiException.
+class Api
+{
+public:
+    static constexpr const char *kCookieName = "shop_session";
+    static constexpr int kDefaultTransferTimeoutMs = 60000;
+
+    explicit Api(QString baseUrl);
+    ~Api();
+    Api(const Api &) = delete;
+    Api &operator=(const Api &) = delete;
+
+    const QString &baseUrl() const { return _baseUrl; }
+    const std::optional<QString> &token() const { return _token; }
+    void setToken(std::optional<QString> token) { _token = std::move(token); }
+    // Stalls longer than this without a byte end the request as a transport failure.
+    void setTransferTimeout(int milliseconds) { _transferTimeoutMs = milliseconds; }
+    // The bundled engine, started when the default server does not answer.
+    void setLocalEngine(std::unique_ptr<LocalEngine> engine);
+
+    QString abs(const QString &path) const;
+
+    QCoro::Task<Json> get(QString path, Query query = {});
+    QCoro::Task<Json> postJson(QString path, Json body);
+    QCoro::Task<Download> getBytes(QString path);
+
+    // The answer rule of get and postJson: an object, or an ApiException for status >= 400.
+    static Json _decode(int status, const QByteArray &body);
+    QUrl _uri(const QString &path, const Query &query = {}) const;
+    // The headers for a request to `target`; the session cookie goes only to the server's
+    // own origin, never to a full URL elsewhere that an answer happened to carry.
+    std::vector<std::pair<QByteArray, QByteArray>> _headers(const QUrl &target) const;
+
+private:
+    struct Answer
+    {
+        int status = 0;
+        QByteArray body;
+        QByteArray contentType;
+    };
+    QCoro::Task<Answer> _send(QUrl url, QByteArray accept, std::optional<QByteArray> body);
+    QCoro::Task<Answer> _sendOnce(QUrl url, QByteArray accept, std::optional<QByteArray> body);
+    bool _sameOrigin(const QUrl &target) const;
+
+    QString _baseUrl;
+    QUrl _base;
+    std::optional<QString> _token;
+    int _transferTimeoutMs = kDefaultTransferTimeoutMs;
+    std::unique_ptr<QNetworkAccessManager> _client;
+    std::unique_ptr<LocalEngine> _engine;
+};

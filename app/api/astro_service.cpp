@@ -1,0 +1,390 @@
+#include "api/astro_service.h"
+
+#include "i18n/i18n.h"
+#include "platform/clock.h"
+#include "platform/prefs_store.h"
+
+#include <QCoroSignal>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+QString joinKey(const QStringList &parts)
+{
+    return parts.join(QLatin1Char('|'));
+}
+
+QString number(qint64 value)
+{
+    return QString::number(value);
+}
+
+Query operator+(Query left, const Query &right)
+{
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+}
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+const QString kAstro = QStringLiteral("/api/v1/astro");
+
+} // namespace
+
+QString isoDay()
+{
+    constexpr qint64 kIndiaOffsetSeconds = 5 * 3600 + 30 * 60;
+    return Clock::nowUtc().toUTC().addSecs(kIndiaOffsetSeconds).date().toString(Qt::ISODate);
+}
+
+ReadingCache::ReadingCache(PrefsStore &prefs) : _prefs(prefs) {}
+
+void ReadingCache::store(QString key, Json answer)
+{
+    _pending.emplace_back(std::move(key), std::move(answer));
+    if (!_draining)
+        _drain(); // runs on by itself; whenIdle() waits for it
+}
+
+QCoro::Task<> ReadingCache::_drain()
+{
+    QPointer self(this);
+    _draining = true;
+    while (!_pending.empty()) {
+        auto [key, answer] = std::move(_pending.front());
+        _pending.pop_front();
+        co_await _apply(std::move(key), std::move(answer));
+        if (!self)
+            co_return;
+    }
+    _draining = false;
+    emit idle();
+}
+
+QCoro::Task<> ReadingCache::_apply(QString key, Json answer)
+{
+    QPointer self(this);
+    const QString indexKey = QString::fromLatin1(kIndexKey);
+    const QString prefix = QString::fromLatin1(kEntryPrefix);
+    try {
+        QStringList index = (co_await _prefs.getStringList(indexKey)).value_or(QStringList());
+        if (!self)
+            co_return;
+        index.removeAll(key);
+        index.append(key);
+        while (index.size() > kMaxEntries) {
+            co_await _prefs.remove(prefix + index.takeFirst());
+            if (!self)
+                co_return;
+        }
+        co_await _prefs.setString(
+            prefix + key,
+            QString::fromStdString(answer.dump(-1, ' ', false, Json::error_handler_t::replace)));
+        if (!self)
+            co_return;
+        co_await _prefs.setStringList(indexKey, index);
+    } catch (...) {
+        // The caller already has its answer; this copy is simply not kept.
+    }
+}
+
+QCoro::Task<std::optional<Json>> ReadingCache::load(QString key)
+{
+    try {
+        const auto text = co_await _prefs.getString(QString::fromLatin1(kEntryPrefix) + key);
+        if (!text)
+            co_return std::nullopt;
+        Json value = Json::parse(text->toStdString(), nullptr, false);
+        if (!value.is_object())
+            co_return std::nullopt;
+        co_return value;
+    } catch (...) {
+        co_return std::nullopt; // an unreadable store has no copy
+    }
+}
+
+QCoro::Task<> ReadingCache::whenIdle()
+{
+    if (_draining)
+        co_await qCoro(this, &ReadingCache::idle);
+}
+
+AstroService::AstroService(Api &api, PrefsStore &prefs)
+    : _api(api), _cache(std::make_shared<ReadingCache>(prefs))
+{
+}
+
+QCoro::Task<Reading> AstroService::_cached(QString key, QCoro::Task<Json> fetch)
+{
+    const auto cache = _cache; // the cache outlives this call even if the service does not
+    std::exception_ptr serverError;
+    try {
+        Json answer = co_await std::move(fetch);
+        cache->store(key, answer);
+        co_return Reading{std::move(answer), false};
+    } catch (const ApiException &error) {
+        if (error.status() < 500)
+            throw; // a refusal or an expired sign-in is never hidden behind a copy
+        serverError = std::current_exception();
+    } catch (...) {
+        // no answer at all: the copy below, or "could not reach"
+    }
+    auto copy = co_await cache->load(key);
+    if (copy)
+        co_return Reading{std::move(*copy), true};
+    if (serverError)
+        std::rethrow_exception(serverError);
+    throw ApiException(0, QString::fromUtf8(kNoConnectionText));
+}
+
+void AstroService::_store(QString key, Json answer)
+{
+    _cache->store(std::move(key), std::move(answer));
+}
+
+QCoro::Task<std::optional<Json>> AstroService::_load(QString key)
+{
+    return _cache->load(std::move(key));
+}
+
+QCoro::Task<Reading> AstroService::panchang(QString date, Place place)
+{
+    const Query query = Query{{QStringLiteral("d"), date}} + place.query() +
+                        Query{{QStringLiteral("lang"), engineLang()}};
+    return _cached(joinKey({QStringLiteral("panchang"), date, place.key()}),
+                   _api.get(kAstro + QStringLiteral("/panchang"), query));
+}
+
+QCoro::Task<Reading> AstroService::muhurta(QString activity, QString start, int days, QString city)
+{
+    return _cached(
+        joinKey({QStringLiteral("muhurta"), activity, start, number(days), city}),
+        _api.get(kAstro + QStringLiteral("/muhurta"), {{QStringLiteral("activity"), activity},
+                                                       {QStringLiteral("start"), start},
+                                                       {QStringLiteral("days"), number(days)},
+                                                       {QStringLiteral("city"), city}}));
+}
+
+QCoro::Task<Reading> AstroService::medini(QString date, QString city)
+{
+    return _cached(joinKey({QStringLiteral("medini"), date, city}),
+                   _api.get(kAstro + QStringLiteral("/medini"),
+                            {{QStringLiteral("d"), date}, {QStringLiteral("city"), city}}));
+}
+
+QCoro::Task<Reading> AstroService::mediniYear(int year, QString city)
+{
+    return _cached(
+        joinKey({QStringLiteral("medini_year"), number(year), city}),
+        _api.get(kAstro + QStringLiteral("/medini/year"),
+                 {{QStringLiteral("year"), number(year)}, {QStringLiteral("city"), city}}));
+}
+
+QCoro::Task<Reading> AstroService::horoscope(QString period)
+{
+    const QString lang = engineLang();
+    return _cached(joinKey({QStringLiteral("horoscope"), period, lang, isoDay()}),
+                   _api.get(kAstro + QStringLiteral("/horoscope"),
+                            {{QStringLiteral("period"), period}, {QStringLiteral("lang"), lang}}));
+}
+
+QCoro::Task<Reading> AstroService::kundli(Person person)
+{
+    const QString lang = engineLang();
+    return _cached(joinKey({QStringLiteral("kundli"), person.key(), lang}),
+                   _api.postJson(kAstro + QStringLiteral("/kundli"), person.body(lang)));
+}
+
+QCoro::Task<Reading> AstroService::report(QString kind, Person person)
+{
+    const QString lang = engineLang();
+    return _cached(joinKey({QStringLiteral("report"), kind, person.key(), lang, isoDay()}),
+                   _api.postJson(kAstro + QStringLiteral("/report/") + kind, person.body(lang)));
+}
+
+QCoro::Task<Reading> AstroService::deepReport(Person person)
+{
+    return _cached(
+        joinKey({QStringLiteral("deep"), person.key(), person.name, isoDay()}),
+        _api.postJson(kAstro + QStringLiteral("/deep-report"), person.body(engineLang())));
+}
+
+QCoro::Task<Reading> AstroService::remedies(Person person)
+{
+    return _cached(joinKey({QStringLiteral("remedies"), person.key(), person.name}),
+                   _api.postJson(kAstro + QStringLiteral("/remedies"), person.body(engineLang())));
+}
+
+QCoro::Task<Reading> AstroService::varshaphal(Person person, int year)
+{
+    const QString lang = engineLang();
+    Json body = person.body(lang);
+    body["year"] = year;
+    return _cached(joinKey({QStringLiteral("varshaphal"), person.key(), number(year), lang}),
+                   _api.postJson(kAstro + QStringLiteral("/varshaphal"), std::move(body)));
+}
+
+QCoro::Task<Reading> AstroService::milan(Person a, Person b)
+{
+    const QString lang = engineLang();
+    // The key leaves out the language: a pair read in Hindi is still found offline in
+    // English.
+    return _cached(joinKey({QStringLiteral("milan"), a.key(), b.key()}),
+                   _api.postJson(kAstro + QStringLiteral("/milan"),
+                                 Json{{"a", a.body(lang)}, {"b", b.body(lang)}}));
+}
+
+QCoro::Task<Reading> AstroService::meta()
+{
+    return _cached(QStringLiteral("meta"), _api.get(kAstro + QStringLiteral("/meta")));
+}
+
+QCoro::Task<Json> AstroService::account()
+{
+    return _api.get(kAstro + QStringLiteral("/account"));
+}
+
+QCoro::Task<Json> AstroService::login(QString emailOrPhone, QString password)
+{
+    return _api.postJson(
+        kAstro + QStringLiteral("/account/login"),
+        Json{{"email_or_phone", utf8(emailOrPhone.trimmed())}, {"password", utf8(password)}});
+}
+
+QCoro::Task<Json> AstroService::registerAccount(Json fields)
+{
+    return _api.postJson(kAstro + QStringLiteral("/account/register"), std::move(fields));
+}
+
+QCoro::Task<Json> AstroService::astrologers()
+{
+    return _api.get(kAstro + QStringLiteral("/astrologers"));
+}
+
+QCoro::Task<Json> AstroService::reports()
+{
+    return _api.get(kAstro + QStringLiteral("/reports"));
+}
+
+QCoro::Task<Json> AstroService::consults()
+{
+    return _api.get(kAstro + QStringLiteral("/consults"));
+}
+
+QCoro::Task<Json> AstroService::wallet()
+{
+    return _api.get(kAstro + QStringLiteral("/wallet"));
+}
+
+QCoro::Task<Json> AstroService::topup(double amount)
+{
+    // Whole rupees travel as a JSON integer, as the amount was typed.
+    Json value = amount;
+    if (std::isfinite(amount) && std::trunc(amount) == amount && std::fabs(amount) < 1e15)
+        value = static_cast<std::int64_t>(amount);
+    return _api.postJson(kAstro + QStringLiteral("/wallet/topup"), Json{{"amount", value}});
+}
+
+QCoro::Task<Json> AstroService::buyReport(qint64 reportId, Person person)
+{
+    return _api.postJson(kAstro + QStringLiteral("/reports/") + number(reportId) +
+                             QStringLiteral("/buy"),
+                         person.body(engineLang()));
+}
+
+QCoro::Task<Json> AstroService::startConsult(qint64 astrologerId, std::optional<Person> seeker)
+{
+    Json body{{"astrologer_id", astrologerId}};
+    if (seeker) {
+        Json details{
+            {"name", utf8(seeker->name)}, {"dob", utf8(seeker->dob)}, {"tob", utf8(seeker->tob)}};
+        for (const auto &[key, value] : seeker->place.toJson().items())
+            details[key] = value;
+        body["seeker"] = std::move(details);
+    }
+    return _api.postJson(kAstro + QStringLiteral("/consults/start"), std::move(body));
+}
+
+QCoro::Task<Json> AstroService::consult(qint64 consultId, qint64 after)
+{
+    return _api.get(kAstro + QStringLiteral("/consults/") + number(consultId),
+                    {{QStringLiteral("after"), number(after)}});
+}
+
+QCoro::Task<Json> AstroService::send(qint64 consultId, QString text, qint64 after)
+{
+    return _api.postJson(kAstro + QStringLiteral("/consults/") + number(consultId) +
+                             QStringLiteral("/message"),
+                         Json{{"text", utf8(text)}, {"after", after}});
+}
+
+QCoro::Task<Json> AstroService::endConsult(qint64 consultId)
+{
+    return _api.postJson(kAstro + QStringLiteral("/consults/") + number(consultId) +
+                             QStringLiteral("/end"),
+                         Json::object());
+}
+
+QCoro::Task<Json> AstroService::rate(qint64 consultId, int rating, QString review)
+{
+    return _api.postJson(kAstro + QStringLiteral("/consults/") + number(consultId) +
+                             QStringLiteral("/rate"),
+                         Json{{"rating", rating}, {"review", utf8(review)}});
+}
+
+QCoro::Task<Json> AstroService::pro()
+{
+    return _api.get(kAstro + QStringLiteral("/pro"));
+}
+
+QCoro::Task<Json> AstroService::proOnline(bool online)
+{
+    return _api.postJson(kAstro + QStringLiteral("/pro/online"), Json{{"online", online}});
+}
+
+QCoro::Task<Json> AstroService::proProfile(Json fields)
+{
+    return _api.postJson(kAstro + QStringLiteral("/pro/profile"), std::move(fields));
+}
+
+QCoro::Task<Json> AstroService::proConsult(qint64 consultId, qint64 after)
+{
+    return _api.get(kAstro + QStringLiteral("/pro/consults/") + number(consultId),
+                    {{QStringLiteral("after"), number(after)}});
+}
+
+QCoro::Task<Json> AstroService::proSend(qint64 consultId, QString text, qint64 after)
+{
+    return _api.postJson(kAstro + QStringLiteral("/pro/consults/") + number(consultId) +
+                             QStringLiteral("/message"),
+                         Json{{"text", utf8(text)}, {"after", after}});
+}
+
+QCoro::Task<Json> AstroService::proEnd(qint64 consultId)
+{
+    return _api.postJson(kAstro + QStringLiteral("/pro/consults/") + number(consultId) +
+                             QStringLiteral("/end"),
+                         Json::object());
+}
+
+QString AstroService::pdfUrl(const QString &kind, const Person &person,
+                             std::optional<int> year) const
+{
+    Query query = person.query() + Query{{QStringLiteral("lang"), engineLang()}};
+    if (year)
+        query.emplace_back(QStringLiteral("year"), number(*year));
+    return _api._uri(kAstro + QStringLiteral("/pdf/") + kind, query).toString(QUrl::FullyEncoded);
+}
+
+QCoro::Task<QByteArray> AstroService::pdf(QString url)
+{
+    const Download download = co_await _api.getBytes(url);
+    if (!download.contentType.contains(QLatin1String("pdf"), Qt::CaseInsensitive))
+        throw ApiException(401, QStringLiteral("Please sign in to your Rader account."));
+    co_return download.bytes;
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "api/api.h"
+#include "store/person.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+class PrefsStore;
+
+// Today's date in India (UTC + 5:30) as YYYY-MM-DD, from the app's clock, whatever the
+// computer's time zone.
+QString isoDay();
+
+// The result of a cached call: the answer, and whether it is the copy saved on this device.
+struct Reading
+{
+    Json data;
+    bool offline = false;
+};
+
+// The last answer of every reading, kept in the preferences store:
+//   "astro.cache." + key   the answer's JSON text
+//   "astro.cache.index"    the keys with a copy, least recently stored first, at most 60
+// A key that leaves the index has its copy deleted. Stores run one at a time in the order
+// they were started, so two readings fetched at once both end up in the index.
+class ReadingCache : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxEntries = 60;
+    static constexpr const char *kIndexKey = "astro.cache.index";
+    static constexpr const char *kEntryPrefix = "astro.cache.";
+
+    explicit ReadingCache(PrefsStore &prefs);
+
+    // Queued; failures of the store end that store silently.
+    void store(QString key, Json answer);
+    // None when absent, unreadable or not a JSON object.
+    QCoro::Task<std::optional<Json>> load(QString key);
+    // Resolves once every store started so far has been applied.
+    QCoro::Task<> whenIdle();
+
+signals:
+    void idle();
+
+private:
+    QCoro::Task<> _drain();
+    QCoro::Task<> _apply(QString key, Json answer);
+
+    PrefsStore &_prefs;
+    std::deque<std::pair<QString, Json>> _pending;
+    bool _draining = false;
+};
+
+// The app's whole vocabulary of server calls. Readings return a Reading and keep their last
+// answer for offline use; account, wallet and consultation calls are never cached.
+// Cache keys are parts joined by "|": the operation, its inputs, and where the answer
+// depends on them the server language and the Indian date.
+class AstroService
+{
+public:
+    AstroService(Api &api, PrefsStore &prefs);
+
+    Api &api() const { return _api; }
+    ReadingCache &cache() const { return *_cache; }
+
+    QCoro::Task<Reading> panchang(QString date, Place place);
+    QCoro::Task<Reading> muhurta(QString activity, QString start, int days, QString city);
+    QCoro::Task<Reading> medini(QString date, QString city);
+    QCoro::Task<Reading> mediniYear(int year, QString city);
+    QCoro::Task<Reading> horoscope(QString period);
+    QCoro::Task<Reading> kundli(Person person);
+    QCoro::Task<Reading> report(QString kind, Person person);
+    QCoro::Task<Reading> deepReport(Person person);
+    QCoro::Task<Reading> remedies(Person person);
+    QCoro::Task<Reading> varshaphal(Person person, int year);
+    QCoro::Task<Reading> milan(Person a, Person b);
+    QCoro::Task<Reading> meta();
+
+    QCoro::Task<Json> account();
+    QCoro::Task<Json> login(QString emailOrPhone, QString password);
+    QCoro::Task<Json> registerAccount(Json fields); // "register" is a C++ keyword
+    QCoro::Task<Json> astrologers();
+    QCoro::Task<Json> reports();
+    QCoro::Task<Json> consults();
+    QCoro::Task<Json> wallet();
+    QCoro::Task<Json> topup(double amount);
+    QCoro::Task<Json> buyReport(qint64 reportId, Person person);
+    QCoro::Task<Json> startConsult(qint64 astrologerId, std::optional<Person> seeker);
+    QCoro::Task<Json> consult(qint64 consultId, qint64 after);
+    QCoro::Task<Json> send(qint64 consultId, QString text, qint64 after);
+    QCoro::Task<Json> endConsult(qint64 consultId);
+    QCoro::Task<Json> rate(qint64 consultId, int rating, QString review);
+    QCoro::Task<Json> pro();
+    QCoro::Task<Json> proOnline(bool online);
+    QCoro::Task<Json> proProfile(Json fields);
+    QCoro::Task<Json> proConsult(qint64 consultId, qint64 after);
+    QCoro::Task<Json> proSend(qint64 consultId, QString text, qint64 after);
+    QCoro::Task<Json> proEnd(qint64 consultId);
+
+    // The full URL of a PDF report; no request is made.
+    QString pdfUrl(const QString &kind, const Person &person,
+                   std::optional<int> year = std::nullopt) const;
+    // The PDF's bytes; a page instead of a PDF means the report needs a signed-in account.
+    QCoro::Task<QByteArray> pdf(QString url);
+
+    // Server first; on a server error (>= 500) or no connection, the saved copy.
+    QCoro::Task<Reading> _cached(QString key, QCoro::Task<Json> fetch);
+    void _store(QString key, Json answer);
+    QCoro::Task<std::optional<Json>> _load(QString key);
+
+private:
+    Api &_api;
+    std::shared_ptr<ReadingCache> _cache;
+};

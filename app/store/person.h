@@ -1,0 +1,115 @@
+#pragma once
+
+#include "platform/json_view.h"
+
+#include <QCoroTask>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+class PrefsStore;
+
+// Text pairs in order, as sent in a query.
+using TextPairs = std::vector<std::pair<QString, QString>>;
+
+// A stored place or person that cannot be read back.
+class StoredFormError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A number's shortest decimal form that reads back as the same number, ".0" after a whole
+// number: 5 -> "5.0", 5.5 -> "5.5", 77.209 -> "77.209".
+QString shortestNumber(double value);
+
+// A birth or Panchang place: a named city, or latitude, longitude and zone with a label.
+// A coordinate place has both lat and lon; anything else is a city place.
+struct Place
+{
+    QString city;
+    std::optional<double> lat;
+    std::optional<double> lon;
+    std::optional<double> tz;
+    QString label;
+
+    static Place cityPlace(const QString &name);
+    static Place coordinates(double lat, double lon, double tz, const QString &label);
+
+    bool isCoordinates() const { return lat.has_value() && lon.has_value(); }
+    // {"lat", "lon", "tz", "place"} or {"city"}, never both.
+    Json toJson() const;
+    // Throws StoredFormError when "lat" or "lon" is there but not a number.
+    static Place fromJson(const Json &map);
+    // "28.614,77.209,5.5" or the city: places a few metres apart share saved readings.
+    QString key() const;
+    TextPairs query() const;
+
+    bool operator==(const Place &) const = default;
+};
+
+// One person's birth details.
+struct Person
+{
+    QString id;
+    QString name;
+    QString dob; // YYYY-MM-DD
+    QString tob; // HH:MM, 24-hour clock
+    Place place;
+
+    Json toJson() const;
+    // Throws StoredFormError for a value that is not an object or holds a bad place.
+    static Person fromJson(const Json &map);
+    QString key() const; // dob|tob|place key
+    TextPairs query() const;
+    Json body(const QString &lang) const;
+    Person copyWith(const QString &newName) const;
+
+    bool operator==(const Person &) const = default;
+};
+
+// The people kept on this device and the Panchang place. Every change announces itself
+// first and is saved after, so screens never wait for the disk.
+class People : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kPeopleKey = "astro.people";
+    static constexpr const char *kPanchangPlaceKey = "astro.panchang_place";
+
+    explicit People(PrefsStore &prefs, QObject *parent = nullptr);
+
+    const std::vector<Person> &list() const { return _list; }
+    const Place &panchangPlace() const { return _panchangPlace; }
+    std::optional<Person> byId(const QString &id) const;
+    // Microseconds since 1970 in base 36, from the app's clock; never the same twice in one
+    // store, even within one millisecond or with the clock pinned.
+    QString newId();
+
+    QCoro::Task<> load();
+    QCoro::Task<> put(Person person);
+    QCoro::Task<> remove(QString id);
+    QCoro::Task<> setPanchangPlace(Place place);
+    // Takes in the name and birth date a sibling app shared (string map with "name", "dob").
+    QCoro::Task<> applyTavoProfile(QMap<QString, QString> profile);
+
+    // The stored texts read back; throw StoredFormError for anything unreadable.
+    static std::vector<Person> parseList(const QString &text);
+    static Place parsePlace(const QString &text);
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> _save();
+
+    PrefsStore &_prefs;
+    std::vector<Person> _list;
+    Place _panchangPlace = Place::cityPlace(QStringLiteral("Delhi"));
+    qint64 _lastIdMicros = 0;
+};

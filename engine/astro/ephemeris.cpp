@@ -11,9 +11,22 @@ namespace {
 constexpr int32 kMethodBits = SEFLG_JPLEPH | SEFLG_SWIEPH | SEFLG_MOSEPH;
 constexpr double kJ2000 = 2451545.0;
 
-// The library's global settings as last applied; guarded by Ephemeris::_mutex.
-int gSidMode = -1;
-std::string gPath = "\x01"; // never a real path, so the first call applies one
+// Debian's libswe keeps its settings and file buffers in thread-local storage, and the
+// server calls it from its worker threads: each thread applies the settings for itself, and
+// frees its buffers when it ends.
+thread_local int gSidMode = -1;
+thread_local std::string gPath = "\x01"; // never a real path, so the first call applies one
+
+struct ThreadBuffers
+{
+    bool used = false;
+    ~ThreadBuffers()
+    {
+        if (used)
+            swe_close();
+    }
+};
+thread_local ThreadBuffers gBuffers;
 
 int sidMode(Ayanamsa a)
 {
@@ -66,6 +79,7 @@ std::mutex Ephemeris::_mutex;
 // them only on a change because each change drops the library's caches.
 void Ephemeris::applySettings()
 {
+    gBuffers.used = true;
     if (gPath != _options.path) {
         swe_set_ephe_path(_options.path.c_str());
         gPath = _options.path;

@@ -1,0 +1,102 @@
+// rader-engine: the local astrology server of Rader.
+#include "astro/ephemeris.h"
+#include "http/astro_routes.h"
+#include "http/command_line.h"
+#include "http/server.h"
+
+#include <QStandardPaths>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler writes it");
+
+extern "C" void onStopSignal(int)
+{
+    stopRequested = true;
+}
+
+std::filesystem::path defaultDataDir()
+{
+    const auto base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return std::filesystem::path(base.toStdString()) / "rader-engine";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const auto line = http::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (line.help) {
+        std::fputs(http::usageText().c_str(), stdout);
+        return 0;
+    }
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "rader-engine: %s\n%s", line.error.c_str(), http::usageText().c_str());
+        return 2;
+    }
+
+    // Readings keep nothing; the folder is made now so that a bad path shows at start-up,
+    // not when accounts first need it.
+    const auto dataDir =
+        line.dataDir.empty() ? defaultDataDir() : std::filesystem::path(line.dataDir);
+    std::error_code error;
+    std::filesystem::create_directories(dataDir, error);
+    if (error) {
+        std::fprintf(stderr, "rader-engine: cannot use the data folder %s: %s\n",
+                     dataDir.string().c_str(), error.message().c_str());
+        return 1;
+    }
+
+    try {
+        astro::Ephemeris ephemeris(line.ephemeris);
+        http::Clock clock = http::systemClock;
+        if (line.now)
+            clock = [now = *line.now] { return now; };
+        http::Router router;
+        http::addAstroRoutes(router, ephemeris, clock);
+        http::EngineServer server(std::move(router));
+        const int port = server.bind(line.address, line.port);
+        if (port < 0) {
+            std::fprintf(stderr, "rader-engine: cannot listen on %s port %d\n",
+                         line.address.c_str(), line.port);
+            return 1;
+        }
+
+        std::signal(SIGINT, onStopSignal);
+        std::signal(SIGTERM, onStopSignal);
+        std::atomic<bool> done{false};
+        // stop() is not safe inside a signal handler; a watcher calls it instead, and again
+        // until the server has really stopped, since it does nothing before listening began.
+        std::thread watcher([&] {
+            while (!done) {
+                if (stopRequested)
+                    server.stop();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+
+        std::printf("listening on http://%s:%d\n", line.address.c_str(), port);
+        std::fflush(stdout);
+        const bool served = server.listen();
+        done = true;
+        watcher.join();
+        return served || stopRequested ? 0 : 1;
+    } catch (const std::exception &failure) {
+        std::fprintf(stderr, "rader-engine: %s\n", failure.what());
+        return 1;
+    }
+}

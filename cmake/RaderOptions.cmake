@@ -7,6 +7,11 @@ if(RADER_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
+if(RADER_FUZZ)
+    # Coverage in the libraries too: without it libFuzzer is blind to the code it fuzzes.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
 
 # rader_fuzz_target(name sources... LIBS libs...): a libFuzzer binary, built only with clang.
 function(rader_fuzz_target name)

@@ -24,7 +24,7 @@ std::string statusDetail(int status)
 {
     switch (status) {
     case 400:
-        return "Malformed request";
+        return "Malformed request: its first line, headers or body length cannot be read";
     case 404:
         return "Not found";
     case 413:

@@ -1,0 +1,250 @@
+// The answers carry every key the client's screens read, with the types they read, and
+// their flags follow the clock given.
+#include "astro/dates.h"
+#include "astro/ephemeris.h"
+#include "readings/readings.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+using nlohmann::ordered_json;
+using readings::Lang;
+
+const astro::Location kDelhi{28.6139, 77.2090, {"Asia/Kolkata", 0}, "Delhi"};
+constexpr std::int64_t kNow = 1730440000; // 2024-11-01 11:16:40 IST, in Rahu Kaal
+
+astro::Ephemeris &ephemeris()
+{
+    static astro::Ephemeris e;
+    return e;
+}
+
+bool isPair(const ordered_json &v)
+{
+    return v.is_array() && v.size() == 2 && v[0].is_string() && v[1].is_string();
+}
+
+int countCurrent(const ordered_json &list)
+{
+    int n = 0;
+    for (const auto &item : list)
+        n += item.at("current").get<bool>();
+    return n;
+}
+
+TEST(PanchangAnswer, HasEveryKeyTheDayScreenReads)
+{
+    const auto a = readings::panchangAnswer(ephemeris(), {2024, 11, 1}, kDelhi, Lang::En, kNow);
+    const auto &p = a.at("p");
+    for (const char *key : {"vara", "tithi", "nakshatra", "yoga", "karana", "sunrise", "sunset",
+                            "moon_sign", "sun_sign"})
+        EXPECT_TRUE(p.at(key).is_string()) << key;
+    EXPECT_EQ(p["vara"], "Friday");
+    EXPECT_EQ(p["tithi"], "Amavasya upto 18:17, then Shukla Pratipada");
+    EXPECT_EQ(p["nakshatra"], "Swati upto 03:31, 2 Nov, then Vishakha");
+    for (const char *key : {"abhijit", "pradosh", "rahu_kaal", "yamaganda", "gulika"})
+        EXPECT_TRUE(isPair(p.at(key))) << key;
+    EXPECT_EQ(p["rahu_kaal"], ordered_json::array({"10:43", "12:05"}));
+    EXPECT_TRUE(p.at("dur_muhurtam").is_string() || isPair(p.at("dur_muhurtam")));
+    EXPECT_TRUE(p.at("varjyam").is_null() || isPair(p.at("varjyam")) ||
+                p.at("varjyam").is_string());
+    const auto &nak = p.at("nak_now");
+    for (const char *key : {"name", "start", "end", "next"})
+        EXPECT_TRUE(nak.at(key).is_string()) << key;
+    EXPECT_TRUE(nak.at("pada").is_number_integer());
+    EXPECT_TRUE(p.at("festivals").is_array());
+
+    // Now falls in Rahu Kaal: the verdict of the running hora is not good
+    const auto &m = p.at("muhurta");
+    ASSERT_TRUE(m.is_object());
+    EXPECT_EQ(m["band"], "red");
+    bool kaal = false;
+    for (const auto &f : m.at("factors")) {
+        EXPECT_TRUE(f.at("kind").is_string() && f.at("val").is_string() &&
+                    f.at("good").is_boolean());
+        kaal = kaal || (f["kind"] == "kaal" && f["good"] == false);
+    }
+    EXPECT_TRUE(kaal);
+
+    const auto &slots = p.at("muhurta_slots");
+    ASSERT_EQ(slots.size(), 24u);
+    for (const auto &s : slots) {
+        for (const char *key : {"from", "to", "band", "phase", "verdict", "lord"})
+            EXPECT_TRUE(s.at(key).is_string()) << key;
+        EXPECT_TRUE(std::set<std::string>({"green", "amber", "orange", "red"})
+                        .count(s["band"].get<std::string>()));
+    }
+    EXPECT_EQ(countCurrent(slots), 1);
+    for (const auto &w : p.at("muhurta_next"))
+        for (const char *key : {"from", "to", "verdict", "lord"})
+            EXPECT_TRUE(w.at(key).is_string()) << key;
+
+    EXPECT_EQ(p.at("choghadiya").size(), 8u);
+    EXPECT_EQ(p.at("choghadiya_night").size(), 8u);
+    EXPECT_EQ(countCurrent(p["choghadiya"]) + countCurrent(p["choghadiya_night"]), 1);
+    EXPECT_EQ(p.at("horas").size(), 24u);
+    EXPECT_EQ(countCurrent(p["horas"]), 1);
+    EXPECT_EQ(p["horas"][0]["lord"], "Venus"); // Friday's first hora
+    const auto &lagna = p.at("lagna_tl");
+    ASSERT_GE(lagna.size(), 12u);
+    EXPECT_EQ(countCurrent(lagna), 1);
+    for (std::size_t i = 1; i < lagna.size(); ++i)
+        EXPECT_EQ(lagna[i]["from"], lagna[i - 1]["to"]); // the timeline has no gaps
+
+    const auto &cal = a.at("cal");
+    EXPECT_EQ(cal["year"], 2024);
+    EXPECT_EQ(cal["month"], 11);
+    EXPECT_EQ(cal["month_name"], "November");
+    EXPECT_EQ(cal["lead"], 5); // 1 November 2024 was a Friday
+    ASSERT_EQ(cal.at("days").size(), 30u);
+    for (std::size_t i = 0; i < 30; ++i) {
+        const auto &d = cal["days"][i];
+        EXPECT_EQ(d["day"], static_cast<int>(i) + 1);
+        EXPECT_EQ(d["sel"], i == 0);
+        EXPECT_EQ(d["today"], i == 0);
+        EXPECT_TRUE(d.at("moon").is_string() && d.at("tnum").is_number_integer() &&
+                    d.at("festivals").is_array());
+    }
+    EXPECT_EQ(cal["days"][0]["tnum"], 30);  // Amavasya
+    EXPECT_EQ(cal["days"][14]["tnum"], 15); // Kartika Purnima on the 15th
+}
+
+TEST(PanchangAnswer, OtherDaysHaveNoRunningVerdictAndNoCurrentFlags)
+{
+    const auto a = readings::panchangAnswer(ephemeris(), {2024, 11, 20}, kDelhi, Lang::En, kNow);
+    const auto &p = a.at("p");
+    EXPECT_TRUE(p.at("muhurta").is_null());
+    for (const char *key : {"muhurta_slots", "choghadiya", "choghadiya_night", "horas", "lagna_tl"})
+        EXPECT_EQ(countCurrent(p.at(key)), 0) << key;
+    EXPECT_EQ(a["cal"]["days"][19]["sel"], true);
+    EXPECT_EQ(a["cal"]["days"][0]["today"], true);
+    EXPECT_EQ(a["cal"]["days"][19]["today"], false);
+}
+
+TEST(PanchangAnswer, HindiNamesTheLimbsAndKeepsClientKeysEnglish)
+{
+    const auto a = readings::panchangAnswer(ephemeris(), {2024, 11, 1}, kDelhi, Lang::Hi, kNow);
+    const auto &p = a.at("p");
+    EXPECT_EQ(p["tithi"], "अमावस्या 18:17 तक, फिर शुक्ल प्रतिपदा");
+    EXPECT_EQ(p["moon_sign"], "तुला");
+    EXPECT_EQ(p["vara"], "Friday");                // translated by the client
+    EXPECT_EQ(p["horas"][0]["lord"], "Venus");     // idem
+    EXPECT_EQ(a["cal"]["month_name"], "November"); // idem
+}
+
+TEST(PanchangAnswer, SummerTimeAndTheSouthernHemisphereShowLocalClockTimes)
+{
+    // Helsinki in July is UTC+3 and Sydney in January UTC+11: sunrise near 04:00 and 06:00
+    const astro::Location helsinki{60.1699, 24.9384, {"Europe/Helsinki", 0}, "Helsinki"};
+    const astro::Location sydney{-33.8688, 151.2093, {"Australia/Sydney", 0}, "Sydney"};
+    const auto h = readings::panchangAnswer(ephemeris(), {2024, 7, 1}, helsinki, Lang::En, kNow);
+    const auto s = readings::panchangAnswer(ephemeris(), {2024, 1, 15}, sydney, Lang::En, kNow);
+    EXPECT_EQ(h["p"]["sunrise"].get<std::string>().substr(0, 3), "04:");
+    EXPECT_EQ(h["p"]["sunset"].get<std::string>().substr(0, 3), "22:");
+    EXPECT_EQ(s["p"]["sunrise"].get<std::string>().substr(0, 3), "06:");
+    EXPECT_EQ(s["p"]["sunset"].get<std::string>().substr(0, 3), "20:");
+}
+
+TEST(PanchangAnswer, PolarDayStillAnswersWithStandInTimes)
+{
+    const astro::Location tromso{69.65, 18.96, {"Europe/Oslo", 0}, "Tromsø"};
+    const auto a = readings::panchangAnswer(ephemeris(), {2024, 6, 21}, tromso, Lang::En, kNow);
+    EXPECT_EQ(a["p"]["sunrise"], "06:00");
+    EXPECT_TRUE(a["p"].contains("note"));
+    EXPECT_EQ(a["p"]["horas"].size(), 24u);
+}
+
+TEST(KundliAnswer, ChartFactsDoshasAndDashas)
+{
+    const readings::BirthInput birth{"Asha", {1990, 1, 5}, 7, 5, kDelhi};
+    const auto a = readings::kundliAnswer(ephemeris(), birth, Lang::En, kNow);
+    const auto &k = a.at("k");
+    EXPECT_EQ(k["lagna_i"], 8);      // Dhanu rising at 07:05 in Delhi
+    EXPECT_EQ(k["moon_sign_i"], 11); // Moon in Meena
+    EXPECT_EQ(k["rashi_short"].size(), 12u);
+    EXPECT_TRUE(k.at("lagna_deg").is_number());
+    for (const char *key : {"lagna", "moon_sign", "sun_sign", "nakshatra"})
+        EXPECT_TRUE(k.at(key).is_string()) << key;
+    for (const char *key : {"manglik", "kaal_sarp", "sade_sati"})
+        EXPECT_TRUE(k.at("doshas").at(key).is_boolean()) << key;
+    // Saturn in Kumbha (late 2024) is the 12th from Meena
+    EXPECT_EQ(k["doshas"]["sade_sati"], true);
+
+    const auto &planets = k.at("planets");
+    ASSERT_EQ(planets.size(), 9u);
+    const char *names[] = {"Sun",   "Moon",   "Mars", "Mercury", "Jupiter",
+                           "Venus", "Saturn", "Rahu", "Ketu"};
+    int placed = 0;
+    for (std::size_t i = 0; i < 9; ++i) {
+        const auto &p = planets[i];
+        EXPECT_EQ(p["name"], names[i]);
+        EXPECT_TRUE(p.at("retro").is_boolean() && p.at("deg").is_number() &&
+                    p.at("house").is_number_integer());
+        const int sign = p.at("sign_i");
+        EXPECT_EQ(p["house"], (sign - 8 + 12) % 12 + 1);
+        // every planet appears in by_sign under its sign
+        const auto &cell = k.at("by_sign").at(std::to_string(sign));
+        placed += std::count_if(cell.begin(), cell.end(), [&](const ordered_json &l) {
+                      return l.get<std::string>().rfind(std::string(names[i]).substr(0, 2), 0) == 0;
+                  }) > 0;
+    }
+    EXPECT_EQ(placed, 9);
+    // Ketu opposite Rahu
+    EXPECT_EQ((planets[8]["sign_i"].get<int>() - planets[7]["sign_i"].get<int>() + 12) % 12, 6);
+
+    const auto &dasha = k.at("dasha");
+    ASSERT_EQ(dasha.size(), 9u);
+    EXPECT_EQ(dasha[0]["lord"], "Mercury"); // Revati is Mercury's nakshatra
+    EXPECT_EQ(dasha[0]["start"], "1990-01-05");
+    int current = 0;
+    for (std::size_t i = 0; i < 9; ++i) {
+        current += dasha[i]["current"].get<bool>();
+        if (i > 0) {
+            EXPECT_EQ(dasha[i]["start"], dasha[i - 1]["end"]);
+        }
+    }
+    EXPECT_EQ(current, 1);
+    ASSERT_FALSE(k.at("remedies").empty());
+    for (const auto &r : k["remedies"])
+        EXPECT_TRUE(r.at("title").is_string() && r.at("detail").is_string());
+}
+
+TEST(MuhurtaAnswer, RowsBestFirstWithTheKeysTheFinderReads)
+{
+    const auto a =
+        readings::muhurtaAnswer(ephemeris(), "marriage", {2024, 11, 1}, 15, kDelhi, Lang::En, kNow);
+    ASSERT_GE(a.at("activities").size(), 8u);
+    for (const auto &act : a["activities"])
+        for (const char *key : {"key", "icon", "label", "note"})
+            EXPECT_TRUE(act.at(key).is_string()) << key;
+    const auto &rows = a.at("rows");
+    ASSERT_EQ(rows.size(), 15u);
+    std::set<std::string> dates;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto &r = rows[i];
+        for (const char *key : {"date", "vara", "band", "color", "tithi", "nakshatra", "yoga"})
+            EXPECT_TRUE(r.at(key).is_string()) << key;
+        EXPECT_TRUE(r.at("score").is_number_integer());
+        if (i > 0) {
+            EXPECT_GE(rows[i - 1]["score"].get<int>(), r["score"].get<int>());
+        }
+        EXPECT_FALSE(r.at("reasons").empty());
+        EXPECT_EQ(r.contains("abhijit"), r["vara"] != "Wednesday");
+        for (const auto &w : r.at("avoid"))
+            EXPECT_TRUE(w.at("name").is_string() && w.at("from").is_string() &&
+                        w.at("to").is_string());
+        dates.insert(r["date"].get<std::string>());
+    }
+    EXPECT_EQ(dates.size(), 15u);
+    // the scores come from the rules: the same span scored for travel differs somewhere
+    const auto travel =
+        readings::muhurtaAnswer(ephemeris(), "travel", {2024, 11, 1}, 15, kDelhi, Lang::En, kNow);
+    EXPECT_NE(travel["rows"], rows);
+    const auto unknown = readings::muhurtaAnswer(ephemeris(), "moon-landing", {2024, 11, 1}, 3,
+                                                 kDelhi, Lang::En, kNow);
+    EXPECT_EQ(unknown["activity"], "general");
+}
+
+} // namespace

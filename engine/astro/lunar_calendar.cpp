@@ -206,12 +206,12 @@ MonthCalendar monthCalendar(Ephemeris &ephemeris, int year, int month, const Loc
     cal.lead = weekday(first);
     const int count = daysInMonth(year, month);
 
-    // Days −1 … count+1: the neighbours decide lost and repeated tithis and ingresses at
-    // the month's edges.
+    // The day before the 1st, the month, and the day after: the neighbours decide lost and repeated
+    // tithis and ingresses at the month's edges.
     std::vector<CalendarDay> days;
-    for (int d = -1; d <= count + 1; ++d) {
+    for (int d = -1; d <= count; ++d) {
         CalendarDay day;
-        day.date = addDays(first, d - 1);
+        day.date = addDays(first, d);
         day.sunrise = sunriseOf(ephemeris, day.date, place);
         const Sky sky = skyAt(ephemeris, day.sunrise);
         day.tithi = limbIndex(Limb::Tithi, sky);

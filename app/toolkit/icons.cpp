@@ -155,6 +155,82 @@ void drawShape(QPainter &p, Icon icon, const QColor &color)
         p.drawLine(QPointF(18, 6), QPointF(6, 18));
         break;
     }
+    case Icon::CloudOff: {
+        QPainterPath cloud(QPointF(7, 18.5));
+        cloud.cubicTo(QPointF(3.5, 18.5), QPointF(2.5, 13.5), QPointF(6, 12.2));
+        cloud.cubicTo(QPointF(6.2, 7.5), QPointF(12.5, 5.5), QPointF(15, 9.5));
+        cloud.cubicTo(QPointF(19.5, 8.5), QPointF(22, 13), QPointF(19.5, 16.5));
+        p.drawPath(cloud);
+        p.drawLine(QPointF(10, 18.5), QPointF(17.5, 18.5));
+        p.drawLine(QPointF(3.5, 3.5), QPointF(20.5, 20.5));
+        break;
+    }
+    case Icon::Refresh: {
+        p.drawArc(QRectF(4.5, 4.5, 15, 15), 60 * 16, 290 * 16);
+        p.drawPolyline(QPolygonF({QPointF(15.5, 2.8), QPointF(16.2, 6.4), QPointF(12.6, 7.4)}));
+        break;
+    }
+    case Icon::Cake: {
+        p.drawRoundedRect(QRectF(4, 12, 16, 8.5), 1.5, 1.5);
+        QPainterPath icing(QPointF(4, 15.5));
+        icing.cubicTo(QPointF(6, 17.5), QPointF(8, 13.5), QPointF(10, 15.5));
+        icing.cubicTo(QPointF(12, 17.5), QPointF(14, 13.5), QPointF(16, 15.5));
+        icing.cubicTo(QPointF(17.5, 17), QPointF(19, 15), QPointF(20, 15.5));
+        p.drawPath(icing);
+        p.drawLine(QPointF(12, 12), QPointF(12, 8.5));
+        p.setBrush(color);
+        p.drawEllipse(QPointF(12, 5.8), 1.1, 1.6);
+        break;
+    }
+    case Icon::Clock: {
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawPolyline(QPolygonF({QPointF(12, 6.5), QPointF(12, 12), QPointF(15.5, 14.5)}));
+        break;
+    }
+    case Icon::Pin: {
+        QPainterPath pin(QPointF(12, 21.5));
+        pin.cubicTo(QPointF(6.5, 15), QPointF(5, 12), QPointF(5, 9.5));
+        pin.cubicTo(QPointF(5, 5.4), QPointF(8.2, 2.5), QPointF(12, 2.5));
+        pin.cubicTo(QPointF(15.8, 2.5), QPointF(19, 5.4), QPointF(19, 9.5));
+        pin.cubicTo(QPointF(19, 12), QPointF(17.5, 15), QPointF(12, 21.5));
+        p.drawPath(pin);
+        p.drawEllipse(QPointF(12, 9.5), 2.6, 2.6);
+        break;
+    }
+    case Icon::Calendar: {
+        p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
+        p.drawLine(QPointF(3.5, 9.5), QPointF(20.5, 9.5));
+        p.drawLine(QPointF(8, 3), QPointF(8, 6.5));
+        p.drawLine(QPointF(16, 3), QPointF(16, 6.5));
+        p.setBrush(color);
+        p.setPen(Qt::NoPen);
+        for (double x : {8.0, 12.0, 16.0})
+            for (double y : {13.0, 16.8})
+                p.drawEllipse(QPointF(x, y), 1, 1);
+        break;
+    }
+    case Icon::Edit: {
+        QPainterPath pen2(QPointF(4, 20));
+        pen2.lineTo(QPointF(5, 15.5));
+        pen2.lineTo(QPointF(15.5, 5));
+        pen2.lineTo(QPointF(19, 8.5));
+        pen2.lineTo(QPointF(8.5, 19));
+        pen2.closeSubpath();
+        p.drawPath(pen2);
+        p.drawLine(QPointF(13, 7.5), QPointF(16.5, 11));
+        break;
+    }
+    case Icon::ChevronDown: {
+        p.drawPolyline(QPolygonF({QPointF(6.5, 9.5), QPointF(12, 15), QPointF(17.5, 9.5)}));
+        break;
+    }
+    case Icon::Info: {
+        p.drawEllipse(QPointF(12, 12), 9.2, 9.2);
+        p.drawLine(QPointF(12, 11), QPointF(12, 17));
+        p.setBrush(color);
+        p.drawEllipse(QPointF(12, 7.6), 0.6, 0.6);
+        break;
+    }
     }
 }
 

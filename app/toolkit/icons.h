@@ -23,6 +23,15 @@ enum class Icon {
     Help,
     Back,
     Close,
+    CloudOff,
+    Refresh,
+    Cake,
+    Clock,
+    Pin,
+    Calendar,
+    Edit,
+    ChevronDown,
+    Info,
 };
 
 void paintIcon(QPainter &painter, Icon icon, const QRectF &box, const QColor &color);

@@ -6,6 +6,7 @@
 #include "http/fields.h"
 #include "http/router.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

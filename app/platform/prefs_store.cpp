@@ -11,6 +11,9 @@
 
 #include <sqlite3.h>
 
+#include <type_traits>
+#include <variant>
+
 namespace {
 
 class Statement
@@ -197,42 +200,79 @@ PrefsDb &PrefsStore::db()
     return *_db;
 }
 
+namespace {
+// What the worker hands back: a value or the failure's message. Exceptions do not cross
+// the thread boundary; the awaiting side rethrows.
+template <typename T> struct Outcome
+{
+    std::optional<T> value;
+    std::string error;
+
+    T take()
+    {
+        if (!value)
+            throw PrefsError(error);
+        return std::move(*value);
+    }
+};
+} // namespace
+
 template <typename F> auto PrefsStore::run(F &&work)
 {
-    return QtConcurrent::run(&_worker, [this, work = std::forward<F>(work)]() { return work(db()); });
+    using Result = std::invoke_result_t<F, PrefsDb &>;
+    using Value = std::conditional_t<std::is_void_v<Result>, std::monostate, Result>;
+    return QtConcurrent::run(&_worker, [this, work = std::forward<F>(work)]() -> Outcome<Value> {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                work(db());
+                return {std::monostate{}, {}};
+            } else {
+                return {work(db()), {}};
+            }
+        } catch (const std::exception &error) {
+            return {std::nullopt, error.what()};
+        }
+    });
 }
 
 QCoro::Task<std::optional<QString>> PrefsStore::getString(QString key)
 {
-    co_return co_await run([key](PrefsDb &db) { return db.getString(key); });
+    auto pending = run([key](PrefsDb &db) { return db.getString(key); });
+    co_return (co_await pending).take();
 }
 
 QCoro::Task<std::optional<qint64>> PrefsStore::getInt(QString key)
 {
-    co_return co_await run([key](PrefsDb &db) { return db.getInt(key); });
+    auto pending = run([key](PrefsDb &db) { return db.getInt(key); });
+    co_return (co_await pending).take();
 }
 
 QCoro::Task<std::optional<QStringList>> PrefsStore::getStringList(QString key)
 {
-    co_return co_await run([key](PrefsDb &db) { return db.getStringList(key); });
+    auto pending = run([key](PrefsDb &db) { return db.getStringList(key); });
+    co_return (co_await pending).take();
 }
 
 QCoro::Task<> PrefsStore::setString(QString key, QString value)
 {
-    co_await run([key, value](PrefsDb &db) { db.setString(key, value); });
+    auto pending = run([key, value](PrefsDb &db) { db.setString(key, value); });
+    (co_await pending).take();
 }
 
 QCoro::Task<> PrefsStore::setInt(QString key, qint64 value)
 {
-    co_await run([key, value](PrefsDb &db) { db.setInt(key, value); });
+    auto pending = run([key, value](PrefsDb &db) { db.setInt(key, value); });
+    (co_await pending).take();
 }
 
 QCoro::Task<> PrefsStore::setStringList(QString key, QStringList value)
 {
-    co_await run([key, value](PrefsDb &db) { db.setStringList(key, value); });
+    auto pending = run([key, value](PrefsDb &db) { db.setStringList(key, value); });
+    (co_await pending).take();
 }
 
 QCoro::Task<> PrefsStore::remove(QString key)
 {
-    co_await run([key](PrefsDb &db) { db.remove(key); });
+    auto pending = run([key](PrefsDb &db) { db.remove(key); });
+    (co_await pending).take();
 }

@@ -201,8 +201,13 @@ HomeShell::HomeShell(AppContext &context, QWidget *parent)
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(2, 1);
 
-    for (auto *strip : {_rail, _bar})
+    QList<NavItem> items;
+    for (const auto &tab : tabTable())
+        items << NavItem{tab.icon, QString()};
+    for (auto *strip : {_rail, _bar}) {
+        strip->setItems(items);
         connect(strip, &NavStrip::activated, this, &HomeShell::selectTab);
+    }
     connect(&langNotifier(), &LangNotifier::changed, this, [this] { retranslate(); });
     connect(&context.session(), &Session::changed, this, [this] { rebuildAccountMenu(); });
     connect(_language->menu(), &QMenu::aboutToShow, this, [this] { rebuildLanguageMenu(); });
@@ -254,13 +259,11 @@ void HomeShell::applyWidth(int width)
 
 void HomeShell::retranslate()
 {
-    QList<NavItem> items;
+    QStringList labels;
     for (const auto &tab : tabTable())
-        items << NavItem{tab.icon, t(tab.label)};
-    _rail->setItems(items);
-    _bar->setItems(items);
-    _rail->setSelected(_selected);
-    _bar->setSelected(_selected);
+        labels << t(tab.label);
+    _rail->setLabels(labels);
+    _bar->setLabels(labels);
     _title->setFullText(titleText());
     _language->setToolTip(t("Language"));
     _language->setText(shortLabelOf(appLang()));

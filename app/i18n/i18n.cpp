@@ -116,10 +116,12 @@ QCoro::Task<> initI18n(PrefsStore *prefs)
 {
     state().prefs = prefs;
     const QString path = catalogPath();
-    const QByteArray text = co_await QtConcurrent::run([path] {
+    // g++ 12 destroys a capturing lambda twice when it is a temporary inside co_await.
+    auto reading = QtConcurrent::run([path] {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     });
+    const QByteArray text = co_await reading;
     loadCatalog(text);
     if (!prefs)
         co_return;

@@ -124,6 +124,13 @@ void NavStrip::setItems(const QList<NavItem> &items)
     relabel();
 }
 
+void NavStrip::setLabels(const QStringList &labels)
+{
+    for (int i = 0; i < _items.size() && i < labels.size(); ++i)
+        _items[i].label = labels[i];
+    relabel();
+}
+
 void NavStrip::setSelected(int index)
 {
     _selected = index;

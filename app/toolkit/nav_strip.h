@@ -44,6 +44,8 @@ public:
     explicit NavStrip(Mode mode, QWidget *parent = nullptr);
 
     void setItems(const QList<NavItem> &items);
+    // New labels for the same destinations (a language change keeps the buttons).
+    void setLabels(const QStringList &labels);
     void setSelected(int index);
     int selected() const { return _selected; }
     // Bar only: every label, or only the selected one's.

@@ -231,6 +231,166 @@ void drawShape(QPainter &p, Icon icon, const QColor &color)
         p.drawEllipse(QPointF(12, 7.6), 0.6, 0.6);
         break;
     }
+    case Icon::People: {
+        p.drawEllipse(QPointF(9, 8.5), 3.3, 3.3);
+        QPainterPath body(QPointF(2.5, 19.5));
+        body.cubicTo(QPointF(2.5, 15.5), QPointF(5.5, 13.8), QPointF(9, 13.8));
+        body.cubicTo(QPointF(12.5, 13.8), QPointF(15.5, 15.5), QPointF(15.5, 19.5));
+        p.drawPath(body);
+        p.drawArc(QRectF(13.2, 5.2, 6.6, 6.6), -90 * 16, 200 * 16);
+        QPainterPath second(QPointF(17, 13.9));
+        second.cubicTo(QPointF(19.8, 14.4), QPointF(21.5, 16.3), QPointF(21.5, 19.5));
+        p.drawPath(second);
+        break;
+    }
+    case Icon::Plus: {
+        pen.setWidthF(2.2);
+        p.setPen(pen);
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+        break;
+    }
+    case Icon::ChevronRight: {
+        p.drawPolyline(QPolygonF({QPointF(9.5, 6.5), QPointF(15, 12), QPointF(9.5, 17.5)}));
+        break;
+    }
+    case Icon::Delete: {
+        p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
+        p.drawPolyline(QPolygonF({QPointF(9, 6.5), QPointF(9.8, 3.8), QPointF(14.2, 3.8),
+                                  QPointF(15, 6.5)}));
+        QPainterPath bin(QPointF(6, 6.5));
+        bin.lineTo(QPointF(7.2, 20));
+        bin.lineTo(QPointF(16.8, 20));
+        bin.lineTo(QPointF(18, 6.5));
+        p.drawPath(bin);
+        p.drawLine(QPointF(10, 10), QPointF(10.3, 16.5));
+        p.drawLine(QPointF(14, 10), QPointF(13.7, 16.5));
+        break;
+    }
+    case Icon::Pdf: {
+        QPainterPath page(QPointF(14, 2.8));
+        page.lineTo(QPointF(6, 2.8));
+        page.lineTo(QPointF(6, 21.2));
+        page.lineTo(QPointF(18.5, 21.2));
+        page.lineTo(QPointF(18.5, 7.3));
+        page.closeSubpath();
+        p.drawPath(page);
+        p.drawPolyline(QPolygonF({QPointF(14, 2.8), QPointF(14, 7.3), QPointF(18.5, 7.3)}));
+        p.drawLine(QPointF(12.2, 10.5), QPointF(12.2, 17));
+        p.drawPolyline(QPolygonF({QPointF(9.5, 14.5), QPointF(12.2, 17.2), QPointF(14.9, 14.5)}));
+        break;
+    }
+    case Icon::Star: {
+        QPainterPath star;
+        for (int i = 0; i < 10; ++i) {
+            const double a = i * std::numbers::pi / 5 - std::numbers::pi / 2;
+            const double radius = (i % 2 == 0) ? 9.2 : 3.9;
+            const QPointF point(12 + radius * std::cos(a), 12.8 + radius * std::sin(a));
+            i == 0 ? star.moveTo(point) : star.lineTo(point);
+        }
+        star.closeSubpath();
+        p.drawPath(star);
+        break;
+    }
+    case Icon::Orbit: {
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        p.save();
+        p.translate(12, 12);
+        p.rotate(-28);
+        p.drawEllipse(QPointF(0, 0), 10, 4.6);
+        p.restore();
+        p.setBrush(color);
+        p.drawEllipse(QPointF(19.6, 7.4), 1.3, 1.3);
+        break;
+    }
+    case Icon::Timer: {
+        p.drawEllipse(QPointF(12, 13.5), 8, 8);
+        p.drawLine(QPointF(9.5, 2.8), QPointF(14.5, 2.8));
+        p.drawLine(QPointF(12, 2.8), QPointF(12, 5.5));
+        p.drawLine(QPointF(12, 13.5), QPointF(15, 9.8));
+        p.drawLine(QPointF(18.2, 6.2), QPointF(19.6, 4.8));
+        break;
+    }
+    case Icon::Leaf: {
+        QPainterPath leaf(QPointF(4.5, 19.5));
+        leaf.cubicTo(QPointF(3.5, 10), QPointF(10, 4), QPointF(20, 4));
+        leaf.cubicTo(QPointF(20, 14), QPointF(14, 20.5), QPointF(4.5, 19.5));
+        p.drawPath(leaf);
+        p.drawLine(QPointF(3.5, 20.5), QPointF(14.5, 9.5));
+        break;
+    }
+    case Icon::Sparkle: {
+        auto sparkle = [&](QPointF c, double r) {
+            QPainterPath path(QPointF(c.x(), c.y() - r));
+            path.quadTo(c, QPointF(c.x() + r, c.y()));
+            path.quadTo(c, QPointF(c.x(), c.y() + r));
+            path.quadTo(c, QPointF(c.x() - r, c.y()));
+            path.quadTo(c, QPointF(c.x(), c.y() - r));
+            p.drawPath(path);
+        };
+        sparkle(QPointF(10, 13), 8);
+        sparkle(QPointF(18.5, 5.5), 3.2);
+        break;
+    }
+    case Icon::Healing: {
+        p.save();
+        p.translate(12, 12);
+        p.rotate(45);
+        p.drawRoundedRect(QRectF(-9.5, -3.8, 19, 7.6), 3.8, 3.8);
+        p.drawRoundedRect(QRectF(-3.8, -9.5, 7.6, 19), 3.8, 3.8);
+        p.restore();
+        p.setBrush(color);
+        p.setPen(Qt::NoPen);
+        for (const QPointF dot : {QPointF(12, 10.6), QPointF(10.6, 12), QPointF(13.4, 12),
+                                  QPointF(12, 13.4)})
+            p.drawEllipse(dot, 0.7, 0.7);
+        break;
+    }
+    case Icon::Savings: {
+        p.drawEllipse(QPointF(12, 13), 8.5, 6.8);
+        p.drawLine(QPointF(9.5, 4), QPointF(14.5, 4));
+        p.drawLine(QPointF(12, 4), QPointF(12, 6.2));
+        p.drawLine(QPointF(8, 19.3), QPointF(8, 21.2));
+        p.drawLine(QPointF(16, 19.3), QPointF(16, 21.2));
+        p.drawLine(QPointF(10, 12.8), QPointF(14, 12.8));
+        p.drawLine(QPointF(12, 10.8), QPointF(12, 14.8));
+        break;
+    }
+    case Icon::Meditation: {
+        p.drawEllipse(QPointF(12, 5), 2.3, 2.3);
+        p.drawPolyline(QPolygonF({QPointF(5, 11), QPointF(9, 9.8), QPointF(12, 9.8),
+                                  QPointF(15, 9.8), QPointF(19, 11)}));
+        p.drawLine(QPointF(12, 9.8), QPointF(12, 15));
+        QPainterPath legs(QPointF(4, 19));
+        legs.cubicTo(QPointF(7, 15), QPointF(10, 15), QPointF(12, 15));
+        legs.cubicTo(QPointF(14, 15), QPointF(17, 15), QPointF(20, 19));
+        p.drawPath(legs);
+        p.drawLine(QPointF(6.5, 19.5), QPointF(17.5, 19.5));
+        break;
+    }
+    case Icon::Book: {
+        QPainterPath left(QPointF(12, 6.5));
+        left.cubicTo(QPointF(9.5, 4.8), QPointF(6, 4.5), QPointF(2.8, 5.2));
+        left.lineTo(QPointF(2.8, 18.5));
+        left.cubicTo(QPointF(6, 17.8), QPointF(9.5, 18.2), QPointF(12, 19.8));
+        QPainterPath right(QPointF(12, 6.5));
+        right.cubicTo(QPointF(14.5, 4.8), QPointF(18, 4.5), QPointF(21.2, 5.2));
+        right.lineTo(QPointF(21.2, 18.5));
+        right.cubicTo(QPointF(18, 17.8), QPointF(14.5, 18.2), QPointF(12, 19.8));
+        p.drawPath(left);
+        p.drawPath(right);
+        p.drawLine(QPointF(12, 6.5), QPointF(12, 19.8));
+        break;
+    }
+    case Icon::Repeat: {
+        p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
+        p.drawLine(QPointF(3.5, 9.5), QPointF(20.5, 9.5));
+        p.drawLine(QPointF(8, 3), QPointF(8, 6.5));
+        p.drawLine(QPointF(16, 3), QPointF(16, 6.5));
+        p.drawArc(QRectF(8.5, 11.5, 7, 7), 90 * 16, 270 * 16);
+        p.drawPolyline(QPolygonF({QPointF(10.6, 10.3), QPointF(12.2, 11.5), QPointF(10.8, 13)}));
+        break;
+    }
     }
 }
 

@@ -32,6 +32,21 @@ enum class Icon {
     Edit,
     ChevronDown,
     Info,
+    People,
+    Plus,
+    ChevronRight,
+    Delete,
+    Pdf,
+    Star,
+    Orbit,
+    Timer,
+    Leaf,
+    Sparkle,
+    Healing,
+    Savings,
+    Meditation,
+    Book,
+    Repeat,
 };
 
 void paintIcon(QPainter &painter, Icon icon, const QRectF &box, const QColor &color);

@@ -256,8 +256,8 @@ void drawShape(QPainter &p, Icon icon, const QColor &color)
     }
     case Icon::Delete: {
         p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
-        p.drawPolyline(QPolygonF({QPointF(9, 6.5), QPointF(9.8, 3.8), QPointF(14.2, 3.8),
-                                  QPointF(15, 6.5)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(9, 6.5), QPointF(9.8, 3.8), QPointF(14.2, 3.8), QPointF(15, 6.5)}));
         QPainterPath bin(QPointF(6, 6.5));
         bin.lineTo(QPointF(7.2, 20));
         bin.lineTo(QPointF(16.8, 20));
@@ -341,8 +341,8 @@ void drawShape(QPainter &p, Icon icon, const QColor &color)
         p.restore();
         p.setBrush(color);
         p.setPen(Qt::NoPen);
-        for (const QPointF dot : {QPointF(12, 10.6), QPointF(10.6, 12), QPointF(13.4, 12),
-                                  QPointF(12, 13.4)})
+        for (const QPointF dot :
+             {QPointF(12, 10.6), QPointF(10.6, 12), QPointF(13.4, 12), QPointF(12, 13.4)})
             p.drawEllipse(dot, 0.7, 0.7);
         break;
     }

@@ -130,6 +130,11 @@ QToolButton *makeBarButton(QWidget *parent)
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(22, 22));
     button->setMinimumHeight(40);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, Theme::colors().onSurface);
+    button->setPalette(palette);
+    // The menus open from the icon itself; the arrow only adds noise in the title bar.
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     return button;
 }
 

@@ -3,10 +3,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTimer>
 
 int main(int argc, char **argv)
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     prepareProcess();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Rader"));
@@ -27,7 +30,10 @@ int main(int argc, char **argv)
     // Smoke mode for start-up measurements: close as soon as the first frame is up.
     if (qEnvironmentVariableIsSet("RADER_EXIT_AFTER_FIRST_FRAME"))
         QObject::connect(window.get(), &HostWindow::firstFrame, window.get(),
-                         [w = window.get()] { QTimer::singleShot(0, w, [w] { w->close(); }); });
+                         [w = window.get(), &sinceStart] {
+                             qInfo("first frame after %lld ms", sinceStart.elapsed());
+                             QTimer::singleShot(0, w, [w] { w->close(); });
+                         });
     const int code = application.exec();
     window.reset();
     finishProcess();

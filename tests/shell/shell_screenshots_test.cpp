@@ -1,0 +1,35 @@
+#include "i18n/i18n.h"
+#include "support/test_app.h"
+#include "support/widgets.h"
+
+#include <QCoroTask>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using namespace testing_widgets;
+
+// Renders the shell as people see it (wide, narrow, Hindi) into build/screenshots for review;
+// each picture must come out at the window's size with the HUD's dark page, not blank.
+TEST(ShellScreens, RenderWideNarrowAndHindi)
+{
+    struct Shot
+    {
+        QString name;
+        QSize size;
+        QString lang;
+    };
+    for (const Shot &shot : {Shot{"shell_wide", {1280, 720}, "en"},
+                             Shot{"shell_narrow", {600, 900}, "en"},
+                             Shot{"shell_narrow_small", {480, 800}, "en"},
+                             Shot{"shell_hindi", {1280, 720}, "hi"}}) {
+        TestApp app(shot.size);
+        QCoro::waitFor(setLang(shot.lang));
+        app.shell()->selectTab(1);
+        QCoreApplication::processEvents();
+        const QImage image(renderToPng(app.window(), shot.name));
+        ASSERT_EQ(image.size(), shot.size) << shot.name.toStdString();
+        const QColor corner = image.pixelColor(image.width() - 2, image.height() / 2);
+        EXPECT_LT(corner.lightness(), 60) << shot.name.toStdString();
+    }
+}

@@ -1,6 +1,5 @@
 #include "toolkit/navigator.h"
 
-#include <QCoroSignal>
 #include <QStackedLayout>
 
 namespace {
@@ -45,13 +44,20 @@ void Navigator::open(QWidget *page)
 
 QCoro::Task<QVariant> Navigator::push(QWidget *page)
 {
-    QPointer<QWidget> watched(page);
+    auto waiter = std::make_shared<Waiter>();
+    waiter->page = page;
+    _waiters.push_back(waiter);
     open(page);
-    while (true) {
-        const auto [which, result] = co_await qCoro(this, &Navigator::popped);
-        if (which == watched.data() || !watched)
-            co_return result;
-    }
+    struct Awaiter
+    {
+        std::shared_ptr<Waiter> waiter;
+        bool await_ready() const { return waiter->done; }
+        void await_suspend(std::coroutine_handle<> handle) { waiter->resume = handle; }
+        QVariant await_resume() const { return waiter->result; }
+    };
+    // A local, not a temporary: g++ 12 destroys temporaries inside co_await twice.
+    Awaiter awaiter{waiter};
+    co_return co_await awaiter;
 }
 
 void Navigator::pop(const QVariant &result)
@@ -78,6 +84,18 @@ void Navigator::remove(QWidget *page, const QVariant &result)
         _stack->setCurrentIndex(0);
     emit changed();
     emit popped(page, result);
+    // Resume the caller last: it may push the next page at once.
+    for (auto it = _waiters.begin(); it != _waiters.end(); ++it) {
+        if ((*it)->page != page)
+            continue;
+        const auto waiter = *it;
+        _waiters.erase(it);
+        waiter->result = result;
+        waiter->done = true;
+        if (waiter->resume)
+            waiter->resume.resume();
+        break;
+    }
 }
 
 Navigator *Navigator::of(const QWidget *widget)

@@ -6,6 +6,10 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <coroutine>
+#include <list>
+#include <memory>
+
 class QStackedLayout;
 
 // A page stack over the shell: pushed pages cover the whole window, and the caller can
@@ -40,6 +44,16 @@ signals:
     void popped(QWidget *page, const QVariant &result);
 
 private:
+    // A caller waiting for a page's result.
+    struct Waiter
+    {
+        const QWidget *page = nullptr; // identity only
+        QVariant result;
+        bool done = false;
+        std::coroutine_handle<> resume;
+    };
+
     QStackedLayout *_stack;
+    std::list<std::shared_ptr<Waiter>> _waiters;
     QList<QPointer<QWidget>> _pages;
 };

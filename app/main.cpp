@@ -3,6 +3,7 @@
 #include "i18n/i18n.h"
 #include "platform/prefs_store.h"
 #include "platform/secret_store.h"
+#include "screens/panchang_screen.h"
 #include "store/person.h"
 #include "store/session.h"
 #include "theme.h"
@@ -150,8 +151,10 @@ const std::vector<TabInfo> &tabTable()
     return tabs;
 }
 
-QWidget *buildTabScreen(int index, AppContext &)
+QWidget *buildTabScreen(int index, AppContext &context)
 {
+    if (index == 0)
+        return new PanchangScreen(context);
     return new TabPlaceholder(tabTable().at(std::size_t(index)), nullptr);
 }
 

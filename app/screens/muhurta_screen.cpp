@@ -1,0 +1,372 @@
+#include "screens/muhurta_screen.h"
+
+#include "api/astro_service.h"
+#include "app_context.h"
+#include "i18n/i18n.h"
+#include "theme.h"
+#include "toolkit/date_time_picker.h"
+#include "toolkit/field_frame.h"
+#include "toolkit/flow_layout.h"
+#include "toolkit/navigator.h"
+#include "toolkit/segmented_button.h"
+#include "ui/common.h"
+#include "ui/hud.h"
+#include "ui/person_form.h"
+#include "ui/view.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QDate kFirstDay(1900, 1, 1);
+const QDate kLastDay(2100, 1, 1);
+
+QColor reasonColor()
+{
+    return Theme::colors().secondary; // violet
+}
+
+QString windowText(const JsonView &window)
+{
+    return t(window.text("name")) + QLatin1Char(' ') + window.text("from") + QStringLiteral("–") +
+           window.text("to");
+}
+
+QWidget *activityChips(const JsonView &answer, const MuhurtaInputs &inputs,
+                       const MuhurtaHooks &hooks)
+{
+    auto *chips = new FlowRow(6);
+    chips->setObjectName(QStringLiteral("activityChips"));
+    for (const JsonView &activity : answer.list("activities")) {
+        const QString key = activity.text("key");
+        auto *chip = chips->add(
+            new ChoiceChip(activity.text("icon") + QLatin1Char(' ') + t(activity.text("label")),
+                           key == inputs.activity));
+        chip->setProperty("activityKey", key);
+        QObject::connect(chip, &ChoiceChip::clicked, chip,
+                         [set = hooks.setActivity, key] { set(key); });
+    }
+    return chips;
+}
+
+QWidget *cityPicker(const QString &city, const MuhurtaHooks &hooks)
+{
+    auto *combo = new QComboBox;
+    combo->setObjectName(QStringLiteral("cityPicker"));
+    combo->setCursor(Qt::PointingHandCursor);
+    combo->setMaxVisibleItems(12);
+    const QStringList &names = cities().names();
+    combo->addItems(names);
+    combo->setPlaceholderText(city); // a city outside the list stays visible as the hint
+    combo->setCurrentIndex(int(names.indexOf(city)));
+    QObject::connect(combo, &QComboBox::activated, combo,
+                     [combo, set = hooks.setCity](int index) { set(combo->itemText(index)); });
+    auto *frame = new FieldFrame(t("City"), combo, Icon::Pin);
+    frame->setFixedWidth(230);
+    return frame;
+}
+
+} // namespace
+
+QString muhurtaCity(const Place &panchangPlace, const std::optional<QString> &chosen)
+{
+    if (chosen)
+        return *chosen;
+    return panchangPlace.isCoordinates() ? QStringLiteral("Delhi") : panchangPlace.city;
+}
+
+QString shortWeekday(const QString &vara)
+{
+    static const char *const names[][2] = {
+        {"Monday", "Mon"}, {"Tuesday", "Tue"},  {"Wednesday", "Wed"}, {"Thursday", "Thu"},
+        {"Friday", "Fri"}, {"Saturday", "Sat"}, {"Sunday", "Sun"},
+    };
+    for (const auto &[full, shortName] : names)
+        if (vara == QLatin1String(full))
+            return QString::fromLatin1(shortName);
+    return vara;
+}
+
+QStringList goodHours(const JsonView &row)
+{
+    QStringList hours;
+    const auto abhijit = row.list("abhijit");
+    if (abhijit.size() == 2)
+        hours << t("Abhijit") + QLatin1Char(' ') + abhijit[0].text() + QStringLiteral("–") +
+                     abhijit[1].text();
+    for (const JsonView &window : row.list("good_windows"))
+        hours << windowText(window);
+    return hours;
+}
+
+QStringList avoidHours(const JsonView &row)
+{
+    QStringList hours;
+    for (const JsonView &window : row.list("avoid"))
+        hours << windowText(window);
+    return hours;
+}
+
+QWidget *buildMuhurtaDay(const JsonView &row)
+{
+    const auto &c = Theme::colors();
+    const QColor color = Theme::bandColor(row.text("color"));
+    auto *panel = new HudPanel;
+    panel->setObjectName(QStringLiteral("muhurtaDay"));
+    panel->setLook(color, 0.25, 12);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(0);
+
+    auto *top = new QWidget(panel);
+    auto *topRow = new QHBoxLayout(top);
+    topRow->setContentsMargins(0, 0, 0, 0);
+    topRow->setSpacing(0);
+    auto *title = makeLabel(t(shortWeekday(row.text("vara"))) + QStringLiteral(", ") +
+                                fmtDob(row.text("date")),
+                            Theme::TextRole::MediumTitle, c.onSurface, top);
+    title->setFont(Theme::font(16, 800, 0.3));
+    topRow->addWidget(title, 1);
+    topRow->addWidget(new GlowLabel(row.text("score"), glowText(color, 22), top), 0,
+                      Qt::AlignVCenter);
+    topRow->addSpacing(6);
+    topRow->addWidget(new Tag(t(row.text("band")), color, top), 0, Qt::AlignVCenter);
+    layout->addWidget(top);
+
+    layout->addSpacing(4);
+    layout->addWidget(makeLabel(row.text("tithi") + QStringLiteral(" · ") + row.text("nakshatra") +
+                                    QStringLiteral(" · ") + t("Yoga") + QLatin1Char(' ') +
+                                    row.text("yoga"),
+                                Theme::TextRole::Small, c.muted));
+
+    const auto reasons = row.list("reasons");
+    if (!reasons.empty()) {
+        layout->addSpacing(6);
+        auto *tags = new FlowRow(4, panel);
+        for (const JsonView &reason : reasons)
+            tags->add(new Tag(t(reason.text()), reasonColor()));
+        layout->addWidget(tags);
+    }
+
+    layout->addSpacing(8);
+    auto *goodLine = makeLabel(t("Good hours") + QStringLiteral(": ") +
+                                   goodHours(row).join(QStringLiteral(" · ")),
+                               Theme::TextRole::Small, QColor::fromRgba(Theme::kMint));
+    goodLine->setObjectName(QStringLiteral("goodHours"));
+    layout->addWidget(goodLine);
+    layout->addSpacing(2);
+    auto *avoidLine =
+        makeLabel(t("Avoid") + QStringLiteral(": ") + avoidHours(row).join(QStringLiteral(" · ")),
+                  Theme::TextRole::Small, QColor::fromRgba(Theme::kAmber));
+    avoidLine->setObjectName(QStringLiteral("avoidHours"));
+    layout->addWidget(avoidLine);
+    return panel;
+}
+
+QWidget *buildMuhurtaBody(const JsonView &answer, const MuhurtaInputs &inputs,
+                          const MuhurtaHooks &hooks)
+{
+    const auto &c = Theme::colors();
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("muhurtaBody"));
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *finder = new SectionCard(t("Find a good day"), Icon::Calendar);
+    finder->add(makeLabel(t("What is it for?"), Theme::TextRole::SmallTitle));
+    auto *gap6 = new QWidget;
+    gap6->setFixedHeight(6);
+    finder->add(gap6);
+    finder->add(activityChips(answer, inputs, hooks));
+    for (const JsonView &activity : answer.list("activities")) {
+        if (activity.text("key") != inputs.activity)
+            continue;
+        auto *note = makeLabel(t(activity.text("note")), Theme::TextRole::Small, c.muted);
+        note->setObjectName(QStringLiteral("activityNote"));
+        note->setContentsMargins(0, 8, 0, 0);
+        finder->add(note);
+        break;
+    }
+
+    auto *controls = new QWidget;
+    auto *flow = new FlowLayout(controls, 10, 8);
+    flow->setContentsMargins(0, 12, 0, 0);
+    auto *from = makeButton(t("From") + QLatin1Char(' ') + fmtDob(inputs.start),
+                            ButtonKind::Outlined, Icon::Calendar, controls);
+    from->setObjectName(QStringLiteral("startButton"));
+    QObject::connect(from, &QPushButton::clicked, from,
+                     [from, pick = hooks.pickStart] { pick(from); });
+    flow->addWidget(from);
+    QStringList spans;
+    int selected = -1;
+    for (int i = 0; i < int(std::size(MuhurtaScreen::kSpans)); ++i) {
+        spans << QString::number(MuhurtaScreen::kSpans[i]) + QLatin1Char(' ') + t("days");
+        if (MuhurtaScreen::kSpans[i] == inputs.days)
+            selected = i;
+    }
+    auto *span = new SegmentedButton(spans, selected, controls);
+    span->setObjectName(QStringLiteral("spanButton"));
+    QObject::connect(span, &SegmentedButton::chosen, span,
+                     [set = hooks.setDays](int index) { set(MuhurtaScreen::kSpans[index]); });
+    flow->addWidget(span);
+    flow->addWidget(cityPicker(inputs.city, hooks));
+    finder->add(controls);
+    layout->addWidget(finder);
+
+    const auto rows = answer.list("rows");
+    layout->addSpacing(14);
+    auto *heading = makeLabel(t("Best days first") + QStringLiteral(" · ") +
+                                  QString::number(rows.size()) + QLatin1Char(' ') + t("days"),
+                              Theme::TextRole::SmallTitle);
+    heading->setObjectName(QStringLiteral("muhurtaHeading"));
+    layout->addWidget(heading);
+    layout->addSpacing(8);
+
+    const std::size_t shown = inputs.showAll
+                                  ? rows.size()
+                                  : std::min(rows.size(), std::size_t(MuhurtaScreen::kFirstRows));
+    for (std::size_t i = 0; i < shown; ++i) {
+        layout->addWidget(buildMuhurtaDay(rows[i]));
+        layout->addSpacing(10);
+    }
+    if (!inputs.showAll && rows.size() > std::size_t(MuhurtaScreen::kFirstRows)) {
+        auto *more = makeButton(t("Show all") + QStringLiteral(" (") +
+                                    QString::number(rows.size()) + QLatin1Char(')'),
+                                ButtonKind::Text);
+        more->setObjectName(QStringLiteral("showAll"));
+        QObject::connect(more, &QPushButton::clicked, more, [show = hooks.showAll] { show(); });
+        layout->addWidget(more, 0, Qt::AlignHCenter);
+    }
+    return body;
+}
+
+MuhurtaScreen::MuhurtaScreen(AppContext &context, QWidget *parent)
+    : QWidget(parent), _context(context), _bar(new PageBar(t("Muhurta (Auspicious Timing)"), this))
+{
+    setObjectName(QStringLiteral("muhurtaScreen"));
+    _inputs.start = isoDay();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_bar);
+    auto *page = new CardsPage;
+    layout->addWidget(new HudBackground(page, this), 1);
+    connect(_bar, &PageBar::back, this, [this] { close(); });
+
+    reload();
+    page->add(_view);
+    page->add(new Disclaimer(QStringLiteral(
+        "Muhurta is a classical guide — for important events, confirm with a qualified "
+        "astrologer.")));
+
+    connect(&context.people(), &People::changed, this, [this] { reload(); });
+    connect(&langNotifier(), &LangNotifier::changed, this,
+            [this] { _bar->setTitle(t("Muhurta (Auspicious Timing)")); });
+}
+
+void MuhurtaScreen::reload()
+{
+    _inputs.city = muhurtaCity(_context.people().panchangPlace(), _cityOverride);
+    AstroService *service = &_context.service();
+    const MuhurtaInputs inputs = _inputs;
+    QPointer self(this);
+    MuhurtaHooks hooks{
+        .setActivity =
+            [self](const QString &key) {
+                if (self)
+                    self->setActivity(key);
+            },
+        .pickStart =
+            [self](QWidget *) {
+                if (self)
+                    self->chooseStart();
+            },
+        .setDays =
+            [self](int days) {
+                if (self)
+                    self->setDays(days);
+            },
+        .setCity =
+            [self](const QString &city) {
+                if (self)
+                    self->setCity(city);
+            },
+        .showAll =
+            [self] {
+                if (self)
+                    self->showAll();
+            },
+    };
+    ReadingView::Loader load = [service, inputs] {
+        return service->muhurta(inputs.activity, inputs.start, inputs.days, inputs.city);
+    };
+    ReadingView::Builder build = [inputs, hooks](const JsonView &answer) {
+        return buildMuhurtaBody(answer, inputs, hooks);
+    };
+    const QString key = inputs.activity + QLatin1Char('|') + inputs.start + QLatin1Char('|') +
+                        QString::number(inputs.days) + QLatin1Char('|') + inputs.city;
+    if (_view)
+        _view->rebuild(std::move(load), std::move(build), key);
+    else
+        _view = new ReadingView(std::move(load), std::move(build), key);
+}
+
+void MuhurtaScreen::setActivity(const QString &key)
+{
+    _inputs.activity = key;
+    reload();
+}
+
+void MuhurtaScreen::setStart(const QString &date)
+{
+    _inputs.start = date;
+    reload();
+}
+
+void MuhurtaScreen::setDays(int days)
+{
+    _inputs.days = days;
+    reload();
+}
+
+void MuhurtaScreen::setCity(const QString &city)
+{
+    _cityOverride = city;
+    reload();
+}
+
+void MuhurtaScreen::showAll()
+{
+    _inputs.showAll = true; // stays for the life of the page
+    reload();
+}
+
+QCoro::Task<> MuhurtaScreen::chooseStart()
+{
+    QPointer self(this);
+    PickerTexts texts;
+    texts.title = t("Choose a date");
+    texts.ok = t("OK");
+    texts.cancel = t("Cancel");
+    texts.invalid = t("Invalid format.");
+    texts.outOfRange = t("Out of range.");
+    texts.fieldLabel = t("Enter date");
+    texts.toCalendar = t("Switch to calendar");
+    texts.toInput = t("Switch to input");
+    const auto chosen = co_await pickDate(this, QDate::fromString(_inputs.start, Qt::ISODate),
+                                          kFirstDay, kLastDay, texts);
+    if (self && chosen)
+        self->setStart(chosen->toString(Qt::ISODate));
+}
+
+void MuhurtaScreen::close()
+{
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->remove(this);
+}

@@ -1,0 +1,239 @@
+#include "i18n/i18n.h"
+#include "screens/muhurta_screen.h"
+#include "screens/screen_support.h"
+#include "store/person.h"
+#include "support/test_app.h"
+#include "support/widgets.h"
+#include "theme.h"
+#include "toolkit/navigator.h"
+#include "toolkit/segmented_button.h"
+#include "ui/common.h"
+#include "ui/hud.h"
+#include "ui/person_form.h"
+#include "ui/view.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace testing_widgets;
+
+namespace {
+
+class MuhurtaBlocks : public testing::Test
+{
+protected:
+    MuhurtaBlocks()
+    {
+        Theme::ensureHudTheme();
+        QFile catalog(catalogPath());
+        if (catalog.open(QIODevice::ReadOnly))
+            loadCatalog(catalog.readAll());
+    }
+};
+
+Json withRows(int count)
+{
+    Json answer = screenFixture("muhurta.json");
+    Json rows = Json::array();
+    for (int i = 0; i < count; ++i)
+        rows.push_back(answer["rows"][std::size_t(i) % answer["rows"].size()]);
+    answer["rows"] = rows;
+    return answer;
+}
+
+// Day cards on screen (a replaced body lingers hidden until deleted).
+int dayCards(const QWidget *page)
+{
+    int shown = 0;
+    for (const auto *card : page->findChildren<HudPanel *>(QStringLiteral("muhurtaDay")))
+        shown += card->isVisible() ? 1 : 0;
+    return shown;
+}
+
+QString labelText(const QWidget *root, const char *name)
+{
+    const auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
+} // namespace
+
+TEST_F(MuhurtaBlocks, FirstTenRowsThenShowAll)
+{
+    struct Case
+    {
+        int rows;
+        bool showAll;
+        int cards;
+        const char *button;
+    };
+    const Case cases[] = {
+        {10, false, 10, nullptr},
+        {11, false, 10, "Show all (11)"},
+        {11, true, 11, nullptr},
+        {0, false, 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        const Json answer = withRows(c.rows);
+        MuhurtaInputs inputs{.start = QStringLiteral("2026-12-15"),
+                             .city = QStringLiteral("Delhi"),
+                             .showAll = c.showAll};
+        bool asked = false;
+        MuhurtaHooks hooks{.showAll = [&asked] { asked = true; }};
+        std::unique_ptr<QWidget> body(buildMuhurtaBody(JsonView(answer), inputs, hooks));
+        EXPECT_EQ(body->findChildren<HudPanel *>(QStringLiteral("muhurtaDay")).size(), c.cards)
+            << c.rows;
+        EXPECT_EQ(labelText(body.get(), "muhurtaHeading"),
+                  QStringLiteral("Best days first · %1 days").arg(c.rows));
+        auto *more = body->findChild<QPushButton *>(QStringLiteral("showAll"));
+        if (!c.button) {
+            EXPECT_FALSE(more) << c.rows;
+            continue;
+        }
+        ASSERT_TRUE(more);
+        EXPECT_EQ(more->text(), QString::fromLatin1(c.button));
+        more->click();
+        EXPECT_TRUE(asked);
+    }
+}
+
+TEST_F(MuhurtaBlocks, AbhijitLeadsTheGoodHoursOnlyAsAPair)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {R"(["12:25"])", "Good hours: Amrit 07:13–08:37"},
+        {R"(["12:25", "13:10"])", "Good hours: Abhijit 12:25–13:10 · Amrit 07:13–08:37"},
+        {R"(["12:25", "13:10", "13:30"])", "Good hours: Amrit 07:13–08:37"},
+        {R"("12:25–13:10")", "Good hours: Amrit 07:13–08:37"},
+    };
+    for (const auto &[abhijit, shown] : cases) {
+        Json row = Json::parse(R"({"date": "2025-01-27", "vara": "Monday", "score": 98,
+            "band": "Excellent", "color": "emerald",
+            "good_windows": [{"name": "Amrit", "from": "07:13", "to": "08:37"}],
+            "avoid": [{"name": "Rahu Kaal", "from": "08:37", "to": "10:00"},
+                      {"name": "Gulika", "from": "14:11", "to": "15:35"}]})");
+        row["abhijit"] = Json::parse(abhijit);
+        std::unique_ptr<QWidget> card(buildMuhurtaDay(JsonView(row)));
+        EXPECT_EQ(labelText(card.get(), "goodHours"), QString::fromUtf8(shown)) << abhijit;
+        EXPECT_EQ(labelText(card.get(), "avoidHours"),
+                  QStringLiteral("Avoid: Rahu Kaal 08:37–10:00 · Gulika 14:11–15:35"));
+    }
+}
+
+TEST_F(MuhurtaBlocks, DayCardTitleScoreAndColours)
+{
+    Json row = screenFixture("muhurta.json")["rows"][0];
+    row["vara"] = "Funday";
+    row["date"] = "soon";
+    row["color"] = "emerald";
+    row.erase("good_windows");
+    row.erase("abhijit");
+    row["reasons"] = Json::array({"Favourable nakshatra"});
+    std::unique_ptr<QWidget> card(buildMuhurtaDay(JsonView(row)));
+    const auto *title = card->findChildren<QLabel *>().first();
+    EXPECT_EQ(title->text(), QStringLiteral("Funday, soon"));
+    EXPECT_EQ(labelText(card.get(), "goodHours"), QStringLiteral("Good hours: "));
+    EXPECT_EQ(static_cast<HudPanel *>(card.get())->look().tint.rgba(), Theme::kMint);
+    const auto tags = card->findChildren<Tag *>();
+    ASSERT_EQ(tags.size(), 2);
+    EXPECT_EQ(tags[0]->color().rgba(), Theme::kMint);   // the band
+    EXPECT_EQ(tags[1]->color().rgba(), Theme::kViolet); // the reason
+
+    EXPECT_EQ(shortWeekday(QStringLiteral("Sunday")), QStringLiteral("Sun"));
+    EXPECT_EQ(shortWeekday(QStringLiteral("Wednesday")), QStringLiteral("Wed"));
+    EXPECT_EQ(shortWeekday(QStringLiteral("sunday")), QStringLiteral("sunday"));
+    row["vara"] = "Thursday";
+    row["date"] = "2025-01-09";
+    std::unique_ptr<QWidget> dated(buildMuhurtaDay(JsonView(row)));
+    EXPECT_EQ(dated->findChildren<QLabel *>().first()->text(), QStringLiteral("Thu, 09-01-2025"));
+}
+
+TEST_F(MuhurtaBlocks, ChipsInServerOrderAndTheNote)
+{
+    const Json answer = screenFixture("muhurta.json");
+    const std::pair<const char *, int> cases[] = {{"general", 0}, {"travel", 4}, {"picnic", -1}};
+    for (const auto &[activity, checked] : cases) {
+        MuhurtaInputs inputs{.activity = QString::fromLatin1(activity),
+                             .start = QStringLiteral("2026-12-15"),
+                             .city = QStringLiteral("Delhi")};
+        QString chosen;
+        MuhurtaHooks hooks{.setActivity = [&chosen](const QString &key) { chosen = key; }};
+        std::unique_ptr<QWidget> body(buildMuhurtaBody(JsonView(answer), inputs, hooks));
+        const auto chips = body->findChildren<ChoiceChip *>();
+        ASSERT_EQ(chips.size(), 8);
+        EXPECT_EQ(chips[0]->text(), QStringLiteral("✨ General"));
+        EXPECT_EQ(chips[3]->property("activityKey").toString(), QStringLiteral("griha_pravesh"));
+        for (int i = 0; i < chips.size(); ++i)
+            EXPECT_EQ(chips[i]->isChecked(), i == checked) << activity << i;
+        const auto *note = body->findChild<QLabel *>(QStringLiteral("activityNote"));
+        EXPECT_EQ(note != nullptr, checked >= 0) << activity;
+        chips[1]->click();
+        EXPECT_EQ(chosen, QStringLiteral("marriage"));
+    }
+    const Json empty = Json::object();
+    std::unique_ptr<QWidget> body(buildMuhurtaBody(JsonView(empty), {}, {}));
+    EXPECT_TRUE(body->findChildren<ChoiceChip *>().isEmpty());
+    EXPECT_EQ(labelText(body.get(), "muhurtaHeading"), QStringLiteral("Best days first · 0 days"));
+}
+
+TEST_F(MuhurtaBlocks, CityFromThePanchangPlace)
+{
+    const Place coordinates = Place::coordinates(12.97, 77.59, 5.5, QStringLiteral("Home"));
+    EXPECT_EQ(muhurtaCity(coordinates, std::nullopt), QStringLiteral("Delhi"));
+    EXPECT_EQ(muhurtaCity(Place::cityPlace(QStringLiteral("Pune")), std::nullopt),
+              QStringLiteral("Pune"));
+    EXPECT_EQ(muhurtaCity(coordinates, QStringLiteral("Ujjain")), QStringLiteral("Ujjain"));
+    Place latOnly = Place::cityPlace(QStringLiteral("Indore"));
+    latOnly.lat = 22.7;
+    EXPECT_EQ(muhurtaCity(latOnly, std::nullopt), QStringLiteral("Indore"));
+}
+
+TEST(MuhurtaPage, InputsReachTheRequestAndShowAllStays)
+{
+    FakeServer server;
+    server.on("GET", "/api/v1/astro/muhurta", 200, withRows(12).dump());
+    ServerUrl url(server.baseUrl());
+    TestApp app(QSize(1280, 900));
+    TestEnvironment::pinClock(QDateTime(QDate(2026, 12, 15), QTime(6, 0), Qt::UTC));
+    QCoro::waitFor(app.context().people().setPanchangPlace(
+        Place::coordinates(19.07, 72.88, 5.5, QStringLiteral("Home"))));
+
+    auto *page = new MuhurtaScreen(app.context());
+    app.app()->navigator()->open(page);
+    const auto ready = [page] {
+        return waitUntil([page] { return shownReady(page->readingView()); });
+    };
+    ASSERT_TRUE(ready());
+    FakeRequest request = server.lastRequest();
+    EXPECT_EQ(request.param("activity"), "general");
+    EXPECT_EQ(request.param("start"), "2026-12-15");
+    EXPECT_EQ(request.param("days"), "30");
+    EXPECT_EQ(request.param("city"), "Delhi");
+    EXPECT_EQ(dayCards(page), 10);
+
+    ASSERT_TRUE(clickText(page, QStringLiteral("Show all (12)")));
+    ASSERT_TRUE(ready());
+    EXPECT_EQ(dayCards(page), 12);
+
+    page->findChild<SegmentedButton *>()->segment(0)->click();
+    ASSERT_TRUE(ready());
+    EXPECT_EQ(server.lastRequest().param("days"), "7");
+    auto *city = page->findChild<QComboBox *>(QStringLiteral("cityPicker"));
+    ASSERT_TRUE(city);
+    EXPECT_EQ(city->currentText(), QStringLiteral("Delhi"));
+    emit city->activated(int(cities().names().indexOf(QStringLiteral("Ujjain"))));
+    ASSERT_TRUE(ready());
+    request = server.lastRequest();
+    EXPECT_EQ(request.param("city"), "Ujjain");
+    EXPECT_EQ(request.param("days"), "7");
+    EXPECT_FALSE(request.hasParam("lang"));
+    EXPECT_EQ(dayCards(page), 12);
+    EXPECT_FALSE(findByText(page, QStringLiteral("Show all (12)")));
+    settleReadings(app.window());
+    QCoro::waitFor(app.context().service().cache().whenIdle());
+}

@@ -1,0 +1,527 @@
+#include "api/astro_service.h"
+#include "i18n/i18n.h"
+#include "screens/muhurta_screen.h"
+#include "screens/panchang_calendar.h"
+#include "screens/panchang_screen.h"
+#include "screens/screen_support.h"
+#include "store/person.h"
+#include "support/test_app.h"
+#include "support/widgets.h"
+#include "theme.h"
+#include "toolkit/bottom_sheet.h"
+#include "toolkit/navigator.h"
+#include "ui/common.h"
+#include "ui/hud.h"
+#include "ui/person_form.h"
+#include "ui/view.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace testing_widgets;
+
+namespace {
+
+class PanchangBlocks : public testing::Test
+{
+protected:
+    PanchangBlocks()
+    {
+        Theme::ensureHudTheme();
+        QFile catalog(catalogPath());
+        if (catalog.open(QIODevice::ReadOnly))
+            loadCatalog(catalog.readAll());
+    }
+};
+
+QStringList textsOf(const QWidget *widget)
+{
+    // visibleTexts skips widgets never shown; builders' widgets are checked before showing.
+    QStringList texts;
+    for (const auto *label : widget->findChildren<QLabel *>())
+        texts << label->text();
+    for (const auto *tag : widget->findChildren<Tag *>())
+        texts << tag->text();
+    for (const auto *glow : widget->findChildren<GlowLabel *>())
+        texts << glow->text();
+    return texts;
+}
+
+// The first widget the column lays out.
+QWidget *firstBlock(QWidget *column)
+{
+    return column->layout()->itemAt(0)->widget();
+}
+
+} // namespace
+
+TEST_F(PanchangBlocks, SpanOfListsTextAndNull)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {R"(["12:10", "12:51"])", "12:10 – 12:51"}, {R"(["12:10"])", "12:10"}, {R"([])", ""},
+        {R"("after sunset")", "after sunset"},      {R"(null)", "—"},          {R"(42)", "42"},
+    };
+    for (const auto &[json, shown] : cases) {
+        const Json value = Json::parse(json);
+        EXPECT_EQ(panchangSpan(JsonView(value)), QString::fromUtf8(shown)) << json;
+    }
+    // An absent period reads as null.
+    const Json day = Json::object();
+    EXPECT_EQ(panchangSpan(JsonView(day)["rahu_kaal"]), QStringLiteral("—"));
+}
+
+TEST_F(PanchangBlocks, BandWordsOfThisScreen)
+{
+    const std::pair<const char *, QRgb> cases[] = {
+        {"green", Theme::kMint},  {"amber", Theme::kAmber},  {"orange", Theme::kOrange},
+        {"red", Theme::kRose},    {"emerald", Theme::kGold}, {"lime", Theme::kGold},
+        {"yellow", Theme::kGold}, {"Green", Theme::kGold},   {"", Theme::kGold},
+    };
+    for (const auto &[word, rgb] : cases)
+        EXPECT_EQ(panchangBand(QString::fromLatin1(word)).rgba(), rgb) << word;
+}
+
+TEST_F(PanchangBlocks, DatesStepAcrossMonthAndYearEnds)
+{
+    EXPECT_EQ(shiftDay(QStringLiteral("2024-03-01"), -1), QStringLiteral("2024-02-29"));
+    EXPECT_EQ(shiftDay(QStringLiteral("2023-03-01"), -1), QStringLiteral("2023-02-28"));
+    EXPECT_EQ(shiftDay(QStringLiteral("2024-12-31"), 1), QStringLiteral("2025-01-01"));
+    EXPECT_EQ(weekdayAbbreviation(QDate(2024, 3, 3)), QStringLiteral("Sun"));
+    EXPECT_EQ(weekdayAbbreviation(QDate(2024, 3, 4)), QStringLiteral("Mon"));
+    EXPECT_EQ(weekdayAbbreviation(QDate(2024, 3, 2)), QStringLiteral("Sat"));
+}
+
+TEST_F(PanchangBlocks, DayStartsWithRightNowOnlyWhenTheAnswerHasIt)
+{
+    Json answer = screenFixture("panchang_day.json");
+    ASSERT_TRUE(answer["p"]["muhurta"].is_object());
+    {
+        std::unique_ptr<QWidget> day(buildPanchangDay(JsonView(answer), {}));
+        EXPECT_EQ(firstBlock(day.get())->objectName(), QStringLiteral("rightNow"));
+        EXPECT_TRUE(textsOf(day.get()).contains(QStringLiteral("Next good windows")));
+    }
+    answer["p"]["muhurta_next"] = Json::array();
+    {
+        std::unique_ptr<QWidget> day(buildPanchangDay(JsonView(answer), {}));
+        EXPECT_FALSE(textsOf(day.get()).contains(QStringLiteral("Next good windows")));
+    }
+    for (const bool absent : {false, true}) {
+        Json without = answer;
+        if (absent)
+            without["p"].erase("muhurta");
+        else
+            without["p"]["muhurta"] = nullptr; // the engine's answer off today
+        std::unique_ptr<QWidget> day(buildPanchangDay(JsonView(without), {}));
+        EXPECT_TRUE(qobject_cast<Cols *>(firstBlock(day.get())));
+        EXPECT_FALSE(day->findChild<QWidget *>(QStringLiteral("rightNow")));
+    }
+}
+
+TEST_F(PanchangBlocks, DayRowsAndOptionalParts)
+{
+    Json answer = screenFixture("panchang_day.json");
+    answer["p"]["abhijit"] = Json::array({"12:10"});
+    answer["p"]["pradosh"] = "after sunset";
+    answer["p"]["festivals"] = Json::array({"Gita Jayanti", "Mokshada Ekadashi"});
+    std::unique_ptr<QWidget> full(buildPanchangDay(JsonView(answer), {}));
+    const QStringList texts = textsOf(full.get());
+    EXPECT_TRUE(texts.contains(QStringLiteral("12:10")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("after sunset")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Gita Jayanti, Mokshada Ekadashi")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Varjyam")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Running Nakshatra")));
+    EXPECT_TRUE(full->findChild<QWidget *>(QStringLiteral("panchangCalendar")));
+
+    answer["p"]["varjyam"] = nullptr;
+    answer["p"].erase("nak_now");
+    answer.erase("cal");
+    std::unique_ptr<QWidget> lean(buildPanchangDay(JsonView(answer), {}));
+    const QStringList leanTexts = textsOf(lean.get());
+    EXPECT_FALSE(leanTexts.contains(QStringLiteral("Varjyam")));
+    EXPECT_FALSE(leanTexts.contains(QStringLiteral("Running Nakshatra")));
+    EXPECT_TRUE(leanTexts.contains(QStringLiteral("Gulika Kaal"))); // still last of its card
+    EXPECT_FALSE(lean->findChild<QWidget *>(QStringLiteral("panchangCalendar")));
+}
+
+TEST_F(PanchangBlocks, FactorKindsAndBandsOfTheSlot)
+{
+    const Json slot = Json::parse(R"({
+        "from": "18:31", "to": "19:40", "band": "emerald", "current": true, "phase": "night",
+        "verdict": "Very good", "lord": "Jupiter",
+        "factors": [{"kind": "chog", "val": "Amrit", "good": true},
+                    {"kind": "moon_walk", "val": "Waxing", "good": "true"}]})");
+    std::unique_ptr<QWidget> detail(buildSlotDetail(JsonView(slot), [] {}));
+    const QStringList texts = textsOf(detail.get());
+    EXPECT_TRUE(texts.contains(QStringLiteral("18:31 – 19:40")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Choghadiya")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Amrit  ✓")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("moon_walk"))); // unknown kind shown raw
+    EXPECT_TRUE(texts.contains(QStringLiteral("Waxing  ✗"))); // "true" as text is not good
+    const auto *verdict = detail->findChild<GlowLabel *>();
+    ASSERT_TRUE(verdict);
+    EXPECT_EQ(verdict->style().color.rgba(), Theme::kGold); // "emerald" is gold here
+
+    const Json day = Json::array({slot});
+    std::optional<Json> opened;
+    std::unique_ptr<QWidget> timeline(
+        buildTimeline(JsonView(day), [&opened](const Json &s) { opened = s; }));
+    auto *block = timeline->findChild<SlotBlock *>();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->bandColor().rgba(), Theme::kGold);
+    EXPECT_TRUE(block->isCurrent());
+    QTest::mouseClick(block, Qt::LeftButton);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ((*opened)["lord"], "Jupiter");
+}
+
+TEST_F(PanchangBlocks, RightNowTagsAndCurrentRows)
+{
+    const Json muhurta = Json::parse(R"({"band": "lime", "verdict": "Good",
+        "factors": [{"kind": "kaal", "val": "Rahu Kaal", "good": false},
+                    {"kind": "hora", "val": "Venus", "good": true}]})");
+    std::unique_ptr<QWidget> panel(buildRightNow(JsonView(muhurta), JsonView()));
+    const auto tags = panel->findChildren<Tag *>();
+    ASSERT_EQ(tags.size(), 2);
+    EXPECT_EQ(tags[0]->text(), QStringLiteral("Rahu Kaal / Yamaganda: Rahu Kaal"));
+    EXPECT_EQ(tags[0]->color().rgba(), Theme::kRose);
+    EXPECT_EQ(tags[1]->color().rgba(), Theme::kMint);
+    EXPECT_EQ(static_cast<HudPanel *>(panel.get())->look().tint.rgba(), Theme::kGold);
+
+    const Json chog = Json::parse(R"([
+        {"name": "Amrit", "from": "06:00", "to": "07:30", "current": true, "good": true},
+        {"name": "Kaal", "from": "07:30", "to": "09:00", "current": 1, "good": false}])");
+    std::unique_ptr<QWidget> rows(buildChoghadiya(JsonView(chog)));
+    const auto list = rows->findChildren<HighlightRow *>();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_TRUE(list[0]->isCurrent());
+    EXPECT_EQ(list[0]->labelColor().rgba(), Theme::kMint);
+    EXPECT_FALSE(list[1]->isCurrent()); // 1 is not true
+    EXPECT_EQ(list[1]->labelColor().rgba(), Theme::kRose);
+    EXPECT_EQ(list[0]->findChildren<Tag *>().size(), 1);
+    EXPECT_TRUE(list[1]->findChildren<Tag *>().isEmpty());
+
+    const Json horas = Json::parse(R"([{"phase": "night", "lord": "Moon", "from": "1", "to": "2"},
+                                       {"phase": "day", "lord": "Sun", "from": "3", "to": "4"}])");
+    std::unique_ptr<QWidget> hora(buildHora(JsonView(horas)));
+    const QStringList texts = textsOf(hora.get());
+    EXPECT_TRUE(texts.contains(QStringLiteral("☾  Moon")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("☀  Sun")));
+}
+
+// The calendar ------------------------------------------------------------------------------
+
+namespace {
+Json january2025(int lead)
+{
+    Json cal = {{"year", 2025}, {"month", 1}, {"month_name", "January"}, {"lead", lead}};
+    Json days = Json::array();
+    for (int d = 1; d <= 31; ++d)
+        days.push_back({{"day", d},
+                        {"sel", d == 15},
+                        {"today", d == 15},
+                        {"moon", "♋"},
+                        {"tnum", d % 15 + 1},
+                        {"festivals", Json::array()}});
+    cal["days"] = days;
+    return cal;
+}
+} // namespace
+
+TEST_F(PanchangBlocks, CalendarStepsMonthsAndSelectsDays)
+{
+    struct Case
+    {
+        int year;
+        int month;
+        const char *tooltip;
+        const char *selected;
+    };
+    const Case cases[] = {
+        {2025, 1, "Previous month", "2024-12-01"},
+        {2024, 12, "Next month", "2025-01-01"},
+        {2025, 6, "Next month", "2025-07-01"},
+    };
+    for (const auto &c : cases) {
+        Json cal = january2025(3);
+        cal["year"] = c.year;
+        cal["month"] = c.month;
+        QString chosen;
+        std::unique_ptr<QWidget> card(
+            buildPanchangCalendar(JsonView(cal), [&chosen](const QString &d) { chosen = d; }));
+        QToolButton *arrow = nullptr;
+        for (auto *button : card->findChildren<QToolButton *>())
+            if (button->toolTip() == QString::fromLatin1(c.tooltip))
+                arrow = button;
+        ASSERT_TRUE(arrow) << c.tooltip;
+        arrow->click();
+        EXPECT_EQ(chosen, QString::fromLatin1(c.selected)) << c.year << "-" << c.month;
+    }
+
+    QString chosen;
+    const Json cal = january2025(3);
+    std::unique_ptr<QWidget> card(
+        buildPanchangCalendar(JsonView(cal), [&chosen](const QString &d) { chosen = d; }));
+    auto cells = card->findChildren<CalendarDayCell *>();
+    ASSERT_EQ(cells.size(), 31);
+    card->resize(700, 900);
+    card->show();
+    QTest::mouseClick(cells[6], Qt::LeftButton);
+    EXPECT_EQ(chosen, QStringLiteral("2025-01-07"));
+}
+
+TEST_F(PanchangBlocks, CalendarLeadPlacesTheFirstDay)
+{
+    const std::pair<Json, int> cases[] = {
+        {Json(6), 6}, {Json(0), 0}, {Json(2.7), 2}, {Json(), 0}, {Json("3"), 0},
+    };
+    for (const auto &[lead, column] : cases) {
+        Json cal = january2025(0);
+        if (lead.is_null())
+            cal.erase("lead");
+        else
+            cal["lead"] = lead;
+        std::unique_ptr<QWidget> card(buildPanchangCalendar(JsonView(cal), [](const QString &) {}));
+        auto *grid = card->findChild<MonthGrid *>();
+        ASSERT_TRUE(grid);
+        EXPECT_EQ(grid->position(0), QPoint(column, 0)) << lead.dump();
+        // Six empty cells and 31 days make six rows.
+        if (column == 6) {
+            EXPECT_EQ(grid->position(30), QPoint(1, 5));
+        }
+    }
+}
+
+TEST_F(PanchangBlocks, CalendarCellsMarksAndFestivals)
+{
+    Json cal = january2025(3);
+    cal["days"][0].erase("moon");
+    cal["days"][0].erase("tnum");
+    cal["days"][1]["sel"] = "true"; // a flag counts only when exactly true
+    cal["days"][13]["festivals"] = Json::array({"Makar Sankranti", "Pongal"});
+    cal["days"][28]["festivals"] = Json::array({"Mauni Amavasya"});
+    std::unique_ptr<QWidget> card(buildPanchangCalendar(JsonView(cal), [](const QString &) {}));
+    const auto cells = card->findChildren<CalendarDayCell *>();
+    ASSERT_EQ(cells.size(), 31);
+    EXPECT_EQ(cells[0]->marks(), QStringLiteral(" "));
+    EXPECT_EQ(cells[2]->marks(), QStringLiteral("♋ 4"));
+    EXPECT_FALSE(cells[1]->isSelected());
+    EXPECT_TRUE(cells[14]->isSelected() && cells[14]->isToday());
+    EXPECT_TRUE(cells[13]->hasFestival());
+    EXPECT_FALSE(cells[12]->hasFestival());
+    const auto *line = card->findChild<QLabel *>(QStringLiteral("calendarFestivals"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(),
+              QStringLiteral("14: Makar Sankranti  ·  14: Pongal  ·  29: Mauni Amavasya"));
+
+    // Today and selected: the gold fill and the thicker gold border, painted.
+    const auto paint = [](CalendarDayCell *cell) {
+        cell->resize(63, 70);
+        QImage image(cell->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        cell->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const QImage marked = paint(cells[14]);
+    const QImage plain = paint(cells[12]);
+    const QColor border = marked.pixelColor(31, 0);
+    EXPECT_GT(border.alpha(), 200);
+    EXPECT_GT(border.red(), 200);
+    EXPECT_LT(plain.pixelColor(31, 0).red(), 100); // the faint outline, not gold
+    const QColor fill = marked.pixelColor(4, 35);
+    EXPECT_GT(fill.red(), fill.blue()); // a gold wash, not the navy surface
+    const QColor surface = plain.pixelColor(4, 35);
+    EXPECT_GT(surface.blue(), surface.red());
+
+    cal["days"][13]["festivals"] = Json::array();
+    cal["days"][28].erase("festivals");
+    std::unique_ptr<QWidget> quiet(buildPanchangCalendar(JsonView(cal), [](const QString &) {}));
+    EXPECT_FALSE(quiet->findChild<QLabel *>(QStringLiteral("calendarFestivals")));
+    for (const auto *cell : quiet->findChildren<CalendarDayCell *>())
+        EXPECT_FALSE(cell->hasFestival());
+}
+
+// The screen against a fake server ---------------------------------------------------------
+
+namespace {
+
+class PanchangTab : public testing::Test
+{
+protected:
+    PanchangTab()
+    {
+        server.on("GET", "/api/v1/astro/panchang", 200, screenFixture("panchang_day.json").dump());
+        server.on("GET", "/api/v1/astro/muhurta", 200, screenFixture("muhurta.json").dump());
+    }
+
+    // A Panchang page of its own over the shell, made once the clock reads 2024-03-01 17:30
+    // in India (the app's start-up resets the clock).
+    PanchangScreen *open()
+    {
+        url = std::make_unique<ServerUrl>(server.baseUrl());
+        app = std::make_unique<TestApp>(QSize(1280, 900));
+        TestEnvironment::pinClock(QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC));
+        auto *screen = new PanchangScreen(app->context());
+        app->app()->navigator()->open(screen);
+        waitUntil([screen] { return shownReady(screen->readingView()); });
+        return screen;
+    }
+
+    ~PanchangTab() override
+    {
+        // Saved copies still being written would outlive the store they write to.
+        if (!app)
+            return;
+        settleReadings(app->window());
+        QCoro::waitFor(app->context().service().cache().whenIdle());
+    }
+
+    // Whether a day was asked for (the shell's own tab asks for the computer's today).
+    bool asked(const std::string &day, const std::string &city = "Delhi") const
+    {
+        for (const auto &request : server.requests())
+            if (request.path == "/api/v1/astro/panchang" && request.param("d") == day &&
+                request.param("city") == city)
+                return true;
+        return false;
+    }
+
+    FakeServer server;
+    std::unique_ptr<ServerUrl> url;
+    std::unique_ptr<TestApp> app;
+};
+
+} // namespace
+
+TEST_F(PanchangTab, DateBarStepsAndOffersTodayOnlyOffToday)
+{
+    PanchangScreen *screen = open();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->date(), QStringLiteral("2024-03-01"));
+    EXPECT_EQ(screen->dateButton()->text(), QStringLiteral("Fri, 01-03-2024"));
+    EXPECT_FALSE(screen->todayButton()->isVisible());
+    EXPECT_TRUE(asked("2024-03-01"));
+
+    QToolButton *previous = nullptr;
+    for (auto *button : screen->findChildren<QToolButton *>())
+        if (button->toolTip() == QStringLiteral("Previous day"))
+            previous = button;
+    ASSERT_TRUE(previous);
+    previous->click();
+    EXPECT_EQ(screen->date(), QStringLiteral("2024-02-29"));
+    EXPECT_EQ(screen->dateButton()->text(), QStringLiteral("Thu, 29-02-2024"));
+    EXPECT_TRUE(screen->todayButton()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return asked("2024-02-29"); }));
+
+    screen->shift(3);
+    EXPECT_EQ(screen->dateButton()->text(), QStringLiteral("Sun, 03-03-2024"));
+    screen->todayButton()->click();
+    EXPECT_EQ(screen->date(), QStringLiteral("2024-03-01"));
+    EXPECT_FALSE(screen->todayButton()->isVisible());
+
+    // A calendar day goes through the same road.
+    waitUntil([screen] { return shownReady(screen->readingView()); });
+    auto cells = screen->findChildren<CalendarDayCell *>();
+    ASSERT_FALSE(cells.isEmpty());
+    QTest::mouseClick(cells[4], Qt::LeftButton);
+    EXPECT_EQ(screen->date(), QStringLiteral("2026-12-05")); // the fixture's month
+}
+
+TEST_F(PanchangTab, ChangingThePlacePersistsAndReloads)
+{
+    PanchangScreen *screen = open();
+    ASSERT_TRUE(screen);
+    const int loads = screen->readingView()->loadCount();
+    QCoro::waitFor(screen->placePicker()->choose(
+        int(screen->placePicker()->values().indexOf(QStringLiteral("Mumbai")))));
+    EXPECT_EQ(app->context().people().panchangPlace().city, QStringLiteral("Mumbai"));
+    EXPECT_EQ(screen->placePicker()->combo()->currentText(), QStringLiteral("Mumbai"));
+    ASSERT_TRUE(waitUntil([&] { return asked("2024-03-01", "Mumbai"); }));
+    EXPECT_EQ(screen->readingView()->loadCount(), loads + 1);
+    EXPECT_EQ(screen->readingView()->reloadKey(), QStringLiteral("2024-03-01|Mumbai"));
+    std::optional<QString> stored;
+    ASSERT_TRUE(waitUntil([&] {
+        stored = QCoro::waitFor(app->prefs().getString(People::kPanchangPlaceKey));
+        return stored.has_value();
+    }));
+    EXPECT_EQ(People::parsePlace(*stored).city, QStringLiteral("Mumbai"));
+}
+
+TEST_F(PanchangTab, RefreshByKeyAndWheelAndOfflineCopy)
+{
+    PanchangScreen *screen = open();
+    ASSERT_TRUE(screen);
+    QCoro::waitFor(app->context().service().cache().whenIdle());
+    const int loads = screen->readingView()->loadCount();
+
+    screen->window()->activateWindow();
+    QTest::keyClick(screen->window(), Qt::Key_F5);
+    EXPECT_EQ(screen->readingView()->loadCount(), loads + 1);
+
+    auto *scroll = screen->findChild<CardsPage *>();
+    ASSERT_TRUE(scroll);
+    scroll->verticalScrollBar()->setValue(0);
+    const auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(50, 50), scroll->viewport()->mapToGlobal(QPointF(50, 50)),
+                          QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroll->viewport(), &event);
+    };
+    wheel(120);
+    wheel(120);
+    EXPECT_EQ(screen->readingView()->loadCount(), loads + 1); // two notches are a scroll
+    wheel(120);
+    EXPECT_EQ(screen->readingView()->loadCount(), loads + 2);
+
+    waitUntil([screen] { return shownReady(screen->readingView()); });
+    QCoro::waitFor(app->context().service().cache().whenIdle());
+    server.setReachable(false);
+    screen->refresh();
+    ASSERT_TRUE(waitUntil([screen] { return shownReady(screen->readingView()); }));
+    EXPECT_TRUE(screen->readingView()->isOffline());
+    EXPECT_TRUE(app->visibleTexts().contains(
+        QStringLiteral("No internet — showing the copy saved on this device.")));
+    EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("panchangDay")));
+}
+
+TEST_F(PanchangTab, SlotSheetAndMuhurtaPage)
+{
+    PanchangScreen *screen = open();
+    ASSERT_TRUE(screen);
+    auto blocks = screen->findChildren<SlotBlock *>();
+    ASSERT_FALSE(blocks.isEmpty());
+    QTest::mouseClick(blocks.first(), Qt::LeftButton);
+    auto *sheet = app->window()->findChild<BottomSheet *>();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(visibleTexts(sheet).contains(QStringLiteral("Hora")));
+    QToolButton *close = nullptr;
+    for (auto *button : sheet->findChildren<QToolButton *>())
+        if (button->toolTip() == QStringLiteral("Close"))
+            close = button;
+    ASSERT_TRUE(close);
+    close->click();
+    EXPECT_TRUE(sheet->isClosed());
+
+    auto *entry = screen->findChild<QWidget *>(QStringLiteral("muhurtaEntry"));
+    ASSERT_TRUE(entry);
+    QTest::mouseClick(entry, Qt::LeftButton);
+    auto *navigator = Navigator::of(screen);
+    ASSERT_TRUE(navigator);
+    auto *muhurta = qobject_cast<MuhurtaScreen *>(navigator->top());
+    ASSERT_TRUE(muhurta);
+    EXPECT_EQ(muhurta->inputs().city, QStringLiteral("Delhi"));
+    muhurta->pageBar()->backButton()->click();
+    EXPECT_EQ(navigator->top(), screen);
+}

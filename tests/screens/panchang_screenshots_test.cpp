@@ -1,0 +1,115 @@
+#include "screens/muhurta_screen.h"
+#include "screens/panchang_screen.h"
+#include "screens/screen_support.h"
+#include "support/test_app.h"
+#include "support/widgets.h"
+#include "toolkit/bottom_sheet.h"
+#include "toolkit/navigator.h"
+#include "ui/view.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace testing_widgets;
+
+namespace {
+
+// The bundled engine on a free port, for pictures of real answers.
+class RealEngine
+{
+public:
+    RealEngine()
+    {
+        const QString program = QStringLiteral(RADER_BUILD_DIR "/bundle/rader-engine");
+        if (!QFileInfo::exists(program))
+            return;
+        _data.setAutoRemove(true);
+        _process.setProgram(program);
+        _process.setArguments({QStringLiteral("--port"), QStringLiteral("0"),
+                               QStringLiteral("--data"), _data.path()});
+        _process.start();
+        waitUntil(
+            [this] {
+                _output += _process.readAllStandardOutput();
+                return _output.contains("listening on") && _output.contains('\n');
+            },
+            std::chrono::seconds(20));
+        const auto match = QRegularExpression(QStringLiteral("listening on (\\S+)"))
+                               .match(QString::fromUtf8(_output));
+        if (match.hasMatch())
+            _url = match.captured(1);
+    }
+    ~RealEngine()
+    {
+        _process.terminate();
+        _process.waitForFinished(3000);
+    }
+    QString url() const { return _url; }
+
+private:
+    QTemporaryDir _data;
+    QProcess _process;
+    QByteArray _output;
+    QString _url;
+};
+
+bool ready(ReadingView *view)
+{
+    return waitUntil([view] { return shownReady(view); }, std::chrono::seconds(30));
+}
+
+} // namespace
+
+// Renders the tab, the slot sheet and the Muhurta page from the engine's answers for today.
+TEST(PanchangScreenshots, TabSheetAndMuhurtaAtTwoSizes)
+{
+    RealEngine engine;
+    if (engine.url().isEmpty())
+        GTEST_SKIP() << "build the rader-engine target for these pictures";
+    ServerUrl url(engine.url());
+    const std::pair<QSize, QString> sizes[] = {{QSize(1280, 720), QStringLiteral("1280x720")},
+                                               {QSize(600, 900), QStringLiteral("600x900")}};
+    for (const auto &[size, name] : sizes) {
+        TestApp app(size);
+        auto *screen = qobject_cast<PanchangScreen *>(app.shell()->tabScreen(0));
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(ready(screen->readingView()));
+        ASSERT_FALSE(screen->readingView()->isOffline());
+        QTest::qWait(50);
+        renderToPng(app.window(), QStringLiteral("panchang_tab_") + name);
+
+        auto *scroll = screen->findChild<QScrollArea *>();
+        auto *timeline = screen->findChild<SlotBlock *>();
+        ASSERT_TRUE(scroll && timeline);
+        scroll->ensureWidgetVisible(timeline, 0, 120);
+        QTest::qWait(50);
+        renderToPng(app.window(), QStringLiteral("panchang_periods_") + name);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTest::qWait(50);
+        renderToPng(app.window(), QStringLiteral("panchang_calendar_") + name);
+
+        SlotBlock *current = timeline;
+        for (auto *block : screen->findChildren<SlotBlock *>())
+            if (block->isCurrent())
+                current = block;
+        QTest::mouseClick(current, Qt::LeftButton);
+        auto *sheet = app.window()->findChild<BottomSheet *>();
+        ASSERT_TRUE(sheet);
+        QTest::qWait(50);
+        renderToPng(app.window(), QStringLiteral("panchang_slot_sheet_") + name);
+        sheet->close();
+
+        screen->openMuhurta();
+        auto *muhurta = qobject_cast<MuhurtaScreen *>(app.app()->navigator()->top());
+        ASSERT_TRUE(muhurta);
+        ASSERT_TRUE(ready(muhurta->readingView()));
+        QTest::qWait(50);
+        renderToPng(app.window(), QStringLiteral("muhurta_") + name);
+    }
+}

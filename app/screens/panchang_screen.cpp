@@ -110,6 +110,18 @@ QToolButton *iconButton(Icon icon, bool mirrored, const QString &tooltip, QWidge
     return button;
 }
 
+// The bar's controls share the place field's height, so a wrapped row stays level.
+QWidget *centredInRow(QWidget *item, QWidget *parent)
+{
+    constexpr int kRowHeight = 56;
+    auto *cell = new QWidget(parent);
+    auto *layout = new QVBoxLayout(cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(item, 0, Qt::AlignVCenter);
+    cell->setFixedHeight(qMax(kRowHeight, item->sizeHint().height()));
+    return cell;
+}
+
 // The list row that leads to the Muhurta finder.
 class MuhurtaEntryCard : public HudPanel
 {
@@ -545,7 +557,7 @@ QWidget *PanchangScreen::buildBar()
     for (QWidget *item : {static_cast<QWidget *>(_previous), static_cast<QWidget *>(_dateButton),
                           static_cast<QWidget *>(_next), static_cast<QWidget *>(_today),
                           static_cast<QWidget *>(_picker)})
-        flow->addWidget(item);
+        flow->addWidget(centredInRow(item, bar));
     updateBar();
     return bar;
 }
@@ -554,7 +566,7 @@ void PanchangScreen::updateBar()
 {
     const QDate day = QDate::fromString(_date, Qt::ISODate);
     _dateButton->setText(t(weekdayAbbreviation(day)) + QStringLiteral(", ") + fmtDob(_date));
-    _today->setVisible(_date != isoDay());
+    _today->parentWidget()->setVisible(_date != isoDay()); // the button and its cell in the row
 }
 
 void PanchangScreen::retranslate()

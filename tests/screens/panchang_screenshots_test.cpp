@@ -81,7 +81,7 @@ TEST(PanchangScreenshots, TabSheetAndMuhurtaAtTwoSizes)
         ASSERT_TRUE(screen);
         ASSERT_TRUE(ready(screen->readingView()));
         ASSERT_FALSE(screen->readingView()->isOffline());
-        QTest::qWait(50);
+        QTest::qWait(300);
         renderToPng(app.window(), QStringLiteral("panchang_tab_") + name);
 
         auto *scroll = screen->findChild<QScrollArea *>();

@@ -12,6 +12,7 @@
 #include "toolkit/message_bar.h"
 #include "toolkit/nav_strip.h"
 #include "toolkit/navigator.h"
+#include "ui/hud.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -38,20 +39,6 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), c.bar);
         p.fillRect(QRect(0, height() - 1, width(), 1), Theme::withAlpha(c.accent, 0.35));
-    }
-};
-
-// The tab area's backdrop until a screen paints its own.
-class TabBackdrop : public QStackedWidget
-{
-public:
-    using QStackedWidget::QStackedWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Theme::colors().page);
     }
 };
 
@@ -162,7 +149,7 @@ HomeShell::HomeShell(AppContext &context, QWidget *parent)
     : QWidget(parent), _context(context), _title(new ElidedLabel(this)),
       _language(makeBarButton(this)), _account(makeBarButton(this)),
       _rail(new NavStrip(NavStrip::Mode::Rail, this)), _divider(new VerticalLine(this)),
-      _bar(new NavStrip(NavStrip::Mode::Bar, this)), _tabs(new TabBackdrop(this))
+      _bar(new NavStrip(NavStrip::Mode::Bar, this)), _tabs(new QStackedWidget(this))
 {
     const auto &c = Theme::colors();
 
@@ -204,7 +191,7 @@ HomeShell::HomeShell(AppContext &context, QWidget *parent)
     grid->addWidget(titleBar, 0, 0, 1, 3);
     grid->addWidget(_rail, 1, 0);
     grid->addWidget(_divider, 1, 1);
-    grid->addWidget(_tabs, 1, 2);
+    grid->addWidget(new HudBackground(_tabs, this), 1, 2);
     grid->addWidget(_bar, 2, 0, 1, 3);
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(2, 1);
@@ -321,6 +308,7 @@ AstroApp::AstroApp(std::unique_ptr<PrefsStore> prefs, std::unique_ptr<SecretStor
     : QWidget(parent), _prefs(std::move(prefs)), _secrets(std::move(secrets)),
       _context(std::make_unique<AppContext>(*_prefs, *_secrets)), _navigator(new Navigator(this))
 {
+    Theme::ensureHudTheme();
     setWindowTitle(t("Rader"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -380,6 +368,7 @@ extern "C" Q_DECL_EXPORT int rader_app_main(int, char **, QWidget *content,
     if (!content)
         return 1;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Theme::ensureHudTheme();
     startApp(content, std::make_unique<PrefsStore>(PrefsStore::defaultPath()), ready, readyContext);
     return 0;
 }

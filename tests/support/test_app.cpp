@@ -2,6 +2,7 @@
 
 #include "i18n/i18n.h"
 #include "platform/clock.h"
+#include "theme.h"
 #include "support/widgets.h"
 
 #include <QCoroTask>
@@ -36,6 +37,7 @@ void TestEnvironment::pinClock(const QDateTime &utc)
 
 TestApp::TestApp(QSize size) : _window(std::make_unique<QWidget>())
 {
+    Theme::ensureHudTheme();
     QFile catalog(catalogPath());
     if (catalog.open(QIODevice::ReadOnly))
         loadCatalog(catalog.readAll());

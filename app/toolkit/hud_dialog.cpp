@@ -1,0 +1,163 @@
+#include "toolkit/hud_dialog.h"
+
+#include "theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+// The panel: surface fill, accent border, dialog radius.
+class DialogPanel : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const auto &c = Theme::colors();
+        const auto &s = Theme::shapes();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QLinearGradient fill(box.topLeft(), box.bottomRight());
+        fill.setColorAt(0, Theme::over(c.accent, 0.06, c.surface));
+        fill.setColorAt(1, c.surface);
+        p.setPen(QPen(Theme::withAlpha(c.accent, s.dialogBorderAlpha), 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(box, s.dialog, s.dialog);
+    }
+};
+} // namespace
+
+HudDialog::HudDialog(QWidget *anchor, const QString &title, int maxWidth)
+    : QWidget(anchor ? anchor->window() : nullptr), _panel(new DialogPanel(this)),
+      _title(new QLabel(title, _panel)), _body(new QVBoxLayout), _actions(new QHBoxLayout),
+      _maxWidth(maxWidth)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    auto *column = new QVBoxLayout(_panel);
+    column->setContentsMargins(24, 22, 24, 18);
+    column->setSpacing(16);
+    _title->setFont(Theme::font(Theme::TextRole::LargeTitle));
+    _title->setWordWrap(true);
+    QPalette palette = _title->palette();
+    palette.setColor(QPalette::WindowText, Theme::colors().onSurface);
+    _title->setPalette(palette);
+    column->addWidget(_title);
+    _body->setSpacing(12);
+    column->addLayout(_body);
+    _actions->setSpacing(8);
+    _actions->addStretch(1);
+    column->addLayout(_actions);
+    if (parentWidget())
+        parentWidget()->installEventFilter(this);
+    hide();
+}
+
+HudDialog::~HudDialog()
+{
+    // A waiting caller must not wait forever when the window goes first.
+    finish(Rejected);
+}
+
+QString HudDialog::title() const
+{
+    return _title->text();
+}
+
+void HudDialog::open()
+{
+    place();
+    show();
+    raise();
+    setFocus();
+    if (QWidget *first = _panel->nextInFocusChain();
+        first && first != _panel && _panel->isAncestorOf(first))
+        first->setFocus();
+}
+
+QCoro::Task<int> HudDialog::run()
+{
+    struct Finished
+    {
+        HudDialog *dialog;
+        int result = Rejected;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> caller)
+        {
+            dialog->_waiting.emplace_back(caller, &result);
+        }
+        int await_resume() const noexcept { return result; }
+    };
+    if (_finished)
+        co_return Rejected;
+    open();
+    co_return co_await Finished{this};
+}
+
+void HudDialog::done(int result)
+{
+    if (_finished)
+        return;
+    hide();
+    deleteLater();
+    finish(result);
+}
+
+void HudDialog::finish(int result)
+{
+    if (_finished)
+        return;
+    _finished = true;
+    emit finished(result);
+    const auto waiting = std::exchange(_waiting, {});
+    for (const auto &[caller, slot] : waiting) {
+        *slot = result;
+        caller.resume();
+    }
+}
+
+void HudDialog::place()
+{
+    if (!parentWidget())
+        return;
+    setGeometry(parentWidget()->rect());
+    const int width = qMin(_maxWidth, qMax(200, this->width() - 48));
+    const int height =
+        qMin(_panel->layout()->heightForWidth(width) > 0 ? _panel->layout()->heightForWidth(width)
+                                                         : _panel->sizeHint().height(),
+             this->height() - 32);
+    _panel->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
+}
+
+bool HudDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void HudDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 150));
+}
+
+void HudDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void HudDialog::mousePressEvent(QMouseEvent *event)
+{
+    event->accept(); // the backdrop keeps clicks away from the page under it
+}

@@ -1,0 +1,233 @@
+#include "ui/common.h"
+
+#include "toolkit/centered_layout.h"
+#include "toolkit/flow_layout.h"
+#include "ui/hud.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+QLabel *makeLabel(const QString &text, Theme::TextRole role, std::optional<QColor> color,
+                  QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Theme::font(role));
+    const auto &c = Theme::colors();
+    const QColor tone =
+        color.value_or(role == Theme::TextRole::MediumLabel ? c.muted : c.onSurface);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, tone);
+    label->setPalette(palette);
+    return label;
+}
+
+QPushButton *makeButton(const QString &text, ButtonKind kind, std::optional<Icon> icon,
+                        QWidget *parent)
+{
+    const auto &c = Theme::colors();
+    auto *button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    QFont font = Theme::font(14, 700, kind == ButtonKind::Outlined ? 0.6 : 0.3);
+    button->setFont(font);
+    if (kind == ButtonKind::Outlined)
+        button->setProperty("kind", QStringLiteral("outlined"));
+    else if (kind == ButtonKind::Text)
+        button->setProperty("kind", QStringLiteral("text"));
+    if (icon) {
+        button->setIcon(makeIcon(*icon, kind == ButtonKind::Filled ? c.onAccent : c.accent, 18));
+        button->setIconSize(QSize(18, 18));
+    }
+    return button;
+}
+
+CardsPage::CardsPage(QWidget *parent, int maxWidth) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    auto *content = new GlowHost;
+    content->setAutoFillBackground(false);
+    auto *centred = new CenteredLayout(content, maxWidth);
+    centred->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    _column = new QWidget;
+    _blocks = new QVBoxLayout(_column);
+    _blocks->setContentsMargins(0, 0, 0, 0);
+    _blocks->setSpacing(0);
+    _blocks->addStretch(1);
+    centred->addWidget(_column);
+    setWidget(content);
+}
+
+void CardsPage::addBlock(QWidget *block)
+{
+    // Every block is followed by the gap: insert before the closing stretch.
+    const int at = _blocks->count() - 1;
+    _blocks->insertWidget(at, block);
+    _blocks->insertSpacing(at + 1, kGap);
+}
+
+class Cols::Layout : public QLayout
+{
+public:
+    Layout(QWidget *parent, int minWidth, int gap) : QLayout(parent), _minWidth(minWidth), _gap(gap)
+    {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~Layout() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem *item) override { _items.append(item); }
+    int count() const override { return int(_items.size()); }
+    QLayoutItem *itemAt(int index) const override
+    {
+        return index >= 0 && index < _items.size() ? _items.at(index) : nullptr;
+    }
+    QLayoutItem *takeAt(int index) override
+    {
+        return index >= 0 && index < _items.size() ? _items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override
+    {
+        int width = 0;
+        for (const QLayoutItem *item : _items)
+            width = qMax(width, item->sizeHint().width());
+        return {width, heightForWidth(qMax(width, _minWidth))};
+    }
+    QSize minimumSize() const override
+    {
+        int width = 0;
+        for (const QLayoutItem *item : _items)
+            width = qMax(width, item->minimumSize().width());
+        return {width, 0};
+    }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+    int columns(int width) const { return Cols::countFor(width, _minWidth); }
+
+private:
+    static int itemHeight(const QLayoutItem *item, int width)
+    {
+        return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    }
+
+    int arrange(const QRect &rect, bool apply) const
+    {
+        const int n = columns(rect.width());
+        const int cell = qMax(0, (rect.width() - _gap * (n - 1)) / n);
+        int y = rect.y();
+        int total = 0;
+        QList<QLayoutItem *> visible;
+        for (QLayoutItem *item : _items)
+            if (!item->isEmpty())
+                visible << item;
+        for (int start = 0; start < visible.size(); start += n) {
+            int rowHeight = 0;
+            for (int i = start; i < qMin<int>(start + n, int(visible.size())); ++i)
+                rowHeight = qMax(rowHeight, itemHeight(visible[i], cell));
+            for (int i = start; i < qMin<int>(start + n, int(visible.size())); ++i) {
+                const int column = i - start;
+                if (apply)
+                    visible[i]->setGeometry(QRect(rect.x() + column * (cell + _gap), y, cell,
+                                                  itemHeight(visible[i], cell)));
+            }
+            y += rowHeight + _gap;
+            total += rowHeight + (start > 0 ? _gap : 0);
+        }
+        return total;
+    }
+
+    QList<QLayoutItem *> _items;
+    int _minWidth;
+    int _gap;
+};
+
+Cols::Cols(int minColumnWidth, int gap, QWidget *parent)
+    : QWidget(parent), _layout(new Layout(this, qMax(1, minColumnWidth), gap))
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void Cols::addBlock(QWidget *block)
+{
+    _layout->addWidget(block);
+}
+
+int Cols::columnCount() const
+{
+    return _layout->columns(width());
+}
+
+int Cols::countFor(int width, int minColumnWidth)
+{
+    return std::clamp(width / qMax(1, minColumnWidth), 1, 3);
+}
+
+FlowRow::FlowRow(int spacing, QWidget *parent)
+    : QWidget(parent), _flow(new FlowLayout(this, spacing, spacing))
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void FlowRow::addItem(QWidget *item)
+{
+    _flow->addWidget(item);
+}
+
+PageBar::PageBar(const QString &title, QWidget *parent) : QWidget(parent)
+{
+    const auto &c = Theme::colors();
+    setFixedHeight(60);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 0, 16, 1);
+    row->setSpacing(6);
+    auto *back = new QToolButton(this);
+    back->setIcon(makeIcon(Icon::Back, c.onSurface, 22));
+    back->setIconSize(QSize(22, 22));
+    back->setCursor(Qt::PointingHandCursor);
+    back->setMinimumSize(40, 40);
+    back->setAccessibleName(QStringLiteral("back"));
+    connect(back, &QToolButton::clicked, this, &PageBar::back);
+    _back = back;
+    row->addWidget(back);
+    _title = makeLabel(title, Theme::TextRole::AppTitle, c.onSurface, this);
+    _title->setWordWrap(false);
+    row->addWidget(_title, 1);
+}
+
+void PageBar::setTitle(const QString &title)
+{
+    _title->setText(title);
+}
+
+QString PageBar::title() const
+{
+    return _title->text();
+}
+
+void PageBar::paintEvent(QPaintEvent *)
+{
+    const auto &c = Theme::colors();
+    QPainter p(this);
+    p.fillRect(rect(), c.bar);
+    p.fillRect(QRect(0, height() - 1, width(), 1), Theme::withAlpha(c.accent, 0.35));
+}

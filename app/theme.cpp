@@ -426,7 +426,7 @@ HudTheme buildHudTheme(Brightness brightness)
     theme.palette = makePalette(theme.colors);
     theme.styleSheet = makeStyleSheet(theme.colors, theme.shapes);
     QFont base = QApplication::font();
-    base.setPixelSize(14);
+    base.setPointSizeF(10.5); // 14 logical pixels; a point size, so code can scale it
     base.setHintingPreference(QFont::PreferNoHinting);
     theme.font = base;
     return theme;

@@ -5,12 +5,13 @@
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QStackedWidget>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -59,7 +60,7 @@ QSpinBox *clockBox(int max, int value, QWidget *parent)
 DatePickerDialog::DatePickerDialog(QWidget *anchor, QDate initial, QDate first, QDate last,
                                    const PickerTexts &texts)
     : HudDialog(anchor, texts.title, 380), _first(first), _last(last), _texts(texts),
-      _entry(new QLineEdit), _calendar(new QCalendarWidget), _pages(new QStackedWidget(panel())),
+      _entry(new QLineEdit), _calendar(new QCalendarWidget), _entryPage(new QWidget(panel())),
       _mode(new QToolButton(panel())), _error(new QLabel(panel()))
 {
     _entry->setPlaceholderText(QStringLiteral("DD-MM-YYYY"));
@@ -80,21 +81,23 @@ DatePickerDialog::DatePickerDialog(QWidget *anchor, QDate initial, QDate first, 
     header.setForeground(Theme::colors().muted);
     header.setFontWeight(700);
     _calendar->setHeaderTextFormat(header);
-    auto *entryPage = new QWidget;
-    auto *entryColumn = new QVBoxLayout(entryPage);
+    auto *entryColumn = new QVBoxLayout(_entryPage);
     entryColumn->setContentsMargins(0, 0, 0, 0);
     entryColumn->addWidget(field);
-    entryColumn->addStretch(1);
-    _pages->addWidget(entryPage);
-    _pages->addWidget(_calendar);
 
     _mode->setCursor(Qt::PointingHandCursor);
     _mode->setIconSize(QSize(22, 22));
-    auto *head = new QHBoxLayout;
-    head->addStretch(1);
-    head->addWidget(_mode);
-    body()->addLayout(head);
-    body()->addWidget(_pages);
+    addTitleAction(_mode);
+    body()->addWidget(_entryPage);
+    body()->addWidget(_calendar);
+    // The month arrows in the theme's icons rather than the platform's.
+    if (auto *previous =
+            _calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_prevmonth")))
+        previous->setIcon(makeIcon(Icon::Back, Theme::colors().accent, 20));
+    if (auto *next = _calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth"))) {
+        QImage arrow = makeIcon(Icon::Back, Theme::colors().accent, 20).pixmap(40, 40).toImage();
+        next->setIcon(QIcon(QPixmap::fromImage(arrow.mirrored(true, false))));
+    }
     QPalette palette = _error->palette();
     palette.setColor(QPalette::WindowText, Theme::colors().error);
     _error->setPalette(palette);
@@ -116,7 +119,7 @@ DatePickerDialog::DatePickerDialog(QWidget *anchor, QDate initial, QDate first, 
 
 bool DatePickerDialog::calendarShown() const
 {
-    return _pages->currentWidget() == _calendar;
+    return !_calendar->isHidden();
 }
 
 void DatePickerDialog::showCalendar(bool shown)
@@ -129,7 +132,8 @@ void DatePickerDialog::showCalendar(bool shown)
     } else {
         _entry->setText(_calendar->selectedDate().toString(QStringLiteral("dd-MM-yyyy")));
     }
-    _pages->setCurrentWidget(shown ? static_cast<QWidget *>(_calendar) : _pages->widget(0));
+    _calendar->setVisible(shown);
+    _entryPage->setVisible(!shown);
     _mode->setIcon(makeIcon(shown ? Icon::Edit : Icon::Calendar, Theme::colors().accent, 22));
     _mode->setToolTip(shown ? _texts.toInput : _texts.toCalendar);
     _error->hide();

@@ -12,7 +12,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-class QStackedWidget;
 class QToolButton;
 
 // The texts of the pickers, translated by the caller.
@@ -54,7 +53,7 @@ private:
     PickerTexts _texts;
     QLineEdit *_entry;
     QCalendarWidget *_calendar;
-    QStackedWidget *_pages;
+    QWidget *_entryPage;
     QToolButton *_mode;
     QLabel *_error;
     std::optional<QDate> _result;

@@ -36,8 +36,8 @@ protected:
 
 HudDialog::HudDialog(QWidget *anchor, const QString &title, int maxWidth)
     : QWidget(anchor ? anchor->window() : nullptr), _panel(new DialogPanel(this)),
-      _title(new QLabel(title, _panel)), _body(new QVBoxLayout), _actions(new QHBoxLayout),
-      _maxWidth(maxWidth)
+      _title(new QLabel(title, _panel)), _titleRow(new QHBoxLayout), _body(new QVBoxLayout),
+      _actions(new QHBoxLayout), _maxWidth(maxWidth)
 {
     setFocusPolicy(Qt::StrongFocus);
     auto *column = new QVBoxLayout(_panel);
@@ -48,7 +48,8 @@ HudDialog::HudDialog(QWidget *anchor, const QString &title, int maxWidth)
     QPalette palette = _title->palette();
     palette.setColor(QPalette::WindowText, Theme::colors().onSurface);
     _title->setPalette(palette);
-    column->addWidget(_title);
+    _titleRow->addWidget(_title, 1);
+    column->addLayout(_titleRow);
     _body->setSpacing(12);
     column->addLayout(_body);
     _actions->setSpacing(8);
@@ -63,6 +64,12 @@ HudDialog::~HudDialog()
 {
     // A waiting caller must not wait forever when the window goes first.
     finish(Rejected);
+}
+
+void HudDialog::addTitleAction(QWidget *control)
+{
+    control->setParent(_panel);
+    _titleRow->addWidget(control, 0, Qt::AlignVCenter);
 }
 
 QString HudDialog::title() const

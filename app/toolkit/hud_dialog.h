@@ -25,6 +25,8 @@ public:
     ~HudDialog() override;
 
     QVBoxLayout *body() const { return _body; }
+    // Puts a control at the right end of the title row.
+    void addTitleAction(QWidget *control);
     QHBoxLayout *actions() const { return _actions; }
     QWidget *panel() const { return _panel; }
     QString title() const;
@@ -52,6 +54,7 @@ protected:
 private:
     QWidget *_panel;
     QLabel *_title;
+    QHBoxLayout *_titleRow;
     QVBoxLayout *_body;
     QHBoxLayout *_actions;
     void finish(int result);

@@ -64,6 +64,8 @@ CardsPage::CardsPage(QWidget *parent, int maxWidth) : QScrollArea(parent)
     _blocks->addStretch(1);
     centred->addWidget(_column);
     setWidget(content);
+    content->setAutoFillBackground(
+        false); // setWidget turns it on; the page background shows through
 }
 
 void CardsPage::addBlock(QWidget *block)

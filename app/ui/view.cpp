@@ -2,6 +2,7 @@
 
 #include "api/api.h"
 #include "i18n/i18n.h"
+#include "toolkit/centered_layout.h"
 #include "toolkit/elided_label.h"
 #include "toolkit/spinner.h"
 
@@ -505,7 +506,13 @@ void ReadingView::showReading()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (_offline) {
-        layout->addWidget(new OfflineNote(column));
+        // Lined up with the cards of a page below it.
+        auto *band = new QWidget(column);
+        auto *centred = new CenteredLayout(band, CardsPage::kMaxWidth);
+        centred->setContentsMargins(CardsPage::kPadding, CardsPage::kPadding, CardsPage::kPadding,
+                                    0);
+        centred->addWidget(new OfflineNote);
+        layout->addWidget(band);
         layout->addSpacing(12);
     }
     QWidget *content = _build ? _build(JsonView(_data)) : nullptr;

@@ -1,0 +1,112 @@
+#include "main.h"
+#include "screens/kundli_screen.h"
+#include "support/fake_server.h"
+#include "support/test_app.h"
+#include "support/widgets.h"
+#include "toolkit/navigator.h"
+#include "ui/chart.h"
+#include "ui/hud.h"
+#include "ui/view.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QImage>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace testing_widgets;
+
+// Renders the Kundli tab, a chart page and the chart alone from the engine's real answer into
+// build/screenshots/, for looking at; the checks make sure the pictures show what they claim.
+namespace {
+
+Json fixture()
+{
+    QFile file(QStringLiteral(RADER_SOURCE_DIR "/tests/charts/fixtures/kundli.json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return Json::parse(file.readAll().toStdString());
+}
+
+// Share of pixels that differ from the page colour: a blank picture has next to none.
+double inkShare(const QImage &image)
+{
+    const QRgb page = image.pixel(0, 0);
+    qint64 ink = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            ink += image.pixel(x, y) != page;
+    return double(ink) / ((image.width() / 2) * (image.height() / 2));
+}
+
+TEST(Screenshots, KundliTabAndChartPage)
+{
+    FakeServer server;
+    const Json answer = fixture();
+    server.on("POST", "/api/v1/astro/kundli", 200, answer.dump());
+    qputenv("RADER_SERVER_URL", server.baseUrl().toUtf8());
+    {
+        TestApp app;
+        People &people = app.context().people();
+        QCoro::waitFor(people.load()); // after the start-up load, which would replace the list
+        QCoro::waitFor(
+            people.put({"a1", "Asha Verma", "1990-01-05", "07:05", Place::cityPlace("Delhi")}));
+        QCoro::waitFor(
+            people.put({"k2", "क्षमा शर्मा", "1985-11-20", "18:40", Place::cityPlace("Varanasi")}));
+        QCoro::waitFor(people.put(
+            {"u3", "", "2001-12-31", "12:00", Place::coordinates(12.97, 77.59, 5.5, "Home")}));
+        app.shell()->selectTab(1);
+        QCoreApplication::processEvents();
+        const QString tab = renderToPng(app.window(), QStringLiteral("kundli_tab"));
+        EXPECT_GT(inkShare(QImage(tab)), 0.05);
+
+        auto *screen = qobject_cast<KundliScreen *>(app.shell()->tabScreen(1));
+        ASSERT_TRUE(screen);
+        screen->openPerson(QStringLiteral("a1"));
+        auto *page = qobject_cast<PersonScreen *>(app.app()->navigator()->top());
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(waitUntil(
+            [page] { return page->readingView()->state() == ReadingView::State::Ready; }));
+        QCoreApplication::processEvents();
+        renderToPng(app.window(), QStringLiteral("kundli_person_wide"));
+
+        // The whole page, top to bottom, for a look below the fold.
+        app.resize(QSize(1280, 2300));
+        QCoreApplication::processEvents();
+        renderToPng(app.window(), QStringLiteral("kundli_person_wide_full"));
+
+        app.resize(QSize(600, 900));
+        QCoreApplication::processEvents();
+        renderToPng(app.window(), QStringLiteral("kundli_person_narrow"));
+        app.resize(QSize(600, 3000));
+        QCoreApplication::processEvents();
+        renderToPng(app.window(), QStringLiteral("kundli_person_narrow_full"));
+    }
+    qunsetenv("RADER_SERVER_URL");
+}
+
+TEST(Screenshots, ChartAloneAtThreeSizes)
+{
+    Theme::ensureHudTheme();
+    const Json answer = fixture();
+    const JsonView k = JsonView(answer)["k"];
+    QStringList signs;
+    for (const auto &sign : k.list("rashi_short"))
+        signs << sign.text();
+    for (const int side : {200, 400, 800}) {
+        HudBackground frame;
+        auto *chart = new SouthChart(
+            SouthChart::parse(k["by_sign"]), signs, SouthChart::signIndex(k["lagna_i"]), {3},
+            QStringLiteral("Asha Verma"), QStringLiteral("05-01-1990\n07:05 · Delhi"));
+        frame.setChild(chart);
+        frame.resize(side + 24, side + 24);
+        frame.layout()->setContentsMargins(12, 12, 12, 12);
+        frame.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(chart->width(), side);
+        const QString path = renderToPng(&frame, QStringLiteral("chart_%1").arg(side));
+        EXPECT_GT(inkShare(QImage(path)), 0.05) << side;
+    }
+}
+
+} // namespace

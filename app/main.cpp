@@ -3,6 +3,7 @@
 #include "i18n/i18n.h"
 #include "platform/prefs_store.h"
 #include "platform/secret_store.h"
+#include "screens/kundli_screen.h"
 #include "screens/panchang_screen.h"
 #include "store/person.h"
 #include "store/session.h"
@@ -142,6 +143,8 @@ QWidget *buildTabScreen(int index, AppContext &context)
 {
     if (index == 0)
         return new PanchangScreen(context);
+    if (index == 1)
+        return new KundliScreen(context);
     return new TabPlaceholder(tabTable().at(std::size_t(index)), nullptr);
 }
 

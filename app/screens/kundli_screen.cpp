@@ -163,6 +163,7 @@ public:
         viewport()->setAutoFillBackground(false);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setWidget(content);
+        content->setAutoFillBackground(false); // setWidget turned it on: keep the card's fill
     }
     QSize sizeHint() const override
     {
@@ -352,6 +353,8 @@ DashaRow::DashaRow(const JsonView &period, QWidget *parent)
     const QString span = orDash(fmtDob(period.text("start").left(10))) + QStringLiteral(" → ") +
                          orDash(fmtDob(period.text("end").left(10)));
     auto *dates = makeLabel(span, Theme::TextRole::Body, {}, right);
+    dates->setWordWrap(false); // one line: the lord's side gives way first
+    dates->setFont(Theme::font(13, 500));
     dates->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     rightRow->addWidget(dates);
     if (_current)
@@ -467,7 +470,7 @@ QWidget *KundliView::buildPeriods(const JsonView &k)
         auto *detail = new QLabel;
         detail->setWordWrap(true);
         detail->setTextFormat(Qt::RichText);
-        detail->setFont(Theme::font(Theme::TextRole::BodyMedium));
+        detail->setFont(Theme::font(Theme::TextRole::Body));
         detail->setText(QStringLiteral("<div style=\"line-height: 140%;\">%1</div>")
                             .arg(remedy.text("detail").toHtmlEscaped()));
         QPalette palette = detail->palette();

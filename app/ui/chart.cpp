@@ -309,9 +309,11 @@ void SouthChart::paintCentre(QPainter &p) const
     const QRectF box = centreRect().adjusted(8, 8, -8, -8);
     if (box.width() <= 0 || box.height() <= 0)
         return;
-    QFont titleFont = Theme::font(Theme::TextRole::SmallTitle);
-    titleFont.setWeight(QFont::ExtraBold);
-    QFont subtitleFont = Theme::font(Theme::TextRole::Small);
+    // The small title and small body styles at a 100-pixel cell, following the cell so the
+    // centre reads well from a thumbnail to a full-screen chart.
+    const double cell = cellSize();
+    const QFont titleFont = Theme::font(std::clamp(cell * 0.14, 11.0, 22.0), 800, 0.3);
+    const QFont subtitleFont = Theme::font(std::clamp(cell * 0.12, 9.0, 16.0), 400);
     QTextOption centred(Qt::AlignHCenter);
     centred.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 

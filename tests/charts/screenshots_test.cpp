@@ -6,11 +6,14 @@
 #include "toolkit/navigator.h"
 #include "ui/chart.h"
 #include "ui/hud.h"
+#include "ui/common.h"
 #include "ui/view.h"
 
 #include <QCoroTask>
 #include <QFile>
 #include <QImage>
+#include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -26,6 +29,12 @@ Json fixture()
     QFile file(QStringLiteral(RADER_SOURCE_DIR "/tests/charts/fixtures/kundli.json"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return Json::parse(file.readAll().toStdString());
+}
+
+// Lets the nested layouts settle the way the running event loop would.
+void settle()
+{
+    QTest::qWait(300);
 }
 
 // Share of pixels that differ from the page colour: a blank picture has next to none.
@@ -56,7 +65,7 @@ TEST(Screenshots, KundliTabAndChartPage)
         QCoro::waitFor(people.put(
             {"u3", "", "2001-12-31", "12:00", Place::coordinates(12.97, 77.59, 5.5, "Home")}));
         app.shell()->selectTab(1);
-        QCoreApplication::processEvents();
+        settle();
         const QString tab = renderToPng(app.window(), QStringLiteral("kundli_tab"));
         EXPECT_GT(inkShare(QImage(tab)), 0.05);
 
@@ -67,19 +76,25 @@ TEST(Screenshots, KundliTabAndChartPage)
         ASSERT_TRUE(page);
         ASSERT_TRUE(waitUntil(
             [page] { return page->readingView()->state() == ReadingView::State::Ready; }));
-        QCoreApplication::processEvents();
+        settle();
         renderToPng(app.window(), QStringLiteral("kundli_person_wide"));
+        auto *scroll = page->findChild<CardsPage *>();
+        ASSERT_TRUE(scroll);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        settle();
+        renderToPng(app.window(), QStringLiteral("kundli_person_wide_bottom"));
+        scroll->verticalScrollBar()->setValue(0);
 
         // The whole page, top to bottom, for a look below the fold.
         app.resize(QSize(1280, 2300));
-        QCoreApplication::processEvents();
+        settle();
         renderToPng(app.window(), QStringLiteral("kundli_person_wide_full"));
 
         app.resize(QSize(600, 900));
-        QCoreApplication::processEvents();
+        settle();
         renderToPng(app.window(), QStringLiteral("kundli_person_narrow"));
         app.resize(QSize(600, 3000));
-        QCoreApplication::processEvents();
+        settle();
         renderToPng(app.window(), QStringLiteral("kundli_person_narrow_full"));
     }
     qunsetenv("RADER_SERVER_URL");
@@ -102,7 +117,7 @@ TEST(Screenshots, ChartAloneAtThreeSizes)
         frame.resize(side + 24, side + 24);
         frame.layout()->setContentsMargins(12, 12, 12, 12);
         frame.show();
-        QCoreApplication::processEvents();
+        settle();
         EXPECT_EQ(chart->width(), side);
         const QString path = renderToPng(&frame, QStringLiteral("chart_%1").arg(side));
         EXPECT_GT(inkShare(QImage(path)), 0.05) << side;

@@ -288,7 +288,8 @@ QCoro::Task<Api::Answer> Api::_send(QUrl url, QByteArray accept, std::optional<Q
 {
     std::exception_ptr refused;
     try {
-        co_return co_await _sendOnce(url, accept, body);
+        auto first = _sendOnce(url, accept, body);
+        co_return co_await first;
     } catch (const TransportError &error) {
         if (!_engine || error.code() != QNetworkReply::ConnectionRefusedError)
             throw;
@@ -296,14 +297,17 @@ QCoro::Task<Api::Answer> Api::_send(QUrl url, QByteArray accept, std::optional<Q
     }
     // Nothing listens on the default port: start the bundled engine and ask once more.
     // The request never reached a server, so sending it again is safe.
-    if (!co_await _engine->ensureRunning())
+    auto starting = _engine->ensureRunning();
+    if (!co_await starting)
         std::rethrow_exception(refused);
-    co_return co_await _sendOnce(url, accept, body);
+    auto second = _sendOnce(url, accept, body);
+    co_return co_await second;
 }
 
 QCoro::Task<Json> Api::get(QString path, Query query)
 {
-    const Answer answer = co_await _send(_uri(path, query), "application/json", std::nullopt);
+    auto sending = _send(_uri(path, query), "application/json", std::nullopt);
+    const Answer answer = co_await sending;
     co_return _decode(answer.status, answer.body);
 }
 
@@ -312,13 +316,15 @@ QCoro::Task<Json> Api::postJson(QString path, Json body)
     // Invalid UTF-8 in a text is replaced rather than failing the request.
     QByteArray text =
         QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));
-    const Answer answer = co_await _send(_uri(path), "application/json", std::move(text));
+    auto sending = _send(_uri(path), "application/json", std::move(text));
+    const Answer answer = co_await sending;
     co_return _decode(answer.status, answer.body);
 }
 
 QCoro::Task<Download> Api::getBytes(QString path)
 {
-    const Answer answer = co_await _send(_uri(path), "*/*", std::nullopt);
+    auto sending = _send(_uri(path), "*/*", std::nullopt);
+    const Answer answer = co_await sending;
     if (answer.status >= 400)
         _decode(answer.status, answer.body); // throws with the server's message
     if (answer.status >= 300)

@@ -58,7 +58,8 @@ QCoro::Task<> ReadingCache::_drain()
     while (!_pending.empty()) {
         auto [key, answer] = std::move(_pending.front());
         _pending.pop_front();
-        co_await _apply(std::move(key), std::move(answer));
+        auto applying = _apply(std::move(key), std::move(answer));
+        co_await applying;
         if (!self)
             co_return;
     }
@@ -72,22 +73,26 @@ QCoro::Task<> ReadingCache::_apply(QString key, Json answer)
     const QString indexKey = QString::fromLatin1(kIndexKey);
     const QString prefix = QString::fromLatin1(kEntryPrefix);
     try {
-        QStringList index = (co_await _prefs.getStringList(indexKey)).value_or(QStringList());
+        auto reading = _prefs.getStringList(indexKey);
+        QStringList index = (co_await reading).value_or(QStringList());
         if (!self)
             co_return;
         index.removeAll(key);
         index.append(key);
         while (index.size() > kMaxEntries) {
-            co_await _prefs.remove(prefix + index.takeFirst());
+            auto removing = _prefs.remove(prefix + index.takeFirst());
+            co_await removing;
             if (!self)
                 co_return;
         }
-        co_await _prefs.setString(
+        auto writing = _prefs.setString(
             prefix + key,
             QString::fromStdString(answer.dump(-1, ' ', false, Json::error_handler_t::replace)));
+        co_await writing;
         if (!self)
             co_return;
-        co_await _prefs.setStringList(indexKey, index);
+        auto writingIndex = _prefs.setStringList(indexKey, index);
+        co_await writingIndex;
     } catch (...) {
         // The caller already has its answer; this copy is simply not kept.
     }
@@ -96,7 +101,8 @@ QCoro::Task<> ReadingCache::_apply(QString key, Json answer)
 QCoro::Task<std::optional<Json>> ReadingCache::load(QString key)
 {
     try {
-        const auto text = co_await _prefs.getString(QString::fromLatin1(kEntryPrefix) + key);
+        auto reading = _prefs.getString(QString::fromLatin1(kEntryPrefix) + key);
+        const auto text = co_await reading;
         if (!text)
             co_return std::nullopt;
         Json value = Json::parse(text->toStdString(), nullptr, false);
@@ -134,7 +140,8 @@ QCoro::Task<Reading> AstroService::_cached(QString key, QCoro::Task<Json> fetch)
     } catch (...) {
         // no answer at all: the copy below, or "could not reach"
     }
-    auto copy = co_await cache->load(key);
+    auto loading = cache->load(key);
+    auto copy = co_await loading;
     if (copy)
         co_return Reading{std::move(*copy), true};
     if (serverError)
@@ -303,7 +310,8 @@ QCoro::Task<Json> AstroService::startConsult(qint64 astrologerId, std::optional<
     if (seeker) {
         Json details{
             {"name", utf8(seeker->name)}, {"dob", utf8(seeker->dob)}, {"tob", utf8(seeker->tob)}};
-        for (const auto &[key, value] : seeker->place.toJson().items())
+        const Json where = seeker->place.toJson(); // items() only borrows its object
+        for (const auto &[key, value] : where.items())
             details[key] = value;
         body["seeker"] = std::move(details);
     }
@@ -383,7 +391,8 @@ QString AstroService::pdfUrl(const QString &kind, const Person &person,
 
 QCoro::Task<QByteArray> AstroService::pdf(QString url)
 {
-    const Download download = co_await _api.getBytes(url);
+    auto fetching = _api.getBytes(url);
+    const Download download = co_await fetching;
     if (!download.contentType.contains(QLatin1String("pdf"), Qt::CaseInsensitive))
         throw ApiException(401, QStringLiteral("Please sign in to your Rader account."));
     co_return download.bytes;

@@ -96,7 +96,8 @@ QCoro::Task<bool> LocalEngine::_answers()
 
 QCoro::Task<bool> LocalEngine::ensureRunning()
 {
-    if (co_await _answers())
+    auto probe = _answers();
+    if (co_await probe)
         co_return true;
     if (!startedByUs()) {
         if (!QFileInfo(_program).isExecutable())
@@ -111,7 +112,8 @@ QCoro::Task<bool> LocalEngine::ensureRunning()
     while (std::chrono::steady_clock::now() < deadline) {
         if (!startedByUs())
             co_return false; // it exited: a bad install or the port taken by something else
-        if (co_await _answers())
+        auto again = _answers();
+        if (co_await again)
             co_return true;
         co_await QCoro::sleepFor(kProbeInterval);
     }

@@ -171,7 +171,8 @@ Json Person::body(const QString &lang) const
               {"dob", dob.toStdString()},
               {"tob", tob.toStdString()},
               {"lang", lang.toStdString()}};
-    for (const auto &[key, value] : place.toJson().items())
+    const Json where = place.toJson(); // items() only borrows its object
+    for (const auto &[key, value] : where.items())
         body[key] = value;
     return body;
 }
@@ -223,11 +224,13 @@ QCoro::Task<> People::load()
 {
     QPointer self(this);
     try {
-        const auto people = co_await _prefs.getString(QString::fromLatin1(kPeopleKey));
+        auto readingPeople = _prefs.getString(QString::fromLatin1(kPeopleKey));
+        const auto people = co_await readingPeople;
         if (!self)
             co_return;
         _list = parseList(people.value_or(QStringLiteral("[]")));
-        const auto place = co_await _prefs.getString(QString::fromLatin1(kPanchangPlaceKey));
+        auto readingPlace = _prefs.getString(QString::fromLatin1(kPanchangPlaceKey));
+        const auto place = co_await readingPlace;
         if (!self)
             co_return;
         if (place)
@@ -270,21 +273,24 @@ QCoro::Task<> People::put(Person person)
     else
         _list.push_back(std::move(person));
     emit changed();
-    co_await _save();
+    auto saving = _save();
+    co_await saving;
 }
 
 QCoro::Task<> People::remove(QString id)
 {
     std::erase_if(_list, [&](const Person &p) { return p.id == id; });
     emit changed();
-    co_await _save();
+    auto saving = _save();
+    co_await saving;
 }
 
 QCoro::Task<> People::setPanchangPlace(Place place)
 {
     _panchangPlace = std::move(place);
     emit changed();
-    co_await _save();
+    auto saving = _save();
+    co_await saving;
 }
 
 QCoro::Task<> People::applyTavoProfile(QMap<QString, QString> profile)
@@ -294,10 +300,13 @@ QCoro::Task<> People::applyTavoProfile(QMap<QString, QString> profile)
     if (!dob)
         co_return;
     if (_list.empty()) {
-        co_await put(Person{newId(), name, *dob, kNoon, _panchangPlace});
+        auto adding = put(Person{newId(), name, *dob, kNoon, _panchangPlace});
+        co_await adding;
         co_return;
     }
     const Person &first = _list.front();
-    if (first.dob == *dob && first.name.isEmpty() && !name.isEmpty())
-        co_await put(first.copyWith(name));
+    if (first.dob == *dob && first.name.isEmpty() && !name.isEmpty()) {
+        auto naming = put(first.copyWith(name));
+        co_await naming;
+    }
 }

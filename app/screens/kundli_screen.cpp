@@ -519,16 +519,27 @@ KundliScreen::KundliScreen(AppContext &context, QWidget *parent)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *page = new CardsPage(this);
-    outer->addWidget(page);
+    buildPage();
+    connect(&context.people(), &People::changed, this, [this] { rebuild(); });
+    // Every text of the page is the program's own: build it again in the new language.
+    connect(&langNotifier(), &LangNotifier::changed, this, [this] { buildPage(); });
+}
 
+void KundliScreen::buildPage()
+{
+    if (_page) {
+        layout()->removeWidget(_page);
+        _page->hide();
+        _page->deleteLater();
+    }
+    auto *page = new CardsPage(this);
+    _page = page;
+    layout()->addWidget(page);
     auto *add = makeButton(t("Add"), ButtonKind::Filled, Icon::Plus);
     connect(add, &QPushButton::clicked, this, [this] { this->add(); });
     auto *card = page->add(new SectionCard(t("My charts"), Icon::People, add));
     _list = card->add(column(nullptr, 10, &_listLayout));
     page->add(new Disclaimer(QString::fromUtf8(kCardsDisclaimer)));
-
-    connect(&context.people(), &People::changed, this, [this] { rebuild(); });
     rebuild();
 }
 

@@ -141,11 +141,13 @@ public:
     void openPerson(const QString &id);
 
 private:
+    void buildPage();
     void rebuild();
 
     AppContext &_context;
-    QWidget *_list;
-    QVBoxLayout *_listLayout;
+    QPointer<QWidget> _page;
+    QWidget *_list = nullptr;
+    QVBoxLayout *_listLayout = nullptr;
     std::vector<TapRow *> _rows;
 };
 

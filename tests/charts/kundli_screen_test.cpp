@@ -1,4 +1,5 @@
 #include "api/astro_service.h"
+#include "i18n/i18n.h"
 #include "main.h"
 #include "screens/kundli_screen.h"
 #include "support/fake_server.h"
@@ -133,6 +134,20 @@ TEST_F(ChartsApp, TabListsPeopleOrInvitesToAddOne)
     EXPECT_EQ(page->id(), QStringLiteral("b2"));
     EXPECT_EQ(page->bar()->title(), QStringLiteral("Kundli"));
     EXPECT_TRUE(ready(page));
+}
+
+TEST_F(ChartsApp, TabSpeaksTheInterfaceLanguage)
+{
+    store({"b2", "", "2001-12-31", "23:59", Place::cityPlace("Pune")});
+    _app->shell()->selectTab(1);
+    QCoro::waitFor(setLang(QStringLiteral("hi")));
+    const QStringList texts = _app->visibleTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("जोड़ें"))) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Add")));
+    ASSERT_EQ(tab()->rows().size(), 1u);
+    EXPECT_EQ(tab()->rows()[0]->title(), QStringLiteral("बिना नाम"));
+    QCoro::waitFor(setLang(QStringLiteral("en")));
+    EXPECT_EQ(tab()->rows()[0]->title(), QStringLiteral("Unnamed"));
 }
 
 TEST_F(ChartsApp, AddOpensTheNewChartFormAndStoresWhatItSaves)

@@ -5,8 +5,8 @@
 #include "support/widgets.h"
 #include "toolkit/navigator.h"
 #include "ui/chart.h"
-#include "ui/hud.h"
 #include "ui/common.h"
+#include "ui/hud.h"
 #include "ui/view.h"
 
 #include <QCoroTask>

@@ -577,13 +577,12 @@ void KundliScreen::rebuild()
 
 QCoro::Task<> KundliScreen::add()
 {
-    QPointer self(this);
+    // Only the store is touched after the form: it outlives this screen.
     People &people = _context.people();
     const auto person =
         co_await editPerson(people, this, std::nullopt, QStringLiteral("New chart"));
     if (person)
-        co_await people.put(*person); // the store outlives this screen: save even if it closed
-    (void)self;
+        co_await people.put(*person);
 }
 
 void KundliScreen::openPerson(const QString &id)
@@ -650,7 +649,7 @@ void PersonScreen::leave()
 
 QCoro::Task<> PersonScreen::edit()
 {
-    QPointer self(this);
+    // Only the store is touched after the form: it outlives this screen.
     People &people = _context.people();
     const auto person = people.byId(_id);
     if (!person)
@@ -658,7 +657,6 @@ QCoro::Task<> PersonScreen::edit()
     const auto edited = co_await editPerson(people, this, person);
     if (edited)
         co_await people.put(*edited);
-    (void)self;
 }
 
 QCoro::Task<> PersonScreen::confirmDelete()

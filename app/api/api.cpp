@@ -12,10 +12,6 @@
 
 namespace {
 
-// Answers nested deeper than this are treated as unreadable: printing or copying such a
-// value recurses once per level, and no real answer comes near it.
-constexpr int kMaxAnswerDepth = 512;
-
 // Only the session cookie is ever sent; nothing a server sets is kept or replayed.
 class NoCookies : public QNetworkCookieJar
 {
@@ -57,6 +53,18 @@ QString formDecode(QByteArray piece)
     return QUrl::fromPercentEncoding(piece);
 }
 
+// A key already present takes the new value and keeps its place.
+void setParameter(Query &items, const QString &key, const QString &value)
+{
+    for (auto &item : items) {
+        if (item.first == key) {
+            item.second = value;
+            return;
+        }
+    }
+    items.emplace_back(key, value);
+}
+
 // The URL's own parameters, decoded; a repeated key keeps its first place and last value.
 Query ownParameters(const QUrl &url)
 {
@@ -67,13 +75,7 @@ Query ownParameters(const QUrl &url)
             continue;
         const qsizetype eq = part.indexOf('=');
         const QString key = formDecode(eq < 0 ? part : part.left(eq));
-        const QString value = eq < 0 ? QString() : formDecode(part.mid(eq + 1));
-        auto found = std::find_if(items.begin(), items.end(),
-                                  [&](const auto &item) { return item.first == key; });
-        if (found != items.end())
-            found->second = value;
-        else
-            items.emplace_back(key, value);
+        setParameter(items, key, eq < 0 ? QString() : formDecode(part.mid(eq + 1)));
     }
     return items;
 }
@@ -202,14 +204,8 @@ QUrl Api::_uri(const QString &path, const Query &query) const
 {
     QUrl url(abs(path));
     Query merged = ownParameters(url);
-    for (const auto &[key, value] : query) {
-        auto found = std::find_if(merged.begin(), merged.end(),
-                                  [&](const auto &item) { return item.first == key; });
-        if (found != merged.end())
-            found->second = value;
-        else
-            merged.emplace_back(key, value);
-    }
+    for (const auto &[key, value] : query)
+        setParameter(merged, key, value);
     std::erase_if(merged, [](const auto &item) { return item.second.isEmpty(); });
     if (merged.empty())
         return url;

@@ -58,6 +58,10 @@ struct Download
     QString contentType;
 };
 
+// Answers nested deeper than this are treated as unreadable: printing or copying such a
+// value recurses once per level, and no real answer comes near it.
+inline constexpr int kMaxAnswerDepth = 512;
+
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
 // U+10FFFF).
 bool isStrictUtf8(const QByteArray &bytes);

@@ -105,7 +105,13 @@ QCoro::Task<std::optional<Json>> ReadingCache::load(QString key)
         const auto text = co_await reading;
         if (!text)
             co_return std::nullopt;
-        Json value = Json::parse(text->toStdString(), nullptr, false);
+        // A damaged copy nested past what an answer may be is no copy.
+        const auto guard = [](int depth, Json::parse_event_t, Json &) {
+            if (depth > kMaxAnswerDepth)
+                throw std::length_error("nested too deep");
+            return true;
+        };
+        Json value = Json::parse(text->toStdString(), guard, false);
         if (!value.is_object())
             co_return std::nullopt;
         co_return value;

@@ -40,9 +40,19 @@ QString dumpText(const Json &value)
     return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
+// People are a list of objects holding one place object: a stored text nested much deeper is
+// damaged, and reading it in full (printing or copying recurse once per level) could
+// exhaust the stack at every start.
+constexpr int kMaxStoredDepth = 32;
+
 Json parseText(const QString &text)
 {
-    Json value = Json::parse(text.toStdString(), nullptr, false);
+    const auto guard = [](int depth, Json::parse_event_t, Json &) {
+        if (depth > kMaxStoredDepth)
+            throw StoredFormError("nested too deep");
+        return true;
+    };
+    Json value = Json::parse(text.toStdString(), guard, false);
     if (value.is_discarded())
         throw StoredFormError("not JSON");
     return value;

@@ -450,8 +450,9 @@ TEST_F(Service, WithoutACopyTheServerErrorOrCouldNotReachIsRaised)
 TEST_F(Service, UnreadableCopyCountsAsNone)
 {
     server.on("GET", "/api/v1/astro/meta", 500, "");
+    const QString deep = "{\"a\":" + QString(100000, '[') + QString(100000, ']') + "}";
     for (const QString &stored :
-         {QStringLiteral("[1, 2]"), QStringLiteral("{cut"), QStringLiteral("")}) {
+         {QStringLiteral("[1, 2]"), QStringLiteral("{cut"), QString(), deep}) {
         wait(prefs->setString(QStringLiteral("astro.cache.meta"), stored));
         expectFailure(service.meta(), 500, "Something went wrong (500).");
         EXPECT_FALSE(wait(service._load(QStringLiteral("meta"))).has_value());

@@ -195,6 +195,9 @@ TEST_F(PeopleStore, LoadStopsWhereItFailedAndAlwaysNotifies)
         {"place lat is text: people kept", one, R"({"lat":"1","lon":2})", 1, kDelhi},
         {"people not a list: nothing replaced", R"({"id":"n"})", pune, 1, kDelhi, true},
         {"an element not an object", R"([{"id":"n","dob":"d"}, 3])", pune, 1, kDelhi, true},
+        {"damaged: nested far too deep",
+         R"([{"id":"n","name":)" + QString(100000, '[') + QString(100000, ']') + "}]", pune, 1,
+         kDelhi, true},
         {"people absent: empty list, place read", std::nullopt, pune, 0, Place::cityPlace("Pune")},
     };
     for (const auto &c : cases) {

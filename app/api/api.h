@@ -93,6 +93,8 @@ public:
     QCoro::Task<Json> postJson(QString path, Json body);
     QCoro::Task<Download> getBytes(QString path);
 
+    // The steps of every request, reachable so that tests and the fuzz target check them
+    // without a server.
     // The answer rule of get and postJson: an object, or an ApiException for status >= 400.
     static Json _decode(int status, const QByteArray &body);
     QUrl _uri(const QString &path, const Query &query = {}) const;

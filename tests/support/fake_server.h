@@ -25,7 +25,7 @@ struct FakeAnswer
 {
     int status = 200;
     std::string body;
-    std::string contentType = "application/json";
+    std::string contentType = "application/json"; // "": none for an empty body, else text/plain
     std::vector<std::pair<std::string, std::string>> headers;
     std::chrono::milliseconds delay{0};
 };

@@ -50,7 +50,7 @@ protected:
     ~ChartsApp() override
     {
         _app.reset();
-        qunsetenv("RADER_SERVER_URL");
+        qputenv("RADER_SERVER_URL", kUnreachableServer);
     }
 
     People &people() const { return _app->context().people(); }

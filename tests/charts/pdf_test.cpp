@@ -73,7 +73,7 @@ protected:
     {
         Launcher::setFileOpener({});
         _app.reset();
-        qunsetenv("RADER_SERVER_URL");
+        qputenv("RADER_SERVER_URL", kUnreachableServer);
         qputenv("HOME", _oldHome);
     }
 

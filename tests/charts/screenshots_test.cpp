@@ -97,7 +97,7 @@ TEST(Screenshots, KundliTabAndChartPage)
         settle();
         renderToPng(app.window(), QStringLiteral("kundli_person_narrow_full"));
     }
-    qunsetenv("RADER_SERVER_URL");
+    qputenv("RADER_SERVER_URL", kUnreachableServer);
 }
 
 TEST(Screenshots, ChartAloneAtThreeSizes)

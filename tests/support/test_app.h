@@ -9,6 +9,9 @@
 
 #include <memory>
 
+// The server address every test starts with: refused at once, never the bundled engine's.
+inline constexpr char kUnreachableServer[] = "http://127.0.0.1:9";
+
 // A temporary preferences file, in-memory secrets and a pinned clock for one test.
 class TestEnvironment
 {

@@ -268,7 +268,11 @@ QCoro::Task<Api::Answer> Api::_sendOnce(QUrl url, QByteArray accept, std::option
                          QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(_transferTimeoutMs);
     QNetworkReply *reply = body ? _client->post(request, *body) : _client->get(request);
+    const std::weak_ptr<int> life = _life;
     co_await reply;
+    // The client and its replies go with this object; a late resume must not read them.
+    if (life.expired())
+        throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("closed"));
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(
         reply, [](QNetworkReply *r) { r->deleteLater(); });
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -293,8 +297,9 @@ QCoro::Task<Api::Answer> Api::_send(QUrl url, QByteArray accept, std::optional<Q
     }
     // Nothing listens on the default port: start the bundled engine and ask once more.
     // The request never reached a server, so sending it again is safe.
+    const std::weak_ptr<int> life = _life;
     auto starting = _engine->ensureRunning();
-    if (!co_await starting)
+    if (!co_await starting || life.expired())
         std::rethrow_exception(refused);
     auto second = _sendOnce(url, accept, body);
     co_return co_await second;

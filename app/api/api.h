@@ -119,4 +119,5 @@ private:
     int _transferTimeoutMs = kDefaultTransferTimeoutMs;
     std::unique_ptr<QNetworkAccessManager> _client;
     std::unique_ptr<LocalEngine> _engine;
+    std::shared_ptr<int> _life = std::make_shared<int>(0); // expires with this object
 };

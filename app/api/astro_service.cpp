@@ -54,13 +54,14 @@ void ReadingCache::store(QString key, Json answer)
 QCoro::Task<> ReadingCache::_drain()
 {
     QPointer self(this);
+    const auto prefsLife = _prefs.lifetime();
     _draining = true;
     while (!_pending.empty()) {
         auto [key, answer] = std::move(_pending.front());
         _pending.pop_front();
         auto applying = _apply(std::move(key), std::move(answer));
         co_await applying;
-        if (!self)
+        if (!self || prefsLife.expired())
             co_return;
     }
     _draining = false;
@@ -70,26 +71,27 @@ QCoro::Task<> ReadingCache::_drain()
 QCoro::Task<> ReadingCache::_apply(QString key, Json answer)
 {
     QPointer self(this);
+    const auto prefsLife = _prefs.lifetime(); // the store can close before a late resume
     const QString indexKey = QString::fromLatin1(kIndexKey);
     const QString prefix = QString::fromLatin1(kEntryPrefix);
     try {
         auto reading = _prefs.getStringList(indexKey);
         QStringList index = (co_await reading).value_or(QStringList());
-        if (!self)
+        if (!self || prefsLife.expired())
             co_return;
         index.removeAll(key);
         index.append(key);
         while (index.size() > kMaxEntries) {
             auto removing = _prefs.remove(prefix + index.takeFirst());
             co_await removing;
-            if (!self)
+            if (!self || prefsLife.expired())
                 co_return;
         }
         auto writing = _prefs.setString(
             prefix + key,
             QString::fromStdString(answer.dump(-1, ' ', false, Json::error_handler_t::replace)));
         co_await writing;
-        if (!self)
+        if (!self || prefsLife.expired())
             co_return;
         auto writingIndex = _prefs.setStringList(indexKey, index);
         co_await writingIndex;

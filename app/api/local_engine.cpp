@@ -96,8 +96,13 @@ QCoro::Task<bool> LocalEngine::_answers()
 
 QCoro::Task<bool> LocalEngine::ensureRunning()
 {
+    // The app may close while this waits; nothing of this object is touched after that.
+    const std::weak_ptr<int> life = _life;
     auto probe = _answers();
-    if (co_await probe)
+    const bool answered = co_await probe;
+    if (life.expired())
+        co_return false;
+    if (answered)
         co_return true;
     if (!startedByUs()) {
         if (!QFileInfo(_program).isExecutable())
@@ -113,9 +118,15 @@ QCoro::Task<bool> LocalEngine::ensureRunning()
         if (!startedByUs())
             co_return false; // it exited: a bad install or the port taken by something else
         auto again = _answers();
-        if (co_await again)
+        const bool up = co_await again;
+        if (life.expired())
+            co_return false;
+        if (up)
             co_return true;
-        co_await QCoro::sleepFor(kProbeInterval);
+        auto pause = QCoro::sleepFor(kProbeInterval);
+        co_await pause;
+        if (life.expired())
+            co_return false;
     }
     co_return false;
 }

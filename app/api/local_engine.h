@@ -44,4 +44,5 @@ private:
     QString _program;
     int _port;
     std::unique_ptr<QProcess> _process;
+    std::shared_ptr<int> _life = std::make_shared<int>(0); // expires with this object
 };

@@ -72,12 +72,16 @@ public:
 
     // Waits until every operation started so far has finished.
     void flush();
+    // Expires when the store goes away: code that resumes later checks it before touching
+    // the store again.
+    std::weak_ptr<void> lifetime() const { return _life; }
 
 private:
     template <typename F> auto run(F &&work);
     PrefsDb &db();
 
     QString _path;
+    std::shared_ptr<int> _life = std::make_shared<int>(0);
     std::unique_ptr<PrefsDb> _db; // opened on the worker thread at first use
     QThreadPool _worker;
 };

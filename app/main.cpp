@@ -14,6 +14,7 @@
 #include "toolkit/nav_strip.h"
 #include "toolkit/navigator.h"
 #include "ui/hud.h"
+#include "ui/person_form.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -343,6 +344,7 @@ void AstroApp::start()
     // None of these blocks the first frame; each swallows its own failures.
     _context->session().init();
     _context->people().load();
+    loadCities(_context->service());
 }
 
 namespace {

@@ -350,15 +350,7 @@ void MuhurtaScreen::showAll()
 QCoro::Task<> MuhurtaScreen::chooseStart()
 {
     QPointer self(this);
-    PickerTexts texts;
-    texts.title = t("Choose a date");
-    texts.ok = t("OK");
-    texts.cancel = t("Cancel");
-    texts.invalid = t("Invalid format.");
-    texts.outOfRange = t("Out of range.");
-    texts.fieldLabel = t("Enter date");
-    texts.toCalendar = t("Switch to calendar");
-    texts.toInput = t("Switch to input");
+    const PickerTexts texts = translatedPickerTexts(t("Choose a date"));
     const auto chosen = co_await pickDate(this, QDate::fromString(_inputs.start, Qt::ISODate),
                                           kFirstDay, kLastDay, texts);
     if (self && chosen)

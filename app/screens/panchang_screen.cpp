@@ -629,15 +629,7 @@ void PanchangScreen::refresh()
 QCoro::Task<> PanchangScreen::chooseDate()
 {
     QPointer self(this);
-    PickerTexts texts;
-    texts.title = t("Choose a date");
-    texts.ok = t("OK");
-    texts.cancel = t("Cancel");
-    texts.invalid = t("Invalid format.");
-    texts.outOfRange = t("Out of range.");
-    texts.fieldLabel = t("Enter date");
-    texts.toCalendar = t("Switch to calendar");
-    texts.toInput = t("Switch to input");
+    const PickerTexts texts = translatedPickerTexts(t("Choose a date"));
     const QDate shown = QDate::fromString(_date, Qt::ISODate);
     const auto chosen = co_await pickDate(this, shown, kFirstDay, kLastDay, texts);
     if (self && chosen)

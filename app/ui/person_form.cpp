@@ -443,19 +443,21 @@ void PersonForm::setPlace(const Place &place)
     _picker->setPlace(place);
 }
 
+PickerTexts translatedPickerTexts(const QString &title)
+{
+    PickerTexts texts;
+    texts.title = title;
+    for (QString *text : {&texts.ok, &texts.cancel, &texts.invalid, &texts.outOfRange,
+                          &texts.fieldLabel, &texts.toCalendar, &texts.toInput})
+        *text = t(*text); // the defaults are the English keys
+    return texts;
+}
+
 QCoro::Task<> PersonForm::chooseDate()
 {
     QPointer self(this);
     const QDate today = Clock::nowUtc().toLocalTime().date();
-    PickerTexts texts;
-    texts.title = t("Date of birth");
-    texts.ok = t("OK");
-    texts.cancel = t("Cancel");
-    texts.invalid = t("Invalid format.");
-    texts.outOfRange = t("Out of range.");
-    texts.fieldLabel = t("Enter date");
-    texts.toCalendar = t("Switch to calendar");
-    texts.toInput = t("Switch to input");
+    const PickerTexts texts = translatedPickerTexts(t("Date of birth"));
     const auto chosen = co_await pickDate(this, _date.value_or(QDate(1990, 1, 1)),
                                           QDate(1900, 1, 1), today.addDays(365), texts);
     if (self && chosen)
@@ -465,10 +467,7 @@ QCoro::Task<> PersonForm::chooseDate()
 QCoro::Task<> PersonForm::chooseTime()
 {
     QPointer self(this);
-    PickerTexts texts;
-    texts.title = t("Time of birth");
-    texts.ok = t("OK");
-    texts.cancel = t("Cancel");
+    const PickerTexts texts = translatedPickerTexts(t("Time of birth"));
     const auto chosen = co_await pickTime(this, QTime(_time.hour, _time.minute), texts);
     if (self && chosen)
         setTime(TimeOfDay{chosen->hour(), chosen->minute()});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/date_time_picker.h"
+
 #include "store/person.h"
 
 #include <QCoroTask>
@@ -35,6 +37,9 @@ private:
     QStringList _names = builtIn();
 };
 CityList &cities();
+
+// The date and time pickers' texts in the interface language, under the given title.
+PickerTexts translatedPickerTexts(const QString &title);
 
 // Replaces the shared city list with the server's; an empty list or a failure keeps it.
 QCoro::Task<> loadCities(AstroService &service);

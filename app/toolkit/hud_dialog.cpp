@@ -2,9 +2,7 @@
 
 #include "theme.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -35,11 +33,10 @@ protected:
 } // namespace
 
 HudDialog::HudDialog(QWidget *anchor, const QString &title, int maxWidth)
-    : QWidget(anchor ? anchor->window() : nullptr), _panel(new DialogPanel(this)),
-      _title(new QLabel(title, _panel)), _titleRow(new QHBoxLayout), _body(new QVBoxLayout),
-      _actions(new QHBoxLayout), _maxWidth(maxWidth)
+    : ModalOverlay(anchor), _panel(new DialogPanel(this)), _title(new QLabel(title, _panel)),
+      _titleRow(new QHBoxLayout), _body(new QVBoxLayout), _actions(new QHBoxLayout),
+      _maxWidth(maxWidth)
 {
-    setFocusPolicy(Qt::StrongFocus);
     auto *column = new QVBoxLayout(_panel);
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(16);
@@ -55,15 +52,6 @@ HudDialog::HudDialog(QWidget *anchor, const QString &title, int maxWidth)
     _actions->setSpacing(8);
     _actions->addStretch(1);
     column->addLayout(_actions);
-    if (parentWidget())
-        parentWidget()->installEventFilter(this);
-    hide();
-}
-
-HudDialog::~HudDialog()
-{
-    // A waiting caller must not wait forever when the window goes first.
-    finish(Rejected);
 }
 
 void HudDialog::addTitleAction(QWidget *control)
@@ -79,10 +67,7 @@ QString HudDialog::title() const
 
 void HudDialog::open()
 {
-    place();
-    show();
-    raise();
-    setFocus();
+    ModalOverlay::open();
     if (QWidget *first = _panel->nextInFocusChain();
         first && first != _panel && _panel->isAncestorOf(first))
         first->setFocus();
@@ -90,81 +75,16 @@ void HudDialog::open()
 
 QCoro::Task<int> HudDialog::run()
 {
-    struct Finished
-    {
-        HudDialog *dialog;
-        int result = Rejected;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> caller)
-        {
-            dialog->_waiting.emplace_back(caller, &result);
-        }
-        int await_resume() const noexcept { return result; }
-    };
-    if (_finished)
-        co_return Rejected;
-    open();
-    co_return co_await Finished{this};
+    auto waiting = openAndWait();
+    co_return co_await waiting;
 }
 
-void HudDialog::done(int result)
+void HudDialog::placePanel()
 {
-    if (_finished)
-        return;
-    hide();
-    deleteLater();
-    finish(result);
-}
-
-void HudDialog::finish(int result)
-{
-    if (_finished)
-        return;
-    _finished = true;
-    emit finished(result);
-    const auto waiting = std::exchange(_waiting, {});
-    for (const auto &[caller, slot] : waiting) {
-        *slot = result;
-        caller.resume();
-    }
-}
-
-void HudDialog::place()
-{
-    if (!parentWidget())
-        return;
-    setGeometry(parentWidget()->rect());
     const int width = qMin(_maxWidth, qMax(200, this->width() - 48));
     const int height =
         qMin(_panel->layout()->heightForWidth(width) > 0 ? _panel->layout()->heightForWidth(width)
                                                          : _panel->sizeHint().height(),
              this->height() - 32);
     _panel->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
-}
-
-bool HudDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        place();
-    return QWidget::eventFilter(watched, event);
-}
-
-void HudDialog::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 150));
-}
-
-void HudDialog::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        reject();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void HudDialog::mousePressEvent(QMouseEvent *event)
-{
-    event->accept(); // the backdrop keeps clicks away from the page under it
 }

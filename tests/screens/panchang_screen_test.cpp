@@ -512,7 +512,7 @@ TEST_F(PanchangTab, SlotSheetAndMuhurtaPage)
             close = button;
     ASSERT_TRUE(close);
     close->click();
-    EXPECT_TRUE(sheet->isClosed());
+    EXPECT_TRUE(sheet->isFinished());
 
     auto *entry = screen->findChild<QWidget *>(QStringLiteral("muhurtaEntry"));
     ASSERT_TRUE(entry);

@@ -127,4 +127,12 @@ std::vector<Dasha> vimshottari(double birthJd, double moonLongitude)
     return out;
 }
 
+Body signLord(int sign)
+{
+    static constexpr std::array<Body, 12> kLords = {
+        Body::Mars,  Body::Venus, Body::Mercury, Body::Moon,   Body::Sun,    Body::Mercury,
+        Body::Venus, Body::Mars,  Body::Jupiter, Body::Saturn, Body::Saturn, Body::Jupiter};
+    return kLords[static_cast<std::size_t>(((sign % 12) + 12) % 12)];
+}
+
 } // namespace astro

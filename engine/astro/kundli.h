@@ -48,5 +48,7 @@ struct Dasha
 // lord, then the other eight in full (years of 365.25 days).
 std::vector<Dasha> vimshottari(double birthJd, double moonLongitude);
 Body nakshatraLord(int nakshatra);
+// The planet that rules a sign (Mesha = 0).
+Body signLord(int sign);
 
 } // namespace astro

@@ -129,9 +129,8 @@ MuhurtaInput muhurtaInput(const Request &request, std::int64_t nowUtcSeconds)
     return input;
 }
 
-KundliInput kundliInput(std::string_view body)
+readings::BirthInput birthInput(const nlohmann::ordered_json &json)
 {
-    const auto json = parseJsonObject(body);
     const auto dob = textField(json, "dob");
     if (!dob)
         throw HttpError(Status::BadRequest, "\"dob\" is required");
@@ -140,12 +139,39 @@ KundliInput kundliInput(std::string_view body)
     const auto time = tob ? parseClockTime(*tob, "tob") : ClockTime{.hour = 12, .minute = 0};
     auto name = textField(json, "name").value_or("");
     checkLength(name, "name");
-    return {.birth = {.name = std::move(name),
-                      .date = date,
-                      .hour = time.hour,
-                      .minute = time.minute,
-                      .place = resolvePlace(placeFromBody(json))},
+    return {.name = std::move(name),
+            .date = date,
+            .hour = time.hour,
+            .minute = time.minute,
+            .place = resolvePlace(placeFromBody(json))};
+}
+
+KundliInput kundliInput(std::string_view body)
+{
+    const auto json = parseJsonObject(body);
+    return {.birth = birthInput(json),
             .lang = parseLang(textField(json, "lang").value_or(""))};
+}
+
+MilanInput milanInput(std::string_view body)
+{
+    const auto json = parseJsonObject(body);
+    // Each person's own error, prefixed with whose details they are.
+    auto person = [&json](const char *key, const char *who) {
+        const auto it = json.find(key);
+        if (it == json.end() || !it->is_object())
+            throw HttpError(Status::BadRequest,
+                            std::string(who) + ": \"" + key + "\" must hold the birth details");
+        try {
+            return birthInput(*it);
+        } catch (const HttpError &error) {
+            throw HttpError(error.status(), std::string(who) + ": " + error.what());
+        }
+    };
+    MilanInput input{.boy = person("a", "Boy's details"), .girl = person("b", "Girl's details")};
+    const auto a = json.find("a");
+    input.lang = parseLang(textField(*a, "lang").value_or(""));
+    return input;
 }
 
 } // namespace http

@@ -61,5 +61,17 @@ struct KundliInput
 // The person body: "name", "dob", "tob" (12:00 when absent), "lang", then "city" or
 // "lat", "lon", "tz", "place".
 KundliInput kundliInput(std::string_view body);
+// One person's birth details from a JSON object, as the Kundli body has them.
+readings::BirthInput birthInput(const nlohmann::ordered_json &json);
+
+struct MilanInput
+{
+    readings::BirthInput boy;
+    readings::BirthInput girl;
+    readings::Lang lang = readings::Lang::En;
+};
+// {"a": boy, "b": girl}, each a person body; the language is the first person's "lang".
+// Errors name the person they belong to.
+MilanInput milanInput(std::string_view body);
 
 } // namespace http

@@ -42,6 +42,11 @@ void addAstroRoutes(Router &router, astro::Ephemeris &ephemeris, Clock clock)
         return Response{.body =
                             readings::kundliAnswer(ephemeris, input.birth, input.lang, clock())};
     });
+    router.add("POST", "/api/v1/astro/milan", [&ephemeris](const Request &request) {
+        const auto input = milanInput(request.body);
+        return Response{
+            .body = readings::milanAnswer(ephemeris, input.boy, input.girl, input.lang)};
+    });
     router.add("GET", "/api/v1/astro/muhurta", [&ephemeris, clock](const Request &request) {
         const auto now = clock();
         const auto input = muhurtaInput(request, now);

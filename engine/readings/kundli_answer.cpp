@@ -16,6 +16,7 @@ namespace readings {
 namespace {
 
 using astro::Body;
+using astro::signLord;
 using nlohmann::ordered_json;
 
 double round2(double v)
@@ -69,14 +70,6 @@ std::string hiPlanet(Body body)
     static constexpr std::array<const char *, 9> kNames = {"सूर्य", "चन्द्र", "मंगल", "बुध", "गुरु",
                                                            "शुक्र", "शनि",  "राहु", "केतु"};
     return kNames[static_cast<std::size_t>(body)];
-}
-
-Body signLord(int sign)
-{
-    static constexpr std::array<Body, 12> kLords = {
-        Body::Mars,  Body::Venus, Body::Mercury, Body::Moon,   Body::Sun,    Body::Mercury,
-        Body::Venus, Body::Mars,  Body::Jupiter, Body::Saturn, Body::Saturn, Body::Jupiter};
-    return kLords[static_cast<std::size_t>(sign) % 12];
 }
 
 // The sign in which each planet from the Sun to Saturn is debilitated.

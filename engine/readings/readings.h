@@ -38,6 +38,10 @@ nlohmann::ordered_json muhurtaAnswer(astro::Ephemeris &ephemeris, const std::str
                                      const astro::Location &place, Lang lang,
                                      std::int64_t nowUtcSeconds);
 
+// {"m", "a", "b"}: Ashtakoota matching of the boy (first) and the girl (second).
+nlohmann::ordered_json milanAnswer(astro::Ephemeris &ephemeris, const BirthInput &boy,
+                                   const BirthInput &girl, Lang lang);
+
 // The activity keys the Muhurta finder knows, in the order they are offered.
 std::vector<std::string> muhurtaActivityKeys();
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -131,6 +133,42 @@ TEST_P(AstroErrors, AnswerJsonDetailWithTheirStatus)
     EXPECT_TRUE(body["detail"].is_string()) << result->body;
     // Still serving afterwards.
     EXPECT_EQ(client.Get("/api/v1/astro/meta")->status, 200);
+}
+
+TEST_F(AstroRoutes, MilanScoresThePairAndNamesWhoseDetailsAreWrong)
+{
+    auto client = server.client();
+    const std::string boy = R"({"name": "Ravi", "dob": "1990-01-05", "tob": "08:30", "city": "Delhi"})";
+    const std::string girl = R"({"name": "Sita", "dob": "1992-07-21", "tob": "18:10", "city": "Pune"})";
+    const auto answer = okJson(client.Post("/api/v1/astro/milan",
+                                           R"({"a": )" + boy + R"(, "b": )" + girl + "}",
+                                           "application/json"));
+    expectKeys(answer, {"m", "a", "b"});
+    expectKeys(answer["m"], {"total", "verdict", "kootas", "nadi_dosha", "bhakoot_dosha",
+                             "manglik_match"});
+    double sum = 0;
+    for (const auto &[name, entry] : answer["m"]["kootas"].items()) {
+        ASSERT_TRUE(entry.is_array() && entry.size() == 2) << name;
+        EXPECT_LE(entry[1].get<double>(), entry[0].get<double>()) << name;
+        sum += entry[1].get<double>();
+    }
+    EXPECT_EQ(answer["m"]["kootas"].size(), 8u);
+    EXPECT_DOUBLE_EQ(answer["m"]["total"].get<double>(), sum);
+    EXPECT_EQ(answer["a"]["name"], "Ravi");
+    EXPECT_EQ(answer["b"]["name"], "Sita");
+
+    for (const auto &[body, who] : std::vector<std::pair<std::string, std::string>>{
+             {R"({"a": )" + boy + "}", "Girl's details"},
+             {R"({"a": {"dob": "1990-02-30"}, "b": )" + girl + "}", "Boy's details"},
+             {R"({"a": )" + boy + R"(, "b": {"name": "x"}})", "Girl's details"}}) {
+        const auto result = client.Post("/api/v1/astro/milan", body, "application/json");
+        ASSERT_TRUE(result);
+        EXPECT_GE(result->status, 400);
+        EXPECT_LT(result->status, 500);
+        const auto detail = json::parse(result->body, nullptr, false);
+        ASSERT_TRUE(detail.is_object()) << result->body;
+        EXPECT_EQ(detail["detail"].get<std::string>().rfind(who, 0), 0u) << result->body;
+    }
 }
 
 const std::string kKundli = "/api/v1/astro/kundli";

@@ -139,11 +139,14 @@ readings::BirthInput birthInput(const nlohmann::ordered_json &json)
     const auto time = tob ? parseClockTime(*tob, "tob") : ClockTime{.hour = 12, .minute = 0};
     auto name = textField(json, "name").value_or("");
     checkLength(name, "name");
+    const auto place = placeFromBody(json);
     return {.name = std::move(name),
             .date = date,
             .hour = time.hour,
             .minute = time.minute,
-            .place = resolvePlace(placeFromBody(json))};
+            .place = resolvePlace(place),
+            .timeGiven = tob.has_value(),
+            .placeGiven = place.city.has_value() || (place.latitude && place.longitude)};
 }
 
 KundliInput kundliInput(std::string_view body)

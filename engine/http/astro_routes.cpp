@@ -42,6 +42,16 @@ void addAstroRoutes(Router &router, astro::Ephemeris &ephemeris, Clock clock)
         return Response{.body =
                             readings::kundliAnswer(ephemeris, input.birth, input.lang, clock())};
     });
+    router.add("POST", "/api/v1/astro/remedies", [&ephemeris, clock](const Request &request) {
+        const auto input = kundliInput(request.body);
+        return Response{
+            .body = readings::remediesAnswer(ephemeris, input.birth, input.lang, clock())};
+    });
+    router.add("POST", "/api/v1/astro/deep-report", [&ephemeris, clock](const Request &request) {
+        const auto input = kundliInput(request.body);
+        return Response{
+            .body = readings::deepReportAnswer(ephemeris, input.birth, input.lang, clock())};
+    });
     router.add("POST", "/api/v1/astro/milan", [&ephemeris](const Request &request) {
         const auto input = milanInput(request.body);
         return Response{

@@ -4,7 +4,7 @@
 #include "astro/day.h"
 #include "astro/kundli.h"
 #include "astro/sky.h"
-#include "readings/local_clock.h"
+#include "readings/birth.h"
 #include "readings/readings.h"
 #include "readings/texts.h"
 
@@ -127,10 +127,9 @@ std::vector<Remedy> remediesFor(const astro::Chart &chart, bool manglik, bool ka
 nlohmann::ordered_json kundliAnswer(astro::Ephemeris &ephemeris, const BirthInput &birth, Lang lang,
                                     std::int64_t nowUtcSeconds)
 {
-    const double jd =
-        astro::localJd(birth.place, birth.date, birth.hour * 3600 + birth.minute * 60);
-    const astro::Chart chart =
-        astro::birthChart(ephemeris, jd, birth.place.latitude, birth.place.longitude);
+    const CastChart cast = castChart(ephemeris, birth);
+    const double jd = cast.jd;
+    const astro::Chart &chart = cast.chart;
     const double now = astro::jdFromUnix(static_cast<double>(nowUtcSeconds));
     const auto &moon = chart.planet(Body::Moon);
     const auto &sun = chart.planet(Body::Sun);
@@ -178,20 +177,14 @@ nlohmann::ordered_json kundliAnswer(astro::Ephemeris &ephemeris, const BirthInpu
              {"nakshatra", nakshatraName(p.nakshatra, lang) + " " + std::to_string(p.pada)}});
     k["planets"] = planets;
 
-    const auto dashas = astro::vimshottari(jd, moon.longitude);
-    const LocalClock clock(birth.place.zone, jd, jd);
+    const auto &dashas = cast.dashas;
     Body running = dashas.front().lord;
     ordered_json dashaList = ordered_json::array();
     for (const auto &d : dashas) {
         const bool current = now >= d.start && now < d.end;
         if (current)
             running = d.lord;
-        // Dates in the birth place's zone; the offset of the birth moment is close enough
-        // for whole days decades later.
-        auto date = [&](double t) {
-            return isoDate(astro::civilFromDays(static_cast<std::int64_t>(
-                std::floor((astro::unixFromJd(t) + clock.offsetSeconds(jd)) / 86400.0))));
-        };
+        auto date = [&](double t) { return dashaDate(birth, jd, t); };
         dashaList.push_back({{"lord", planetName(d.lord)},
                              {"start", date(d.start)},
                              {"end", date(d.end)},

@@ -20,6 +20,8 @@ struct BirthInput
     int hour = 12;
     int minute = 0;
     astro::Location place;
+    bool timeGiven = true;  // false when the time of birth was left out (noon stands in)
+    bool placeGiven = true; // false when neither a city nor coordinates were given
 };
 
 // {"p": {...}, "cal": {...}} for one day at one place; "current" flags follow nowUtcSeconds.
@@ -41,6 +43,16 @@ nlohmann::ordered_json muhurtaAnswer(astro::Ephemeris &ephemeris, const std::str
 // {"m", "a", "b"}: Ashtakoota matching of the boy (first) and the girl (second).
 nlohmann::ordered_json milanAnswer(astro::Ephemeris &ephemeris, const BirthInput &boy,
                                    const BirthInput &girl, Lang lang);
+
+// {"r"}: remedies from the full chart when the time and the place are given, otherwise from
+// the date of birth alone.
+nlohmann::ordered_json remediesAnswer(astro::Ephemeris &ephemeris, const BirthInput &birth,
+                                      Lang lang, std::int64_t nowUtcSeconds);
+
+// {"r"}: the scorecard of the four life areas, the reading, the chart snapshot, numerology,
+// the dasha timeline and the first remedies.
+nlohmann::ordered_json deepReportAnswer(astro::Ephemeris &ephemeris, const BirthInput &birth,
+                                        Lang lang, std::int64_t nowUtcSeconds);
 
 // The activity keys the Muhurta finder knows, in the order they are offered.
 std::vector<std::string> muhurtaActivityKeys();

@@ -294,6 +294,37 @@ std::string planetName(astro::Body body)
     return kNames[static_cast<std::size_t>(body)];
 }
 
+std::string planetName(astro::Body body, Lang lang)
+{
+    static constexpr std::array<Pair, 9> kNames = {{{"Sun", "सूर्य"},
+                                                    {"Moon", "चन्द्र"},
+                                                    {"Mars", "मंगल"},
+                                                    {"Mercury", "बुध"},
+                                                    {"Jupiter", "गुरु"},
+                                                    {"Venus", "शुक्र"},
+                                                    {"Saturn", "शनि"},
+                                                    {"Rahu", "राहु"},
+                                                    {"Ketu", "केतु"}}};
+    return pick(kNames, static_cast<int>(body), lang);
+}
+
+std::string ordinal(int n, Lang lang)
+{
+    if (lang == Lang::Hi)
+        return std::to_string(n) + "वें";
+    const int lastTwo = n % 100;
+    const char *suffix = "th";
+    if (lastTwo < 11 || lastTwo > 13) {
+        if (n % 10 == 1)
+            suffix = "st";
+        else if (n % 10 == 2)
+            suffix = "nd";
+        else if (n % 10 == 3)
+            suffix = "rd";
+    }
+    return std::to_string(n) + suffix;
+}
+
 std::string planetShort(astro::Body body)
 {
     static constexpr std::array<const char *, 9> kShort = {"Su", "Mo", "Ma", "Me", "Ju",

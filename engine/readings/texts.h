@@ -22,6 +22,8 @@ std::string reasonText(astro::ReasonKind kind, Lang lang);
 std::string pakshaName(int tithi, Lang lang);
 
 std::string planetName(astro::Body body); // English: the client translates it
+std::string planetName(astro::Body body, Lang lang); // for sentences composed in the language
+std::string ordinal(int n, Lang lang);                 // "6th", "6वें"
 std::string planetShort(astro::Body body);
 std::string weekdayName(int weekday); // English, 0 = Sunday
 std::string monthName(int month);     // English, 1 = January

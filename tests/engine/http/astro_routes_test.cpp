@@ -171,6 +171,72 @@ TEST_F(AstroRoutes, MilanScoresThePairAndNamesWhoseDetailsAreWrong)
     }
 }
 
+TEST_F(AstroRoutes, RemediesComeFromTheChartOnlyWithTimeAndPlace)
+{
+    auto client = server.client();
+    const auto full = okJson(client.Post(
+        "/api/v1/astro/remedies",
+        R"({"name": "Asha", "dob": "1990-01-05", "tob": "07:05", "city": "Delhi"})",
+        "application/json"));
+    expectKeys(full, {"r"});
+    EXPECT_EQ(full["r"]["from_chart"], true);
+    expectKeys(full["r"]["chart"], {"lagna", "moon_sign"});
+    ASSERT_FALSE(full["r"]["cards"].empty());
+    for (const auto &card : full["r"]["cards"])
+        expectKeys(card, {"planet", "reason", "mantra", "gem", "metal", "rudraksha", "colour",
+                          "deity", "day", "donation"});
+    EXPECT_FALSE(full["r"]["universal"].empty());
+
+    // No time of birth: 1990-01-05 was a Friday (Venus) and Mulank 5 is Mercury's.
+    const auto dateOnly = okJson(client.Post(
+        "/api/v1/astro/remedies", R"({"name": "Asha", "dob": "1990-01-05", "city": "Delhi"})",
+        "application/json"));
+    EXPECT_EQ(dateOnly["r"]["from_chart"], false);
+    EXPECT_FALSE(dateOnly["r"].contains("chart"));
+    ASSERT_EQ(dateOnly["r"]["cards"].size(), 2u);
+    EXPECT_EQ(dateOnly["r"]["cards"][0]["planet"], "Venus");
+    EXPECT_EQ(dateOnly["r"]["cards"][1]["planet"], "Mercury");
+    // A time but no place is not a chart either.
+    const auto noPlace = okJson(client.Post(
+        "/api/v1/astro/remedies", R"({"dob": "1990-01-05", "tob": "07:05"})", "application/json"));
+    EXPECT_EQ(noPlace["r"]["from_chart"], false);
+}
+
+TEST_F(AstroRoutes, DeepReportScoresAddUpAndOnePeriodRuns)
+{
+    const auto answer = okJson(server.client().Post(
+        "/api/v1/astro/deep-report",
+        R"({"name": "Asha", "dob": "1990-01-05", "tob": "07:05", "city": "Delhi"})",
+        "application/json"));
+    const auto &r = answer["r"];
+    expectKeys(r, {"mem", "num", "reading", "dasha", "rem"});
+    double sum = 0;
+    for (const char *area : {"Health", "Wealth", "Relationship", "Spirituality"}) {
+        const double value = r["mem"]["overall"][area].get<double>();
+        EXPECT_GE(value, 0);
+        EXPECT_LE(value, 10);
+        sum += value;
+    }
+    EXPECT_DOUBLE_EQ(r["mem"]["total"].get<double>(), sum);
+    EXPECT_GE(r["mem"]["disc"].size(), 2u);
+    expectKeys(r["mem"]["chart"], {"lagna", "moon_sign", "nakshatra", "nadi", "dosha",
+                                   "mahadasha", "atmakaraka", "yogas", "manglik", "sade_sati",
+                                   "kaal_sarp"});
+    EXPECT_EQ(r["num"]["driver"], 5);
+    EXPECT_EQ(r["num"]["conductor"], 7);
+    int running = 0;
+    for (const auto &period : r["dasha"])
+        running += period["current"] == true ? 1 : 0;
+    EXPECT_EQ(running, 1);
+    // The running period named in the snapshot is the one flagged in the timeline.
+    for (const auto &period : r["dasha"]) {
+        if (period["current"] == true) {
+            EXPECT_EQ(period["lord"], r["mem"]["chart"]["mahadasha"]);
+        }
+    }
+    EXPECT_GE(r["reading"].size(), 4u);
+}
+
 const std::string kKundli = "/api/v1/astro/kundli";
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,36 @@
+#include "readings/birth.h"
+
+#include "astro/dates.h"
+#include "astro/day.h"
+#include "readings/local_clock.h"
+
+#include <cmath>
+
+namespace readings {
+
+CastChart castChart(astro::Ephemeris &ephemeris, const BirthInput &birth)
+{
+    const double jd =
+        astro::localJd(birth.place, birth.date, birth.hour * 3600 + birth.minute * 60);
+    CastChart out{jd, astro::birthChart(ephemeris, jd, birth.place.latitude, birth.place.longitude),
+                  {}};
+    out.dashas = astro::vimshottari(jd, out.chart.planet(astro::Body::Moon).longitude);
+    return out;
+}
+
+std::string dashaDate(const BirthInput &birth, double birthJd, double jd)
+{
+    const LocalClock clock(birth.place.zone, birthJd, birthJd);
+    return isoDate(astro::civilFromDays(static_cast<std::int64_t>(
+        std::floor((astro::unixFromJd(jd) + clock.offsetSeconds(birthJd)) / 86400.0))));
+}
+
+const astro::Dasha &runningDasha(const std::vector<astro::Dasha> &dashas, double nowJd)
+{
+    for (const auto &d : dashas)
+        if (nowJd >= d.start && nowJd < d.end)
+            return d;
+    return nowJd < dashas.front().start ? dashas.front() : dashas.back();
+}
+
+} // namespace readings

@@ -1,0 +1,27 @@
+#pragma once
+// One birth chart cast for a person's details, with what the answers built on it share.
+#include "astro/kundli.h"
+#include "readings/readings.h"
+
+#include <string>
+#include <vector>
+
+namespace readings {
+
+struct CastChart
+{
+    double jd = 0; // the birth moment, UT
+    astro::Chart chart;
+    std::vector<astro::Dasha> dashas;
+};
+
+CastChart castChart(astro::Ephemeris &ephemeris, const BirthInput &birth);
+
+// A dasha boundary as a date in the birth place's zone ("YYYY-MM-DD"). The offset of the
+// birth moment is close enough for whole days decades later.
+std::string dashaDate(const BirthInput &birth, double birthJd, double jd);
+
+// The mahadasha running at `nowJd` (the last one when life has outrun the list).
+const astro::Dasha &runningDasha(const std::vector<astro::Dasha> &dashas, double nowJd);
+
+} // namespace readings

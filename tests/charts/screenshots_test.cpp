@@ -68,6 +68,10 @@ TEST(Screenshots, KundliTabAndChartPage)
         settle();
         const QString tab = renderToPng(app.window(), QStringLiteral("kundli_tab"));
         EXPECT_GT(inkShare(QImage(tab)), 0.05);
+        app.resize(QSize(600, 900));
+        settle();
+        renderToPng(app.window(), QStringLiteral("kundli_tab_narrow"));
+        app.resize(QSize(1280, 720));
 
         auto *screen = qobject_cast<KundliScreen *>(app.shell()->tabScreen(1));
         ASSERT_TRUE(screen);

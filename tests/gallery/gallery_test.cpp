@@ -260,6 +260,10 @@ TEST_F(FormGallery, Dialogs)
     shootForm(QStringLiteral("form_coords"), home, [](PersonForm &form) {
         form.placePicker()->choose(int(form.placePicker()->values().size()) - 1);
     });
+    // A new place: empty number fields that show their example values.
+    shootForm(QStringLiteral("form_coords_empty"), std::nullopt, [](PersonForm &form) {
+        form.placePicker()->choose(int(form.placePicker()->values().size()) - 1);
+    });
     shootForm(QStringLiteral("form_date"), home, [](PersonForm &form) { form.chooseDate(); });
     shootForm(QStringLiteral("form_calendar"), home, [](PersonForm &form) {
         form.chooseDate();

@@ -1,6 +1,6 @@
 #include "api/astro_service.h"
+#include "home_shell.h"
 #include "i18n/i18n.h"
-#include "main.h"
 #include "screens/kundli_screen.h"
 #include "support/fake_server.h"
 #include "support/test_app.h"
@@ -8,8 +8,12 @@
 #include "toolkit/hud_dialog.h"
 #include "toolkit/navigator.h"
 #include "ui/chart.h"
+#include "ui/city_list.h"
 #include "ui/common.h"
+#include "ui/coords_dialog.h"
+#include "ui/dates.h"
 #include "ui/person_form.h"
+#include "ui/place_picker.h"
 #include "ui/view.h"
 
 #include <QCoroTask>

@@ -1,4 +1,4 @@
-#include "main.h"
+#include "home_shell.h"
 #include "screens/kundli_screen.h"
 #include "support/fake_server.h"
 #include "support/test_app.h"

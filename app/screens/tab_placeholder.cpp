@@ -1,0 +1,53 @@
+#include "screens/tab_placeholder.h"
+
+#include "i18n/i18n.h"
+#include "theme.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+TabPlaceholder::TabPlaceholder(const char *englishLabel, Icon icon, QWidget *parent)
+    : QWidget(parent), _label(englishLabel), _icon(icon)
+{
+    _title = new QLabel(this);
+    _line = new QLabel(this);
+    _title->setAlignment(Qt::AlignCenter);
+    _line->setAlignment(Qt::AlignCenter);
+    QFont titleFont = _title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    titleFont.setWeight(QFont::ExtraBold);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    _title->setFont(titleFont);
+    QPalette titlePalette = _title->palette();
+    titlePalette.setColor(QPalette::WindowText, Theme::colors().onSurface);
+    _title->setPalette(titlePalette);
+    QPalette linePalette = _line->palette();
+    linePalette.setColor(QPalette::WindowText, Theme::colors().muted);
+    _line->setPalette(linePalette);
+    auto *layout = new QVBoxLayout(this);
+    layout->addStretch(3);
+    layout->addSpacing(72);
+    layout->addWidget(_title);
+    layout->addWidget(_line);
+    layout->addStretch(4);
+    retranslate();
+    connect(&langNotifier(), &LangNotifier::changed, this, [this] { retranslate(); });
+}
+
+void TabPlaceholder::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRectF box(width() / 2.0 - 28, _title->y() - 76, 56, 56);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Theme::withAlpha(Theme::colors().accent, 0.38), 1));
+    p.setBrush(Theme::withAlpha(Theme::colors().accent, 0.08));
+    p.drawRoundedRect(box, 16, 16);
+    paintIcon(p, _icon, box.adjusted(14, 14, -14, -14), Theme::colors().accent);
+}
+
+void TabPlaceholder::retranslate()
+{
+    _title->setText(t(_label));
+    _line->setText(t("This section is being prepared."));
+}

@@ -9,7 +9,7 @@
 #include "theme.h"
 #include "toolkit/message_bar.h"
 #include "toolkit/navigator.h"
-#include "ui/person_form.h"
+#include "ui/city_list.h"
 
 #include <QVBoxLayout>
 

@@ -9,6 +9,7 @@
 #include "toolkit/navigator.h"
 #include "ui/chart.h"
 #include "ui/common.h"
+#include "ui/dates.h"
 #include "ui/pdf_button.h"
 #include "ui/person_form.h"
 #include "ui/view.h"

@@ -9,9 +9,10 @@
 #include "toolkit/flow_layout.h"
 #include "toolkit/navigator.h"
 #include "toolkit/segmented_button.h"
+#include "ui/city_list.h"
 #include "ui/common.h"
+#include "ui/dates.h"
 #include "ui/hud.h"
-#include "ui/person_form.h"
 #include "ui/view.h"
 
 #include <QComboBox>

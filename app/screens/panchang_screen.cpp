@@ -12,8 +12,9 @@
 #include "toolkit/flow_layout.h"
 #include "toolkit/navigator.h"
 #include "ui/common.h"
+#include "ui/dates.h"
 #include "ui/hud.h"
-#include "ui/person_form.h"
+#include "ui/place_picker.h"
 #include "ui/view.h"
 
 #include <QDateTime>

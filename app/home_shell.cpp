@@ -9,6 +9,7 @@
 #include "toolkit/elided_label.h"
 #include "toolkit/hud_menu.h"
 #include "toolkit/nav_strip.h"
+#include "ui/common.h"
 #include "ui/hud.h"
 
 #include <QGridLayout>
@@ -29,10 +30,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const auto &c = Theme::colors();
         QPainter p(this);
-        p.fillRect(rect(), c.bar);
-        p.fillRect(QRect(0, height() - 1, width(), 1), Theme::withAlpha(c.accent, 0.35));
+        paintTitleBar(p, rect());
     }
 };
 
@@ -60,8 +59,6 @@ QToolButton *makeBarButton(QWidget *parent)
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, Theme::colors().onSurface);
     button->setPalette(palette);
-    // The menus open from the icon itself; the arrow only adds noise in the title bar.
-    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     return button;
 }
 

@@ -10,6 +10,9 @@
 #include "ui/chart.h"
 #include "ui/common.h"
 #include "ui/dates.h"
+#include "ui/format.h"
+#include "ui/highlight_row.h"
+#include "ui/icon_tile.h"
 #include "ui/pdf_button.h"
 #include "ui/person_form.h"
 #include "ui/view.h"
@@ -30,61 +33,11 @@
 
 namespace {
 
-constexpr const char *kDash = "—";
 constexpr int kBlockGap = 14;
 constexpr const char *kCardsDisclaimer =
     "Your birth details stay on this device; they are sent only to calculate the chart.";
 constexpr const char *kReadingDisclaimer =
     "For guidance and reflection only — consult a qualified astrologer for important decisions.";
-
-QString orDash(const QString &text)
-{
-    return text.isEmpty() ? QString::fromUtf8(kDash) : text;
-}
-
-QWidget *column(QWidget *parent, int spacing, QVBoxLayout **layout)
-{
-    auto *box = new QWidget(parent);
-    auto *l = new QVBoxLayout(box);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    *layout = l;
-    return box;
-}
-
-QToolButton *barIconButton(Icon icon, const QString &tooltip, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setIcon(makeIcon(icon, Theme::colors().onSurface, 22));
-    button->setIconSize(QSize(22, 22));
-    button->setMinimumSize(40, 40);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    return button;
-}
-
-// A small icon drawn on a soft gold tile, leading a deeper-reading row.
-class IconTile : public QWidget
-{
-public:
-    IconTile(Icon icon, QWidget *parent) : QWidget(parent), _icon(icon) { setFixedSize(36, 36); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const QColor gold = QColor::fromRgba(Theme::kGold);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Theme::withAlpha(gold, 0.40), 1));
-        p.setBrush(Theme::withAlpha(gold, 0.12));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        paintIcon(p, _icon, QRectF(8, 8, 20, 20), gold);
-    }
-
-private:
-    Icon _icon;
-};
 
 // The planets table: headings over one row per planet, hairlines between rows. Its scroll
 // area moves it sideways when it is wider than the card.
@@ -112,8 +65,7 @@ public:
             if (retro)
                 name += QStringLiteral(" (R)");
             auto *nameLabel =
-                makeLabel(name, Theme::TextRole::BodyMedium,
-                          retro ? QColor::fromRgba(Theme::kAmber) : c.onSurface, this);
+                makeLabel(name, Theme::TextRole::BodyMedium, retro ? c.caution : c.onSurface, this);
             nameLabel->setFont(Theme::font(14, 700));
             const QString cells[] = {
                 QString(),
@@ -204,7 +156,7 @@ QString fmtNum(const JsonView &value, int digits)
 {
     if (const auto number = value.number())
         return fmtNum(*number, digits);
-    return value.isNull() ? QString::fromUtf8(kDash) : value.text();
+    return value.isNull() ? dash() : value.text();
 }
 
 QString avatarLetter(const QString &name)
@@ -254,7 +206,7 @@ Avatar::Avatar(const QString &name, int size, QWidget *parent)
 
 void Avatar::paintEvent(QPaintEvent *)
 {
-    const QColor gold = QColor::fromRgba(Theme::kGold);
+    const QColor gold = Theme::colors().accent;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Theme::withAlpha(gold, 0.35), 1));
@@ -270,7 +222,7 @@ TapRow::TapRow(QWidget *leading, const QString &title, const QString &subtitle, 
     : HudPanel(parent)
 {
     const auto &c = Theme::colors();
-    setLook(std::nullopt, 0.12, 14);
+    setLook(std::nullopt, 0.12, Theme::shapes().tapRow);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     auto *row = new QHBoxLayout(this);
@@ -280,14 +232,12 @@ TapRow::TapRow(QWidget *leading, const QString &title, const QString &subtitle, 
         leading->setParent(this);
         row->addWidget(leading, 0, Qt::AlignVCenter);
     }
-    QVBoxLayout *texts = nullptr;
-    row->addWidget(column(this, 3, &texts), 1, Qt::AlignVCenter);
-    _title = makeLabel(title, Theme::TextRole::BodyMedium, c.onSurface, this);
+    auto *texts = new Column(3, this);
+    row->addWidget(texts, 1, Qt::AlignVCenter);
+    _title = texts->add(makeLabel(title, Theme::TextRole::BodyMedium, c.onSurface));
     _title->setFont(Theme::font(15, 700, 0.2));
-    texts->addWidget(_title);
-    _subtitle = makeLabel(subtitle, Theme::TextRole::Small, c.muted, this);
+    _subtitle = texts->add(makeLabel(subtitle, Theme::TextRole::Small, c.muted));
     _subtitle->setVisible(!subtitle.isEmpty());
-    texts->addWidget(_subtitle);
     if (chevron) {
         auto *arrow = new QLabel(this);
         arrow->setPixmap(makeIcon(Icon::ChevronRight, c.muted, 20).pixmap(20, 20));
@@ -324,55 +274,14 @@ void TapRow::keyPressEvent(QKeyEvent *event)
 
 void TapRow::enterEvent(QEnterEvent *event)
 {
-    setLook(Theme::colors().accent, 0.35, 14);
+    setLook(Theme::colors().accent, 0.35, Theme::shapes().tapRow);
     HudPanel::enterEvent(event);
 }
 
 void TapRow::leaveEvent(QEvent *event)
 {
-    setLook(std::nullopt, 0.12, 14);
+    setLook(std::nullopt, 0.12, Theme::shapes().tapRow);
     HudPanel::leaveEvent(event);
-}
-
-DashaRow::DashaRow(const JsonView &period, QWidget *parent)
-    : QWidget(parent), _current(period.flag("current"))
-{
-    const QColor gold = QColor::fromRgba(Theme::kGold);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 6, 10, 6);
-    row->setSpacing(8);
-    auto *lord = makeLabel(orDash(t(period.text("lord"))), Theme::TextRole::BodyMedium,
-                           _current ? gold : Theme::colors().onSurface, this);
-    lord->setFont(Theme::font(14, 700));
-    row->addWidget(lord, 1);
-
-    auto *right = new QWidget(this);
-    auto *rightRow = new QHBoxLayout(right);
-    rightRow->setContentsMargins(0, 0, 0, 0);
-    rightRow->setSpacing(8);
-    rightRow->addStretch(1);
-    const QString span = orDash(fmtDob(period.text("start").left(10))) + QStringLiteral(" → ") +
-                         orDash(fmtDob(period.text("end").left(10)));
-    auto *dates = makeLabel(span, Theme::TextRole::Body, {}, right);
-    dates->setWordWrap(false); // one line: the lord's side gives way first
-    dates->setFont(Theme::font(13, 500));
-    dates->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    rightRow->addWidget(dates);
-    if (_current)
-        rightRow->addWidget(new Tag(t("Now"), gold, right), 0, Qt::AlignVCenter);
-    row->addWidget(right, 2);
-}
-
-void DashaRow::paintEvent(QPaintEvent *)
-{
-    if (!_current)
-        return;
-    const QColor gold = QColor::fromRgba(Theme::kGold);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Theme::withAlpha(gold, 0.70), 1));
-    p.setBrush(Theme::withAlpha(gold, 0.14));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
 KundliView::KundliView(AppContext &context, const Person &person, const JsonView &data,
@@ -413,8 +322,8 @@ QWidget *KundliView::buildHead(const JsonView &k)
     glance->add(new KV(t("Nakshatra"), orDash(k.text("nakshatra"))));
 
     const JsonView doshas = k["doshas"];
-    const QColor amber = QColor::fromRgba(Theme::kAmber);
-    const QColor green = QColor::fromRgba(Theme::kMint);
+    const QColor amber = Theme::colors().caution;
+    const QColor green = Theme::colors().good;
     struct Flag
     {
         const char *key;
@@ -456,18 +365,22 @@ QWidget *KundliView::buildPeriods(const JsonView &k)
 {
     auto *cols = new Cols(340, kBlockGap, this);
     auto *dashaCard = cols->add(new SectionCard(t("Vimshottari Mahadasha"), Icon::Timer));
-    QVBoxLayout *periods = nullptr;
-    dashaCard->add(column(nullptr, 4, &periods));
-    for (const JsonView &period : k.list("dasha"))
-        periods->addWidget(new DashaRow(period));
+    auto *periods = dashaCard->add(new Column(4));
+    for (const JsonView &period : k.list("dasha")) {
+        const bool current = period.flag("current");
+        const QString span = orDash(fmtDob(period.text("start").left(10))) + QStringLiteral(" → ") +
+                             orDash(fmtDob(period.text("end").left(10)));
+        periods->add(
+            new HighlightRow(orDash(t(period.text("lord"))), span, current,
+                             current ? std::optional(Theme::colors().accent) : std::nullopt));
+    }
 
     auto *remediesCard = cols->add(new SectionCard(t("Remedies"), Icon::Leaf));
-    const QColor gold = QColor::fromRgba(Theme::kGold);
+    const QColor gold = Theme::colors().accent;
     for (const JsonView &remedy : k.list("remedies")) {
-        QVBoxLayout *item = nullptr;
-        auto *box = column(nullptr, 2, &item);
+        auto *item = new Column(2);
         item->setContentsMargins(0, 0, 0, 10);
-        item->addWidget(makeLabel(remedy.text("title"), Theme::TextRole::SmallTitle, gold));
+        item->add(makeLabel(remedy.text("title"), Theme::TextRole::SmallTitle, gold));
         auto *detail = new QLabel;
         detail->setWordWrap(true);
         detail->setTextFormat(Qt::RichText);
@@ -477,8 +390,8 @@ QWidget *KundliView::buildPeriods(const JsonView &k)
         QPalette palette = detail->palette();
         palette.setColor(QPalette::WindowText, Theme::colors().onSurface);
         detail->setPalette(palette);
-        item->addWidget(detail);
-        remediesCard->add(box);
+        item->add(detail);
+        remediesCard->add(item);
     }
     return cols;
 }
@@ -489,7 +402,7 @@ QWidget *KundliView::buildDeeper()
     auto *cols = card->add(new Cols(260, 8));
     for (const DeeperReading &reading : deeperReadings()) {
         auto *row = cols->add(
-            new TapRow(new IconTile(reading.icon, nullptr), t(reading.title), t(reading.subtitle)));
+            new TapRow(new IconTile(reading.icon, 36), t(reading.title), t(reading.subtitle)));
         const QString id = QString::fromLatin1(reading.id);
         connect(row, &TapRow::tapped, this, [this, id] { openDeeper(id); });
         _deeper.push_back(row);
@@ -539,7 +452,7 @@ void KundliScreen::buildPage()
     auto *add = makeButton(t("Add"), ButtonKind::Filled, Icon::Plus);
     connect(add, &QPushButton::clicked, this, [this] { this->add(); });
     auto *card = page->add(new SectionCard(t("My charts"), Icon::People, add));
-    _list = card->add(column(nullptr, 10, &_listLayout));
+    _list = card->add(new Column(10));
     page->add(new Disclaimer(QString::fromUtf8(kCardsDisclaimer)));
     rebuild();
 }
@@ -547,7 +460,7 @@ void KundliScreen::buildPage()
 void KundliScreen::rebuild()
 {
     _rows.clear();
-    while (QLayoutItem *item = _listLayout->takeAt(0)) {
+    while (QLayoutItem *item = _list->layout()->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
             widget->deleteLater();
@@ -556,7 +469,7 @@ void KundliScreen::rebuild()
     }
     const auto &people = _context.people().list();
     if (people.empty()) {
-        _listLayout->addWidget(new EmptyState(
+        _list->add(new EmptyState(
             Icon::Sparkle,
             t("Add your birth details to see your Kundli — your chart, planets, dasha and "
               "remedies."),
@@ -571,7 +484,7 @@ void KundliScreen::rebuild()
                        subtitle, true, _list);
         const QString id = person.id;
         connect(row, &TapRow::tapped, this, [this, id] { openPerson(id); });
-        _listLayout->addWidget(row);
+        _list->add(row);
         _rows.push_back(row);
     }
 }
@@ -598,13 +511,10 @@ PersonScreen::PersonScreen(AppContext &context, QString id, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // The page bar has no action slot of its own: the two buttons go after its title.
-    _edit = barIconButton(Icon::Edit, t("Edit"), _bar);
-    _delete = barIconButton(Icon::Delete, t("Delete"), _bar);
-    if (auto *barRow = qobject_cast<QHBoxLayout *>(_bar->layout())) {
-        barRow->addWidget(_edit);
-        barRow->addWidget(_delete);
-    }
+    _edit = makeIconButton(Icon::Edit, t("Edit"), _bar);
+    _delete = makeIconButton(Icon::Delete, t("Delete"), _bar);
+    _bar->addAction(_edit);
+    _bar->addAction(_delete);
     layout->addWidget(_bar);
     layout->addWidget(new HudBackground(_body, this), 1);
 
@@ -625,8 +535,10 @@ void PersonScreen::refresh()
     if (!person)
         return;
     _bar->setTitle(person->name.isEmpty() ? t("Kundli") : person->name);
-    _edit->setToolTip(t("Edit"));
-    _delete->setToolTip(t("Delete"));
+    for (auto [button, text] : {std::pair{_edit, "Edit"}, std::pair{_delete, "Delete"}}) {
+        button->setToolTip(t(text));
+        button->setAccessibleName(t(text));
+    }
 
     AppContext &context = _context;
     AstroService &service = context.service();
@@ -636,7 +548,7 @@ void PersonScreen::refresh()
     };
     const QString key = person->key() + engineLang();
     if (!_view) {
-        _view = static_cast<CardsPage *>(_body)->add(new ReadingView(load, build, key));
+        _view = _body->add(new ReadingView(load, build, key));
         return;
     }
     _view->rebuild(load, build, key);

@@ -12,6 +12,8 @@
 #include <vector>
 
 class AppContext;
+class CardsPage;
+class Column;
 class PageBar;
 class PdfButton;
 class QLabel;
@@ -82,21 +84,6 @@ private:
     QLabel *_subtitle;
 };
 
-// One period of the Mahadasha list; the running one is boxed in gold.
-class DashaRow : public QWidget
-{
-    Q_OBJECT
-public:
-    DashaRow(const JsonView &period, QWidget *parent = nullptr);
-    bool isCurrent() const { return _current; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    bool _current;
-};
-
 // The birth-chart reading of one person: the chart, key facts and doshas, planets, dasha
 // periods, remedies, the deeper readings and the two PDF downloads.
 class KundliView : public QWidget
@@ -146,8 +133,7 @@ private:
 
     AppContext &_context;
     QPointer<QWidget> _page;
-    QWidget *_list = nullptr;
-    QVBoxLayout *_listLayout = nullptr;
+    Column *_list = nullptr;
     std::vector<TapRow *> _rows;
 };
 
@@ -176,7 +162,7 @@ private:
     AppContext &_context;
     QString _id;
     PageBar *_bar;
-    QWidget *_body;
+    CardsPage *_body;
     ReadingView *_view = nullptr;
     QToolButton *_edit;
     QToolButton *_delete;

@@ -13,6 +13,9 @@
 #include "toolkit/navigator.h"
 #include "ui/common.h"
 #include "ui/dates.h"
+#include "ui/format.h"
+#include "ui/guarded.h"
+#include "ui/highlight_row.h"
 #include "ui/hud.h"
 #include "ui/place_picker.h"
 #include "ui/view.h"
@@ -40,28 +43,6 @@ constexpr int kColumnWidth = 300;
 constexpr int kOverscrollToRefresh = 360;
 constexpr qint64 kOverscrollWindowMs = 900;
 
-const QDate kFirstDay(1900, 1, 1);
-const QDate kLastDay(2100, 1, 1);
-
-QColor good()
-{
-    return QColor::fromRgba(Theme::kMint);
-}
-QColor bad()
-{
-    return QColor::fromRgba(Theme::kRose);
-}
-QColor caution()
-{
-    return QColor::fromRgba(Theme::kAmber);
-}
-
-// A missing plain value shows a dash rather than an empty row.
-QString orDash(const QString &text)
-{
-    return text.isEmpty() ? QStringLiteral("—") : text;
-}
-
 QString fromTo(const JsonView &item, const QString &dash = QStringLiteral(" – "))
 {
     return item.text("from") + dash + item.text("to");
@@ -80,35 +61,6 @@ QWidget *divider()
     line->setPalette(palette);
     layout->addWidget(line);
     return box;
-}
-
-QWidget *column(int spacing = 0)
-{
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return box;
-}
-
-QVBoxLayout *columnOf(QWidget *box)
-{
-    return static_cast<QVBoxLayout *>(box->layout());
-}
-
-QToolButton *iconButton(Icon icon, bool mirrored, const QString &tooltip, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    QPixmap pixmap = makeIcon(icon, Theme::colors().onSurface, 22).pixmap(22, 22);
-    if (mirrored)
-        pixmap = pixmap.transformed(QTransform().scale(-1, 1));
-    button->setIcon(QIcon(pixmap));
-    button->setIconSize(QSize(22, 22));
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFixedSize(40, 40);
-    return button;
 }
 
 // The bar's controls share the place field's height, so a wrapped row stays level.
@@ -131,7 +83,7 @@ public:
     {
         const auto &c = Theme::colors();
         setObjectName(QStringLiteral("muhurtaEntry"));
-        setLook(c.accent, 0.45, 16);
+        setLook(c.accent, 0.45, Theme::shapes().card);
         setCursor(Qt::PointingHandCursor);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(18, 14, 14, 14);
@@ -140,12 +92,10 @@ public:
             new GlowIcon(Icon::Calendar, 26, c.accent, Theme::withAlpha(c.accent, 0.6), 12, this);
         badge->setFixedSize(30, 30);
         row->addWidget(badge);
-        auto *texts = column(3);
-        _title = makeLabel(QString(), Theme::TextRole::MediumTitle, c.onSurface, texts);
+        auto *texts = new Column(3, this);
+        _title = texts->add(makeLabel(QString(), Theme::TextRole::MediumTitle, c.onSurface));
         _title->setFont(Theme::font(16, 800, 0.3));
-        _subtitle = makeLabel(QString(), Theme::TextRole::Small, c.muted, texts);
-        columnOf(texts)->addWidget(_title);
-        columnOf(texts)->addWidget(_subtitle);
+        _subtitle = texts->add(makeLabel(QString(), Theme::TextRole::Small, c.muted));
         row->addWidget(texts, 1);
         auto *chevron = new QLabel(this);
         chevron->setPixmap(makeIcon(Icon::Back, c.accent, 22)
@@ -153,7 +103,10 @@ public:
                                .transformed(QTransform().scale(-1, 1)));
         row->addWidget(chevron);
         retranslate();
+        connect(&langNotifier(), &LangNotifier::changed, this, [this] { retranslate(); });
     }
+
+private:
     void retranslate()
     {
         _title->setText(t("Find a good day (Muhurta)"));
@@ -161,14 +114,12 @@ public:
             t("Marriage, business, griha pravesh, travel, vehicle … the best days ranked"));
     }
 
-protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
             _open();
     }
 
-private:
     std::function<void()> _open;
     QLabel *_title;
     QLabel *_subtitle;
@@ -178,11 +129,7 @@ void openSlotSheet(QWidget *anchor, const Json &slot)
 {
     auto *sheet = new BottomSheet(anchor, 20);
     sheet->setObjectName(QStringLiteral("slotSheet"));
-    QPointer<BottomSheet> handle(sheet);
-    sheet->body()->addWidget(buildSlotDetail(JsonView(slot), [handle] {
-        if (handle)
-            handle->close();
-    }));
+    sheet->body()->addWidget(buildSlotDetail(JsonView(slot), guarded(sheet, &BottomSheet::close)));
     sheet->open();
 }
 
@@ -227,53 +174,6 @@ QColor panchangBand(const QString &word)
     return known.contains(word) ? Theme::bandColor(word) : Theme::colors().accent;
 }
 
-QString weekdayAbbreviation(const QDate &date)
-{
-    static const char *const names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    return QString::fromLatin1(names[date.dayOfWeek() % 7]); // Monday 1 … Sunday 7
-}
-
-QString shiftDay(const QString &date, int days)
-{
-    const QDate day = QDate::fromString(date, Qt::ISODate);
-    return day.isValid() ? day.addDays(days).toString(Qt::ISODate) : date;
-}
-
-HighlightRow::HighlightRow(const QString &label, const QString &time, bool current,
-                           std::optional<QColor> color, QWidget *parent)
-    : QWidget(parent), _current(current), _color(color.value_or(Theme::colors().onSurface))
-{
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 5, 8, 5);
-    row->setSpacing(8);
-    auto *name = makeLabel(label, Theme::TextRole::BodyMedium, _color, this);
-    name->setFont(Theme::font(14, 700));
-    row->addWidget(name, 1);
-    auto *right = new QWidget(this);
-    auto *rightRow = new QHBoxLayout(right);
-    rightRow->setContentsMargins(0, 0, 0, 0);
-    rightRow->setSpacing(8);
-    rightRow->addStretch(1);
-    auto *when = makeLabel(time, Theme::TextRole::Body, Theme::colors().onSurface, right);
-    when->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    rightRow->addWidget(when);
-    if (current)
-        rightRow->addWidget(new Tag(t("Now"), Theme::colors().accent, right));
-    row->addWidget(right, 2);
-}
-
-void HighlightRow::paintEvent(QPaintEvent *)
-{
-    if (!_current)
-        return;
-    const auto &accent = Theme::colors().accent;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Theme::withAlpha(accent, 0.7), 1));
-    p.setBrush(Theme::withAlpha(accent, 0.14));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-}
-
 SlotBlock::SlotBlock(const QString &from, bool night, const QColor &band, bool current,
                      QWidget *parent)
     : QWidget(parent), _from(from), _night(night), _band(band), _current(current)
@@ -299,7 +199,7 @@ void SlotBlock::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
     p.setBrush(Theme::withAlpha(_band, 0.22));
     p.setPen(QPen(_current ? c.accent : Theme::withAlpha(_band, 0.6), border));
-    p.drawRoundedRect(box, 6, 6);
+    p.drawRoundedRect(box, Theme::shapes().cell, Theme::shapes().cell);
     const QFont topFont = Theme::font(12, 700);
     const QFontMetrics top(topFont);
     p.setFont(topFont);
@@ -323,7 +223,7 @@ QWidget *buildRightNow(const JsonView &muhurta, const JsonView &next)
     const QColor band = panchangBand(muhurta.text("band"));
     auto *panel = new HudPanel;
     panel->setObjectName(QStringLiteral("rightNow"));
-    panel->setLook(band, 0.7, 16);
+    panel->setLook(band, 0.7, Theme::shapes().card);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(0);
@@ -336,7 +236,7 @@ QWidget *buildRightNow(const JsonView &muhurta, const JsonView &next)
     for (const JsonView &factor : muhurta.list("factors"))
         tags->add(
             new Tag(t(factorLabel(factor.text("kind"))) + QStringLiteral(": ") + factor.text("val"),
-                    factor.flag("good") ? good() : bad()));
+                    factor.flag("good") ? Theme::colors().good : Theme::colors().danger));
     layout->addWidget(tags);
     const auto windows = next.list();
     if (!windows.empty()) {
@@ -355,11 +255,10 @@ QWidget *buildRightNow(const JsonView &muhurta, const JsonView &next)
 
 QWidget *buildTimeline(const JsonView &hours, const std::function<void(const Json &)> &openSlot)
 {
-    auto *box = column();
-    columnOf(box)->addWidget(
-        makeLabel(t("Each block is one hora. Tap a block to see why it is good or bad."),
-                  Theme::TextRole::Small, Theme::colors().muted));
-    columnOf(box)->addSpacing(10);
+    auto *box = new Column;
+    box->add(makeLabel(t("Each block is one hora. Tap a block to see why it is good or bad."),
+                       Theme::TextRole::Small, Theme::colors().muted));
+    box->addSpacing(10);
     auto *blocks = new FlowRow(4, box);
     for (const JsonView &slot : hours.list()) {
         auto *block =
@@ -368,57 +267,55 @@ QWidget *buildTimeline(const JsonView &hours, const std::function<void(const Jso
         QObject::connect(block, &SlotBlock::clicked, block,
                          [openSlot, json = slot.json()] { openSlot(json); });
     }
-    columnOf(box)->addWidget(blocks);
+    box->add(blocks);
     return box;
 }
 
 QWidget *buildSlotDetail(const JsonView &slot, const std::function<void()> &close)
 {
     const QColor band = panchangBand(slot.text("band"));
-    auto *box = column();
+    auto *box = new Column;
     box->setObjectName(QStringLiteral("slotDetail"));
     auto *top = new QWidget(box);
     auto *topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(0, 0, 0, 0);
     topRow->addWidget(makeLabel(fromTo(slot), Theme::TextRole::LargeTitle), 1);
-    auto *closeButton = iconButton(Icon::Close, false, t("Close"), top);
+    auto *closeButton = makeIconButton(Icon::Close, t("Close"), top);
     QObject::connect(closeButton, &QToolButton::clicked, closeButton, [close] { close(); });
     topRow->addWidget(closeButton);
-    columnOf(box)->addWidget(top);
-    columnOf(box)->addSpacing(4);
-    columnOf(box)->addWidget(new GlowLabel(t(slot.text("verdict")), glowText(band, 22), box), 0,
-                             Qt::AlignLeft);
-    columnOf(box)->addSpacing(10);
-    columnOf(box)->addWidget(new KV(t("Hora"), t(slot.text("lord"))));
+    box->add(top);
+    box->addSpacing(4);
+    box->add(new GlowLabel(t(slot.text("verdict")), glowText(band, 22)), Qt::AlignLeft);
+    box->addSpacing(10);
+    box->add(new KV(t("Hora"), t(slot.text("lord"))));
     for (const JsonView &factor : slot.list("factors")) {
         const bool isGood = factor.flag("good");
-        columnOf(box)->addWidget(new KV(t(factorLabel(factor.text("kind"))),
-                                        factor.text("val") + QStringLiteral("  ") +
-                                            (isGood ? QStringLiteral("✓") : QStringLiteral("✗")),
-                                        isGood ? good() : bad()));
+        box->add(new KV(t(factorLabel(factor.text("kind"))),
+                        factor.text("val") + QStringLiteral("  ") +
+                            (isGood ? QStringLiteral("✓") : QStringLiteral("✗")),
+                        isGood ? Theme::colors().good : Theme::colors().danger));
     }
     return box;
 }
 
 QWidget *buildChoghadiya(const JsonView &items)
 {
-    auto *box = column(3);
+    auto *box = new Column(3);
     for (const JsonView &item : items.list())
-        columnOf(box)->addWidget(new HighlightRow(t(item.text("name")), fromTo(item),
-                                                  item.flag("current"),
-                                                  item.flag("good") ? good() : bad()));
+        box->add(
+            new HighlightRow(t(item.text("name")), fromTo(item), item.flag("current"),
+                             item.flag("good") ? Theme::colors().good : Theme::colors().danger));
     return box;
 }
 
 QWidget *buildHora(const JsonView &items)
 {
-    auto *box = column(3);
+    auto *box = new Column(3);
     for (const JsonView &item : items.list()) {
         const QString mark =
             item.text("phase") == "night" ? QStringLiteral("☾") : QStringLiteral("☀");
-        columnOf(box)->addWidget(
-            new HighlightRow(mark + QStringLiteral("  ") + t(item.text("lord")), fromTo(item),
-                             item.flag("current")));
+        box->add(new HighlightRow(mark + QStringLiteral("  ") + t(item.text("lord")), fromTo(item),
+                                  item.flag("current")));
     }
     return box;
 }
@@ -426,13 +323,12 @@ QWidget *buildHora(const JsonView &items)
 QWidget *buildPanchangDay(const JsonView &answer, const PanchangHooks &hooks)
 {
     const JsonView p = answer["p"];
-    auto *body = column();
+    auto *body = new Column;
     body->setObjectName(QStringLiteral("panchangDay"));
-    auto *layout = columnOf(body);
 
     if (p["muhurta"].isObject()) {
-        layout->addWidget(buildRightNow(p["muhurta"], p["muhurta_next"]));
-        layout->addSpacing(kGap);
+        body->add(buildRightNow(p["muhurta"], p["muhurta_next"]));
+        body->addSpacing(kGap);
     }
 
     auto *limbs = new Cols(kColumnWidth, kGap);
@@ -464,24 +360,26 @@ QWidget *buildPanchangDay(const JsonView &answer, const PanchangHooks &hooks)
             new KV(t("Festivals"), festivals.join(QStringLiteral(", ")), Theme::colors().accent));
 
     auto *auspicious = limbs->add(new SectionCard(t("Auspicious"), Icon::Check));
-    auspicious->add(new KV(t("Abhijit Muhurat"), panchangSpan(p["abhijit"]), good()));
+    auspicious->add(new KV(t("Abhijit Muhurat"), panchangSpan(p["abhijit"]), Theme::colors().good));
     auspicious->add(new KV(t("Pradosh Kaal"), panchangSpan(p["pradosh"])));
 
     auto *inauspicious = limbs->add(new SectionCard(t("Inauspicious periods"), Icon::Close));
-    inauspicious->add(new KV(t("Rahu Kaal"), panchangSpan(p["rahu_kaal"]), bad()));
-    inauspicious->add(new KV(t("Yamaganda"), panchangSpan(p["yamaganda"]), bad()));
-    inauspicious->add(new KV(t("Dur Muhurtam"), panchangSpan(p["dur_muhurtam"]), caution()));
+    inauspicious->add(new KV(t("Rahu Kaal"), panchangSpan(p["rahu_kaal"]), Theme::colors().danger));
+    inauspicious->add(new KV(t("Yamaganda"), panchangSpan(p["yamaganda"]), Theme::colors().danger));
+    inauspicious->add(
+        new KV(t("Dur Muhurtam"), panchangSpan(p["dur_muhurtam"]), Theme::colors().caution));
     if (!p["varjyam"].isNull())
-        inauspicious->add(new KV(t("Varjyam"), panchangSpan(p["varjyam"]), caution()));
+        inauspicious->add(
+            new KV(t("Varjyam"), panchangSpan(p["varjyam"]), Theme::colors().caution));
     inauspicious->add(new KV(t("Gulika Kaal"), panchangSpan(p["gulika"])));
-    layout->addWidget(limbs);
+    body->add(limbs);
 
-    layout->addSpacing(kGap);
+    body->addSpacing(kGap);
     auto *day = new SectionCard(t("Through the day"), Icon::Clock);
     day->add(buildTimeline(p["muhurta_slots"], hooks.openSlot));
-    layout->addWidget(day);
+    body->add(day);
 
-    layout->addSpacing(kGap);
+    body->addSpacing(kGap);
     auto *periods = new Cols(kColumnWidth, kGap);
     periods->add(new SectionCard(t("Day Choghadiya"), Icon::Sun))
         ->add(buildChoghadiya(p["choghadiya"]));
@@ -491,19 +389,18 @@ QWidget *buildPanchangDay(const JsonView &answer, const PanchangHooks &hooks)
         ->add(buildHora(p["horas"]));
     auto *lagna =
         periods->add(new SectionCard(t("Lagna (rising sign) through the day"), Icon::Stars));
-    auto *lagnaRows = column(3);
+    auto *lagnaRows = new Column(3);
     for (const JsonView &item : p.list("lagna_tl"))
-        columnOf(lagnaRows)->addWidget(
-            new HighlightRow(item.text("sign"), fromTo(item), item.flag("current")));
+        lagnaRows->add(new HighlightRow(item.text("sign"), fromTo(item), item.flag("current")));
     lagna->add(lagnaRows);
-    layout->addWidget(periods);
+    body->add(periods);
 
     if (answer["cal"].isObject()) {
-        layout->addSpacing(kGap);
-        layout->addWidget(buildPanchangCalendar(answer["cal"], hooks.go));
+        body->addSpacing(kGap);
+        body->add(buildPanchangCalendar(answer["cal"], hooks.go));
     }
 
-    layout->addWidget(new Disclaimer(QStringLiteral(
+    body->add(new Disclaimer(QStringLiteral(
         "Calculated with the Swiss Ephemeris (Lahiri ayanamsa) for the chosen place, in IST "
         "unless a time zone is given.")));
     return body;
@@ -537,16 +434,16 @@ QWidget *PanchangScreen::buildBar()
 {
     auto *bar = new HudPanel;
     bar->setObjectName(QStringLiteral("dateBar"));
-    bar->setLook(std::nullopt, 0.3, 16);
+    bar->setLook(std::nullopt, 0.3, Theme::shapes().card);
     auto *flow = new FlowLayout(bar, 8, 8);
     flow->setContentsMargins(12, 12, 12, 12);
-    _previous = iconButton(Icon::Back, false, t("Previous day"), bar);
+    _previous = makeIconButton(Icon::Back, t("Previous day"), bar);
     connect(_previous, &QToolButton::clicked, this, [this] { shift(-1); });
     _dateButton = makeButton(QString(), ButtonKind::Text, Icon::Calendar, bar);
     _dateButton->setObjectName(QStringLiteral("dateButton"));
     _dateButton->setFont(Theme::font(15, 700, 0.3));
     connect(_dateButton, &QPushButton::clicked, this, [this] { chooseDate(); });
-    _next = iconButton(Icon::Back, true, t("Next day"), bar);
+    _next = makeIconButton(Icon::Back, t("Next day"), bar, IconButtonSize::Bar, true);
     connect(_next, &QToolButton::clicked, this, [this] { shift(+1); });
     _today = makeButton(t("Today"), ButtonKind::Outlined, std::nullopt, bar);
     connect(_today, &QPushButton::clicked, this, [this] { go(isoDay()); });
@@ -555,9 +452,8 @@ QWidget *PanchangScreen::buildBar()
         [this](const Place &place) { _context.people().setPanchangPlace(place); },
         QStringLiteral("Place"), bar);
     _picker->setFixedWidth(260);
-    for (QWidget *item : {static_cast<QWidget *>(_previous), static_cast<QWidget *>(_dateButton),
-                          static_cast<QWidget *>(_next), static_cast<QWidget *>(_today),
-                          static_cast<QWidget *>(_picker)})
+    for (QWidget *item :
+         std::initializer_list<QWidget *>{_previous, _dateButton, _next, _today, _picker})
         flow->addWidget(centredInRow(item, bar));
     updateBar();
     return bar;
@@ -575,8 +471,6 @@ void PanchangScreen::retranslate()
     _previous->setToolTip(t("Previous day"));
     _next->setToolTip(t("Next day"));
     _today->setText(t("Today"));
-    if (auto *entry = findChild<HudPanel *>(QStringLiteral("muhurtaEntry")))
-        static_cast<MuhurtaEntryCard *>(entry)->retranslate();
     updateBar();
 }
 
@@ -585,18 +479,10 @@ void PanchangScreen::reloadView()
     AstroService *service = &_context.service();
     const QString date = _date;
     const Place place = _context.people().panchangPlace();
-    QPointer self(this);
-    PanchangHooks hooks{
-        .go =
-            [self](const QString &day) {
-                if (self)
-                    self->go(day);
-            },
-        .openSlot =
-            [self](const Json &slot) {
-                if (self)
-                    openSlotSheet(self, slot);
-            },
+    const PanchangHooks hooks{
+        .go = guarded(this, &PanchangScreen::go),
+        .openSlot = guarded(
+            this, [](PanchangScreen *screen, const Json &slot) { openSlotSheet(screen, slot); }),
     };
     ReadingView::Loader load = [service, date, place] { return service->panchang(date, place); };
     ReadingView::Builder build = [hooks](const JsonView &answer) {
@@ -630,11 +516,10 @@ void PanchangScreen::refresh()
 QCoro::Task<> PanchangScreen::chooseDate()
 {
     QPointer self(this);
-    const PickerTexts texts = translatedPickerTexts(t("Choose a date"));
-    const QDate shown = QDate::fromString(_date, Qt::ISODate);
-    const auto chosen = co_await pickDate(this, shown, kFirstDay, kLastDay, texts);
+    auto pending = chooseDay(this, _date);
+    const auto chosen = co_await pending;
     if (self && chosen)
-        self->go(chosen->toString(Qt::ISODate));
+        go(*chosen);
 }
 
 void PanchangScreen::openMuhurta()

@@ -91,30 +91,6 @@ QString panchangSpan(const JsonView &value);
 QString factorLabel(const QString &kind);
 // The four Panchang band words; anything else is the accent gold.
 QColor panchangBand(const QString &word);
-// "Sun" … "Sat" (English) for a date.
-QString weekdayAbbreviation(const QDate &date);
-// A YYYY-MM-DD day moved by whole days; a text that is not a date stays as it is.
-QString shiftDay(const QString &date, int days);
-
-// A row of choghadiya, hora or lagna: the label, the time and "Now" on a gold tint when
-// current.
-class HighlightRow : public QWidget
-{
-    Q_OBJECT
-public:
-    HighlightRow(const QString &label, const QString &time, bool current,
-                 std::optional<QColor> color = {}, QWidget *parent = nullptr);
-    bool isCurrent() const { return _current; }
-    QColor labelColor() const { return _color; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    bool _current;
-    QColor _color;
-};
-
 // One hora block of the timeline: its start over the day or night mark, in its band colour.
 class SlotBlock : public QWidget
 {

@@ -2,9 +2,9 @@
 
 #include "i18n/i18n.h"
 #include "theme.h"
+#include "ui/icon_tile.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 TabPlaceholder::TabPlaceholder(const char *englishLabel, Icon icon, QWidget *parent)
@@ -27,23 +27,13 @@ TabPlaceholder::TabPlaceholder(const char *englishLabel, Icon icon, QWidget *par
     _line->setPalette(linePalette);
     auto *layout = new QVBoxLayout(this);
     layout->addStretch(3);
-    layout->addSpacing(72);
+    layout->addWidget(new IconTile(_icon, 56, this), 0, Qt::AlignHCenter);
+    layout->addSpacing(20);
     layout->addWidget(_title);
     layout->addWidget(_line);
     layout->addStretch(4);
     retranslate();
     connect(&langNotifier(), &LangNotifier::changed, this, [this] { retranslate(); });
-}
-
-void TabPlaceholder::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    const QRectF box(width() / 2.0 - 28, _title->y() - 76, 56, 56);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Theme::withAlpha(Theme::colors().accent, 0.38), 1));
-    p.setBrush(Theme::withAlpha(Theme::colors().accent, 0.08));
-    p.drawRoundedRect(box, 16, 16);
-    paintIcon(p, _icon, box.adjusted(14, 14, -14, -14), Theme::colors().accent);
 }
 
 void TabPlaceholder::retranslate()

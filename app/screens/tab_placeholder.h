@@ -13,9 +13,6 @@ class TabPlaceholder : public QWidget
 public:
     TabPlaceholder(const char *englishLabel, Icon icon, QWidget *parent = nullptr);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     void retranslate();
 

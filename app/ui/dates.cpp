@@ -21,6 +21,57 @@ PickerTexts translatedPickerTexts(const QString &title)
     return texts;
 }
 
+namespace {
+
+// English names from Sunday, the first column of a calendar.
+constexpr const char *kWeekdays[][2] = {
+    {"Sunday", "Sun"},   {"Monday", "Mon"}, {"Tuesday", "Tue"},  {"Wednesday", "Wed"},
+    {"Thursday", "Thu"}, {"Friday", "Fri"}, {"Saturday", "Sat"},
+};
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> chooseDay(QWidget *anchor, QString shown)
+{
+    const PickerTexts texts = translatedPickerTexts(t("Choose a date"));
+    auto pending = pickDate(anchor, QDate::fromString(shown, Qt::ISODate), QDate(1900, 1, 1),
+                            QDate(2100, 1, 1), texts);
+    const auto chosen = co_await pending;
+    if (!chosen)
+        co_return std::nullopt;
+    co_return chosen->toString(Qt::ISODate);
+}
+
+QString shiftDay(const QString &date, int days)
+{
+    const QDate day = QDate::fromString(date, Qt::ISODate);
+    return day.isValid() ? day.addDays(days).toString(Qt::ISODate) : date;
+}
+
+QString weekdayAbbreviation(const QDate &date)
+{
+    return weekdayAbbreviations().value(date.dayOfWeek() % 7); // Monday 1 … Sunday 7
+}
+
+const QStringList &weekdayAbbreviations()
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (const auto &[full, abbreviation] : kWeekdays)
+            list << QString::fromLatin1(abbreviation);
+        return list;
+    }();
+    return names;
+}
+
+QString shortWeekday(const QString &weekday)
+{
+    for (const auto &[full, abbreviation] : kWeekdays)
+        if (weekday == QLatin1String(full))
+            return QString::fromLatin1(abbreviation);
+    return weekday;
+}
+
 QString fmtDob(const QString &text)
 {
     QDate date = QDate::fromString(text, Qt::ISODate);

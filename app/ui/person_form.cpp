@@ -41,9 +41,8 @@ PersonForm::PersonForm(People &people, std::optional<Person> person, const QStri
         _place = people.panchangPlace();
     }
 
-    auto *bar = new PageBar(QString(), this);
-    _titleLabel = bar->findChild<QLabel *>();
-    connect(bar, &PageBar::back, this, &PersonForm::leave);
+    _bar = new PageBar(QString(), this);
+    connect(_bar, &PageBar::back, this, &PersonForm::leave);
 
     auto *page = new CardsPage(nullptr, kMaxWidth);
     auto *card = page->add(new HudPanel);
@@ -99,7 +98,7 @@ PersonForm::PersonForm(People &people, std::optional<Person> person, const QStri
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(bar);
+    layout->addWidget(_bar);
     layout->addWidget(new HudBackground(page, this), 1);
 
     retranslate();
@@ -108,7 +107,7 @@ PersonForm::PersonForm(People &people, std::optional<Person> person, const QStri
 
 void PersonForm::retranslate()
 {
-    _titleLabel->setText(t(_title));
+    _bar->setTitle(t(_title));
     _nameFrame->setLabel(t("Name"));
     _dateButton->setText(_date ? t("Date of birth") + QStringLiteral(": ") +
                                      _date->toString(QStringLiteral("dd-MM-yyyy"))

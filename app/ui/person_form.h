@@ -10,6 +10,7 @@
 #include <optional>
 
 class FieldFrame;
+class PageBar;
 class PlacePicker;
 class QLabel;
 class QLineEdit;
@@ -58,7 +59,7 @@ private:
     TimeOfDay _time;
     Place _place;
     QString _error; // English
-    QLabel *_titleLabel;
+    PageBar *_bar;
     QLineEdit *_name;
     FieldFrame *_nameFrame;
     QPushButton *_dateButton;

@@ -5,6 +5,7 @@
 #include "toolkit/message_bar.h"
 #include "toolkit/navigator.h"
 #include "ui/chart.h"
+#include "ui/highlight_row.h"
 #include "ui/pdf_button.h"
 #include "ui/view.h"
 
@@ -127,7 +128,7 @@ TEST_F(KundliViewTest, ShowsTheEnginesChart)
     EXPECT_EQ(view->doshaTags()[2]->text(), QStringLiteral("Sade Sati running"));
 
     // The running period (Moon, 2024–2034) is the one boxed row, tagged "Now".
-    const auto rows = view->findChildren<DashaRow *>();
+    const auto rows = view->findChildren<HighlightRow *>();
     ASSERT_EQ(rows.size(), 9);
     int current = 0;
     for (const auto *row : rows)
@@ -177,7 +178,7 @@ TEST_F(KundliViewTest, MissingPartsReadAsNothingSet)
         EXPECT_EQ(view->doshaTags()[i]->text(), QString::fromLatin1(expected[i]));
         EXPECT_EQ(view->doshaTags()[i]->color().rgba(), Theme::kMint);
     }
-    for (const auto *row : view->findChildren<DashaRow *>())
+    for (const auto *row : view->findChildren<HighlightRow *>())
         EXPECT_FALSE(row->isCurrent());
     const QStringList texts = visibleTexts(view);
     EXPECT_EQ(tagsReading(view, QStringLiteral("Now")), 0);
@@ -189,7 +190,7 @@ TEST_F(KundliViewTest, MissingPartsReadAsNothingSet)
     EXPECT_TRUE(visibleTexts(empty).contains(QStringLiteral("— —°")));
     EXPECT_TRUE(empty->chart()->bySign().empty());
     EXPECT_FALSE(empty->chart()->lagna());
-    EXPECT_TRUE(empty->findChildren<DashaRow *>().isEmpty());
+    EXPECT_TRUE(empty->findChildren<HighlightRow *>().isEmpty());
 }
 
 TEST_F(KundliViewTest, PdfButtonsUseTheStoredBirthDate)

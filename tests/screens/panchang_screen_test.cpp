@@ -14,6 +14,7 @@
 #include "ui/common.h"
 #include "ui/coords_dialog.h"
 #include "ui/dates.h"
+#include "ui/highlight_row.h"
 #include "ui/hud.h"
 #include "ui/person_form.h"
 #include "ui/place_picker.h"

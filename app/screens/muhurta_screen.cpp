@@ -319,6 +319,5 @@ QCoro::Task<> MuhurtaScreen::chooseStart()
 
 void MuhurtaScreen::close()
 {
-    if (Navigator *navigator = Navigator::of(this))
-        navigator->remove(this);
+    Navigator::closePage(this);
 }

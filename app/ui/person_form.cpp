@@ -182,8 +182,7 @@ void PersonForm::save()
 
 void PersonForm::leave()
 {
-    if (Navigator *navigator = Navigator::of(this))
-        navigator->remove(this);
+    Navigator::closePage(this);
 }
 
 QCoro::Task<std::optional<Person>> editPerson(People &people, QWidget *from,

@@ -1,12 +1,17 @@
 #include "screens/kundli_screen.h"
+#include "screens/kundli_view.h"
+#include "screens/person_screen.h"
 #include "support/fake_server.h"
 #include "support/test_app.h"
 #include "support/widgets.h"
 #include "toolkit/message_bar.h"
 #include "toolkit/navigator.h"
+#include "ui/avatar.h"
 #include "ui/chart.h"
+#include "ui/format.h"
 #include "ui/highlight_row.h"
 #include "ui/pdf_button.h"
+#include "ui/tap_row.h"
 #include "ui/view.h"
 
 #include <QCoroTask>

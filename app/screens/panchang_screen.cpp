@@ -3,6 +3,7 @@
 #include "api/astro_service.h"
 #include "app_context.h"
 #include "i18n/i18n.h"
+#include "platform/clock.h"
 #include "screens/muhurta_screen.h"
 #include "screens/panchang_day.h"
 #include "screens/panchang_timeline.h"
@@ -21,7 +22,6 @@
 #include "ui/place_picker.h"
 #include "ui/view.h"
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -241,7 +241,7 @@ bool PanchangScreen::eventFilter(QObject *watched, QEvent *event)
     if (watched == _page->viewport() && event->type() == QEvent::Wheel) {
         const auto *wheel = static_cast<QWheelEvent *>(event);
         const QScrollBar *scroll = _page->verticalScrollBar();
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 now = Clock::nowUtc().toMSecsSinceEpoch();
         if (wheel->angleDelta().y() > 0 && scroll->value() == scroll->minimum()) {
             if (now - _overscrollAt > kOverscrollWindowMs)
                 _overscroll = 0;

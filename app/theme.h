@@ -29,6 +29,7 @@ inline constexpr QRgb kLime = 0xFFA3E635;
 inline constexpr QRgb kAmber = 0xFFFFB23F;
 inline constexpr QRgb kOrange = 0xFFFF8A3D;
 inline constexpr QRgb kRose = 0xFFFF4D6D;
+inline constexpr QRgb kPink = 0xFFF472B6;
 inline constexpr QRgb kErrorDark = 0xFFFFB4AB;
 inline constexpr QRgb kErrorLight = 0xFFBA1A1A;
 
@@ -54,6 +55,10 @@ struct Colors
     QColor snack = QColor::fromRgba(kFieldNavy);   // message bar background
     QColor onSnack = QColor::fromRgba(kMist);      // message bar text
     QColor error = QColor::fromRgba(kErrorDark);   // form errors
+    QColor good = QColor::fromRgba(kMint);         // favourable factors, periods and hours
+    QColor danger = QColor::fromRgba(kRose);       // unfavourable factors and periods
+    QColor caution = QColor::fromRgba(kAmber);     // doshas, retrograde planets, hours to avoid
+    QColor festival = QColor::fromRgba(kPink);     // festival dots of the month calendar
 };
 
 const Colors &colors(); // the colours in use (always the dark set)
@@ -84,6 +89,11 @@ struct Shapes
     double messageBarBorderAlpha = 0.50;
     double menu = 12;
     double fab = 16;
+    double tapRow = 14;       // tappable list rows
+    double compactCard = 12;  // cards in a long list (Muhurta days)
+    double row = 8;           // the box around the current row of a list
+    double cell = 6;          // calendar days, timeline blocks, the chart's frame
+    double tileCorner = 0.28; // of an icon tile's side, so every tile size keeps one shape
     int fieldPadding = 12;
     int divider = 1;
 };

@@ -9,9 +9,11 @@
 #include "toolkit/flow_layout.h"
 #include "toolkit/navigator.h"
 #include "toolkit/segmented_button.h"
+#include "ui/city_list.h"
 #include "ui/common.h"
+#include "ui/dates.h"
+#include "ui/guarded.h"
 #include "ui/hud.h"
-#include "ui/person_form.h"
 #include "ui/view.h"
 
 #include <QComboBox>
@@ -22,14 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QDate kFirstDay(1900, 1, 1);
-const QDate kLastDay(2100, 1, 1);
-
-QColor reasonColor()
-{
-    return Theme::colors().secondary; // violet
-}
 
 QString windowText(const JsonView &window)
 {
@@ -80,18 +74,6 @@ QString muhurtaCity(const Place &panchangPlace, const std::optional<QString> &ch
     return panchangPlace.isCoordinates() ? QStringLiteral("Delhi") : panchangPlace.city;
 }
 
-QString shortWeekday(const QString &vara)
-{
-    static const char *const names[][2] = {
-        {"Monday", "Mon"}, {"Tuesday", "Tue"},  {"Wednesday", "Wed"}, {"Thursday", "Thu"},
-        {"Friday", "Fri"}, {"Saturday", "Sat"}, {"Sunday", "Sun"},
-    };
-    for (const auto &[full, shortName] : names)
-        if (vara == QLatin1String(full))
-            return QString::fromLatin1(shortName);
-    return vara;
-}
-
 QStringList goodHours(const JsonView &row)
 {
     QStringList hours;
@@ -118,7 +100,7 @@ QWidget *buildMuhurtaDay(const JsonView &row)
     const QColor color = Theme::bandColor(row.text("color"));
     auto *panel = new HudPanel;
     panel->setObjectName(QStringLiteral("muhurtaDay"));
-    panel->setLook(color, 0.25, 12);
+    panel->setLook(color, 0.25, Theme::shapes().compactCard);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(0);
@@ -149,20 +131,20 @@ QWidget *buildMuhurtaDay(const JsonView &row)
         layout->addSpacing(6);
         auto *tags = new FlowRow(4, panel);
         for (const JsonView &reason : reasons)
-            tags->add(new Tag(t(reason.text()), reasonColor()));
+            tags->add(new Tag(t(reason.text()), c.secondary));
         layout->addWidget(tags);
     }
 
     layout->addSpacing(8);
     auto *goodLine = makeLabel(t("Good hours") + QStringLiteral(": ") +
                                    goodHours(row).join(QStringLiteral(" · ")),
-                               Theme::TextRole::Small, QColor::fromRgba(Theme::kMint));
+                               Theme::TextRole::Small, c.good);
     goodLine->setObjectName(QStringLiteral("goodHours"));
     layout->addWidget(goodLine);
     layout->addSpacing(2);
     auto *avoidLine =
         makeLabel(t("Avoid") + QStringLiteral(": ") + avoidHours(row).join(QStringLiteral(" · ")),
-                  Theme::TextRole::Small, QColor::fromRgba(Theme::kAmber));
+                  Theme::TextRole::Small, c.caution);
     avoidLine->setObjectName(QStringLiteral("avoidHours"));
     layout->addWidget(avoidLine);
     return panel;
@@ -275,33 +257,12 @@ void MuhurtaScreen::reload()
     _inputs.city = muhurtaCity(_context.people().panchangPlace(), _cityOverride);
     AstroService *service = &_context.service();
     const MuhurtaInputs inputs = _inputs;
-    QPointer self(this);
-    MuhurtaHooks hooks{
-        .setActivity =
-            [self](const QString &key) {
-                if (self)
-                    self->setActivity(key);
-            },
-        .pickStart =
-            [self](QWidget *) {
-                if (self)
-                    self->chooseStart();
-            },
-        .setDays =
-            [self](int days) {
-                if (self)
-                    self->setDays(days);
-            },
-        .setCity =
-            [self](const QString &city) {
-                if (self)
-                    self->setCity(city);
-            },
-        .showAll =
-            [self] {
-                if (self)
-                    self->showAll();
-            },
+    const MuhurtaHooks hooks{
+        .setActivity = guarded(this, &MuhurtaScreen::setActivity),
+        .pickStart = guarded(this, [](MuhurtaScreen *screen, QWidget *) { screen->chooseStart(); }),
+        .setDays = guarded(this, &MuhurtaScreen::setDays),
+        .setCity = guarded(this, &MuhurtaScreen::setCity),
+        .showAll = guarded(this, &MuhurtaScreen::showAll),
     };
     ReadingView::Loader load = [service, inputs] {
         return service->muhurta(inputs.activity, inputs.start, inputs.days, inputs.city);
@@ -350,15 +311,13 @@ void MuhurtaScreen::showAll()
 QCoro::Task<> MuhurtaScreen::chooseStart()
 {
     QPointer self(this);
-    const PickerTexts texts = translatedPickerTexts(t("Choose a date"));
-    const auto chosen = co_await pickDate(this, QDate::fromString(_inputs.start, Qt::ISODate),
-                                          kFirstDay, kLastDay, texts);
+    auto pending = chooseDay(this, _inputs.start);
+    const auto chosen = co_await pending;
     if (self && chosen)
-        self->setStart(chosen->toString(Qt::ISODate));
+        setStart(*chosen);
 }
 
 void MuhurtaScreen::close()
 {
-    if (Navigator *navigator = Navigator::of(this))
-        navigator->remove(this);
+    Navigator::closePage(this);
 }

@@ -70,8 +70,6 @@ private:
 // The city a search uses: the one chosen on the page, else the Panchang place's city, else
 // "Delhi" for a place given by coordinates (the search takes a city name only).
 QString muhurtaCity(const Place &panchangPlace, const std::optional<QString> &chosen);
-// "Monday" → "Mon" …; any other text unchanged (English, translated when shown).
-QString shortWeekday(const QString &vara);
 // The good hours of a day: Abhijit first when it is a pair, then the good windows.
 QStringList goodHours(const JsonView &row);
 QStringList avoidHours(const JsonView &row);

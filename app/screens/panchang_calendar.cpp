@@ -4,6 +4,7 @@
 #include "theme.h"
 #include "toolkit/centered_layout.h"
 #include "ui/common.h"
+#include "ui/dates.h"
 #include "ui/view.h"
 
 #include <QHBoxLayout>
@@ -18,37 +19,13 @@
 
 namespace {
 
-// Festival days carry a pink dot; no other block uses this colour.
-constexpr QRgb kFestivalDot = 0xFFF472B6;
 // On a wide window the grid would grow cells of 130 × 145; it stays at a calendar's size.
 constexpr int kGridMaxWidth = 600;
-
-const char *const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 int wholeNumber(const JsonView &value, int fallback)
 {
     const auto number = value.number();
     return number && std::isfinite(*number) ? int(std::trunc(*number)) : fallback;
-}
-
-QString twoDigits(int value)
-{
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
-
-QToolButton *monthArrow(Icon icon, bool mirrored, const QString &tooltip, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    QPixmap pixmap = makeIcon(icon, Theme::colors().accent, 20).pixmap(20, 20);
-    if (mirrored)
-        pixmap = pixmap.transformed(QTransform().scale(-1, 1));
-    button->setIcon(QIcon(pixmap));
-    button->setIconSize(QSize(20, 20));
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFixedSize(34, 34);
-    return button;
 }
 
 } // namespace
@@ -86,7 +63,7 @@ void CalendarDayCell::paintEvent(QPaintEvent *)
                                                -borderWidth / 2);
     p.setBrush(_selected ? Theme::withAlpha(c.accent, 0.22) : Theme::withAlpha(c.surface, 0.5));
     p.setPen(QPen(_today ? c.accent : Theme::withAlpha(c.line, 0.4), borderWidth));
-    p.drawRoundedRect(box, 6, 6);
+    p.drawRoundedRect(box, Theme::shapes().cell, Theme::shapes().cell);
 
     // The three lines sit as one block in the middle of the cell.
     const QFont dayFont = Theme::font(14, 800);
@@ -106,7 +83,7 @@ void CalendarDayCell::paintEvent(QPaintEvent *)
     y += marksMetrics.height();
     if (_festival) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(kFestivalDot));
+        p.setBrush(c.festival);
         p.drawEllipse(QRectF(width() / 2.0 - 2.5, y + 3, 5, 5));
     }
 }
@@ -179,8 +156,8 @@ QWidget *buildPanchangCalendar(const JsonView &cal, const std::function<void(con
     auto *arrowRow = new QHBoxLayout(arrows);
     arrowRow->setContentsMargins(0, 0, 0, 0);
     arrowRow->setSpacing(4);
-    auto *previous = monthArrow(Icon::Back, false, t("Previous month"), arrows);
-    auto *next = monthArrow(Icon::Back, true, t("Next month"), arrows);
+    auto *previous = makeIconButton(Icon::Back, t("Previous month"), arrows, IconButtonSize::Small);
+    auto *next = makeIconButton(Icon::Back, t("Next month"), arrows, IconButtonSize::Small, true);
     arrowRow->addWidget(previous);
     arrowRow->addWidget(next);
     QObject::connect(previous, &QToolButton::clicked, arrows,
@@ -205,9 +182,8 @@ QWidget *buildPanchangCalendar(const JsonView &cal, const std::function<void(con
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(MonthGrid::kSpacing);
-    for (const char *day : kWeekdays) {
-        auto *label =
-            makeLabel(t(QString::fromLatin1(day)), Theme::TextRole::MediumLabel, {}, header);
+    for (const QString &day : weekdayAbbreviations()) {
+        auto *label = makeLabel(t(day), Theme::TextRole::MediumLabel, {}, header);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(false);
         headerRow->addWidget(label, 1);

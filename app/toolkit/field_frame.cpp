@@ -11,7 +11,12 @@
 
 namespace {
 constexpr int kIconSize = 20;
+
+QFont labelFont()
+{
+    return Theme::font(12, 600, 0.2);
 }
+} // namespace
 
 FieldFrame::FieldFrame(const QString &label, QWidget *control, std::optional<Icon> icon,
                        QWidget *parent)
@@ -47,8 +52,22 @@ bool FieldFrame::isFloating() const
     if (_control->hasFocus())
         return true;
     if (auto *edit = qobject_cast<QLineEdit *>(_control))
-        return !edit->text().isEmpty();
+        return !edit->text().isEmpty() || !edit->placeholderText().isEmpty();
     return true;
+}
+
+QRectF FieldFrame::labelRect() const
+{
+    const QFontMetrics small(labelFont());
+    const double top = small.height() / 2.0;
+    if (isFloating())
+        return {12, 0, small.horizontalAdvance(_label) + 8.0, top * 2 + 1};
+    // Inside the field the label reads like the field's text: at its start, centred in the box.
+    const QFontMetrics body(Theme::font(Theme::TextRole::Body));
+    const double centre = top + (height() - top) / 2.0;
+    const QRect inside = _control->geometry();
+    return {double(inside.x()), centre - body.height() / 2.0,
+            double(qMin(body.horizontalAdvance(_label), inside.width())), double(body.height())};
 }
 
 bool FieldFrame::eventFilter(QObject *watched, QEvent *event)
@@ -66,9 +85,8 @@ void FieldFrame::paintEvent(QPaintEvent *)
     const bool focused = _control->hasFocus();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QFont small = Theme::font(12, 600, 0.2);
-    const QFontMetrics metrics(small);
-    const double top = metrics.height() / 2.0;
+    const QFont small = labelFont();
+    const double top = QFontMetrics(small).height() / 2.0;
     const double width = focused ? s.fieldFocusWidth : 1.0;
     const QRectF box = QRectF(rect()).adjusted(width / 2, top, -width / 2, -width / 2);
     QPainterPath outline;
@@ -79,8 +97,7 @@ void FieldFrame::paintEvent(QPaintEvent *)
     const bool floating = isFloating();
     if (floating && !_label.isEmpty()) {
         // Leave a notch in the outline for the floating label.
-        const double labelWidth = metrics.horizontalAdvance(_label) + 8;
-        const QRectF notch(12, 0, labelWidth, top * 2 + 1);
+        const QRectF notch = labelRect();
         p.save();
         QPainterPath clip;
         clip.addRect(QRectF(rect()));
@@ -101,8 +118,6 @@ void FieldFrame::paintEvent(QPaintEvent *)
     if (!floating && !_label.isEmpty()) {
         p.setFont(Theme::font(Theme::TextRole::Body));
         p.setPen(c.muted);
-        const QRect inside = _control->geometry();
-        p.drawText(QRectF(inside.x(), box.top(), inside.width(), box.height()),
-                   Qt::AlignVCenter | Qt::AlignLeft, _label);
+        p.drawText(labelRect(), Qt::AlignVCenter | Qt::AlignLeft, _label);
     }
 }

@@ -115,3 +115,17 @@ void Navigator::makeGlobal()
 {
     globalNavigator() = this;
 }
+
+void Navigator::openFrom(const QWidget *from, QWidget *page)
+{
+    if (Navigator *navigator = of(from))
+        navigator->open(page);
+    else
+        delete page;
+}
+
+void Navigator::closePage(QWidget *page)
+{
+    if (Navigator *navigator = of(page))
+        navigator->remove(page);
+}

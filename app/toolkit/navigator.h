@@ -35,6 +35,10 @@ public:
 
     // The navigator that holds the widget, or the global one when it has none.
     static Navigator *of(const QWidget *widget);
+    // Shows the page on the navigator that holds `from`; with none the page is deleted.
+    static void openFrom(const QWidget *from, QWidget *page);
+    // Takes the page off the navigator that holds it (the page's own back or close).
+    static void closePage(QWidget *page);
     // The global handle on the root stack, for code outside any screen.
     static Navigator *global();
     void makeGlobal();

@@ -195,7 +195,7 @@ std::vector<SouthChart::Label> SouthChart::labels() const
     const double cell = cellSize();
     const QFontMetricsF metrics(labelFont(cell));
     const QColor normal = Theme::colors().onSurface;
-    const QColor retro = QColor::fromRgba(Theme::kAmber);
+    const QColor retro = Theme::colors().caution;
     for (const auto &[sign, texts] : _bySign) {
         if (!cellOf(sign))
             continue;
@@ -243,11 +243,11 @@ void SouthChart::paintEvent(QPaintEvent *)
     const QRectF frame = square().adjusted(0.7, 0.7, -0.7, -0.7);
     p.setPen(QPen(Theme::withAlpha(c.accent, 0.55), 1.4));
     p.setBrush(Theme::withAlpha(c.surface, 0.6));
-    p.drawRoundedRect(frame, 6, 6);
+    p.drawRoundedRect(frame, Theme::shapes().cell, Theme::shapes().cell);
 
     // Cells are clipped to the rounded frame so the corner cells keep its curve.
     QPainterPath clip;
-    clip.addRoundedRect(frame, 6, 6);
+    clip.addRoundedRect(frame, Theme::shapes().cell, Theme::shapes().cell);
     p.save();
     p.setClipPath(clip);
     for (int sign = 0; sign < 12; ++sign)
@@ -267,7 +267,7 @@ void SouthChart::paintEvent(QPaintEvent *)
 void SouthChart::paintCell(QPainter &p, int sign) const
 {
     const auto &c = Theme::colors();
-    const QColor gold = QColor::fromRgba(Theme::kGold);
+    const QColor gold = Theme::colors().accent;
     const QRectF box = cellRect(sign);
     const bool isLagna = _lagna == sign;
     const bool tinted = _highlight.contains(sign);
@@ -329,7 +329,7 @@ void SouthChart::paintCentre(QPainter &p) const
     double y = box.top() + (box.height() - total) / 2;
 
     p.setFont(titleFont);
-    p.setPen(QColor::fromRgba(Theme::kGold));
+    p.setPen(Theme::colors().accent);
     p.drawText(QRectF(box.left(), y, box.width(), titleBounds.height()), _title, centred);
     y += titleBounds.height() + gap;
     p.setFont(subtitleFont);

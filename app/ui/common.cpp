@@ -47,6 +47,41 @@ QPushButton *makeButton(const QString &text, ButtonKind kind, std::optional<Icon
     return button;
 }
 
+QToolButton *makeIconButton(Icon icon, const QString &tooltip, QWidget *parent, IconButtonSize size,
+                            bool mirrored)
+{
+    const auto &c = Theme::colors();
+    const bool bar = size == IconButtonSize::Bar;
+    const int side = bar ? 22 : 20;
+    auto *button = new QToolButton(parent);
+    QPixmap pixmap = makeIcon(icon, bar ? c.onSurface : c.accent, side).pixmap(side, side);
+    if (mirrored)
+        pixmap = pixmap.transformed(QTransform().scale(-1, 1));
+    button->setIcon(QIcon(pixmap));
+    button->setIconSize(QSize(side, side));
+    button->setFixedSize(bar ? QSize(40, 40) : QSize(34, 34));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    return button;
+}
+
+Column::Column(int spacing, QWidget *parent) : QWidget(parent), _blocks(new QVBoxLayout(this))
+{
+    _blocks->setContentsMargins(0, 0, 0, 0);
+    _blocks->setSpacing(spacing);
+}
+
+void Column::addBlock(QWidget *block, Qt::Alignment alignment)
+{
+    _blocks->addWidget(block, 0, alignment);
+}
+
+void Column::addSpacing(int size)
+{
+    _blocks->addSpacing(size);
+}
+
 CardsPage::CardsPage(QWidget *parent, int maxWidth) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
@@ -197,23 +232,24 @@ void FlowRow::addItem(QWidget *item)
 
 PageBar::PageBar(const QString &title, QWidget *parent) : QWidget(parent)
 {
-    const auto &c = Theme::colors();
     setFixedHeight(60);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 0, 16, 1);
-    row->setSpacing(6);
-    auto *back = new QToolButton(this);
-    back->setIcon(makeIcon(Icon::Back, c.onSurface, 22));
-    back->setIconSize(QSize(22, 22));
-    back->setCursor(Qt::PointingHandCursor);
-    back->setMinimumSize(40, 40);
+    _row = new QHBoxLayout(this);
+    _row->setContentsMargins(8, 0, 16, 1);
+    _row->setSpacing(6);
+    auto *back = makeIconButton(Icon::Back, QString(), this);
     back->setAccessibleName(QStringLiteral("back"));
     connect(back, &QToolButton::clicked, this, &PageBar::back);
     _back = back;
-    row->addWidget(back);
-    _title = makeLabel(title, Theme::TextRole::AppTitle, c.onSurface, this);
+    _row->addWidget(back);
+    _title = makeLabel(title, Theme::TextRole::AppTitle, Theme::colors().onSurface, this);
     _title->setWordWrap(false);
-    row->addWidget(_title, 1);
+    _row->addWidget(_title, 1);
+}
+
+void PageBar::addAction(QWidget *action)
+{
+    action->setParent(this);
+    _row->addWidget(action);
 }
 
 void PageBar::setTitle(const QString &title)
@@ -228,8 +264,14 @@ QString PageBar::title() const
 
 void PageBar::paintEvent(QPaintEvent *)
 {
-    const auto &c = Theme::colors();
     QPainter p(this);
-    p.fillRect(rect(), c.bar);
-    p.fillRect(QRect(0, height() - 1, width(), 1), Theme::withAlpha(c.accent, 0.35));
+    paintTitleBar(p, rect());
+}
+
+void paintTitleBar(QPainter &painter, const QRect &rect)
+{
+    const auto &c = Theme::colors();
+    painter.fillRect(rect, c.bar);
+    painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1),
+                     Theme::withAlpha(c.accent, 0.35));
 }

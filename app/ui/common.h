@@ -9,8 +9,11 @@
 #include <optional>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
+class QPainter;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 class FlowLayout;
 
@@ -24,6 +27,31 @@ QLabel *makeLabel(const QString &text, Theme::TextRole role, std::optional<QColo
 enum class ButtonKind { Filled, Outlined, Text };
 QPushButton *makeButton(const QString &text, ButtonKind kind, std::optional<Icon> icon = {},
                         QWidget *parent = nullptr);
+
+// A borderless icon button. Bar: 22-pixel icon in the text colour on a 40-pixel square (page
+// and title bars, sheets). Small: 20-pixel icon in the accent on a 34-pixel square (inside
+// cards). `mirrored` flips the icon sideways (the back arrow as "next").
+enum class IconButtonSize { Bar, Small };
+QToolButton *makeIconButton(Icon icon, const QString &tooltip, QWidget *parent = nullptr,
+                            IconButtonSize size = IconButtonSize::Bar, bool mirrored = false);
+
+// Blocks stacked top to bottom with no margins and a fixed spacing.
+class Column : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Column(int spacing = 0, QWidget *parent = nullptr);
+    template <class Block> Block *add(Block *block, Qt::Alignment alignment = {})
+    {
+        addBlock(block, alignment);
+        return block;
+    }
+    void addBlock(QWidget *block, Qt::Alignment alignment = {});
+    void addSpacing(int size);
+
+private:
+    QVBoxLayout *_blocks;
+};
 
 // A vertically scrolling page: 16 pixels around, the content centred and at most 980 wide,
 // each block stretched to that width and followed by a 14-pixel gap.
@@ -89,14 +117,19 @@ private:
     FlowLayout *_flow;
 };
 
-// The title bar of a pushed page: a back button and the title, bar colour with the accent
-// hairline underneath.
+// The background of a title bar: bar colour with the accent hairline along the bottom.
+void paintTitleBar(QPainter &painter, const QRect &rect);
+
+// The title bar of a pushed page: a back button, the title and the page's own actions at
+// the end; bar colour with the accent hairline underneath.
 class PageBar : public QWidget
 {
     Q_OBJECT
 public:
     explicit PageBar(const QString &title, QWidget *parent = nullptr);
     void setTitle(const QString &title);
+    // Adds a control after the title (the page's edit or delete button).
+    void addAction(QWidget *action);
     QString title() const;
     QAbstractButton *backButton() const { return _back; }
 
@@ -109,4 +142,5 @@ protected:
 private:
     QAbstractButton *_back;
     QLabel *_title;
+    QHBoxLayout *_row;
 };

@@ -1,329 +1,29 @@
 #include "ui/person_form.h"
 
-#include "api/astro_service.h"
 #include "i18n/i18n.h"
 #include "platform/clock.h"
 #include "toolkit/date_time_picker.h"
 #include "toolkit/field_frame.h"
-#include "toolkit/hud_dialog.h"
 #include "toolkit/navigator.h"
 #include "ui/common.h"
 #include "ui/hud.h"
+#include "ui/place_picker.h"
 
-#include <QComboBox>
-#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <memory>
 
 namespace {
 
-constexpr const char *kOtherLabel = "Other place (latitude / longitude)…";
 constexpr const char *kNoDate = "Choose the date of birth";
-constexpr const char *kBadCoords = "Enter a valid latitude, longitude and time zone";
 constexpr const char *kHint =
     "Not sure of the time? 12:00 still gives the Moon sign, nakshatra and dasha nearly right.";
 
-QString twoDigits(int value)
-{
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
-
-QString shortest(double value)
-{
-    return QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest);
-}
-
-std::optional<double> number(const QString &text)
-{
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-QLineEdit *numberField(const QString &text, const QString &hint, QWidget *parent)
-{
-    auto *edit = new QLineEdit(text, parent);
-    edit->setPlaceholderText(hint);
-    // The keys of a numeric keyboard that offers a sign and a decimal point.
-    edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    edit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral(R"(\s*[+-]?\d*\.?\d*\s*)")), edit));
-    return edit;
-}
-
 } // namespace
-
-// ---- cities ----
-
-const QStringList &CityList::builtIn()
-{
-    static const QStringList names = {
-        QStringLiteral("Ahmedabad"), QStringLiteral("Amritsar"),   QStringLiteral("Bengaluru"),
-        QStringLiteral("Bhopal"),    QStringLiteral("Chandigarh"), QStringLiteral("Chennai"),
-        QStringLiteral("Delhi"),     QStringLiteral("Gurugram"),   QStringLiteral("Guwahati"),
-        QStringLiteral("Haridwar"),  QStringLiteral("Hyderabad"),  QStringLiteral("Jaipur"),
-        QStringLiteral("Kanpur"),    QStringLiteral("Kolkata"),    QStringLiteral("Lucknow"),
-        QStringLiteral("Mumbai"),    QStringLiteral("Nagpur"),     QStringLiteral("Pataudi"),
-        QStringLiteral("Patna"),     QStringLiteral("Pune"),       QStringLiteral("Surat"),
-        QStringLiteral("Tirupati"),  QStringLiteral("Ujjain"),     QStringLiteral("Varanasi"),
-    };
-    return names;
-}
-
-void CityList::setNames(const QStringList &names)
-{
-    if (names == _names)
-        return;
-    _names = names;
-    emit changed();
-}
-
-CityList &cities()
-{
-    static CityList list;
-    return list;
-}
-
-QCoro::Task<> loadCities(AstroService &service)
-{
-    QStringList names;
-    try {
-        const Reading meta = co_await service.meta();
-        for (const auto &city : JsonView(meta.data).list("cities"))
-            names << city.text();
-    } catch (...) {
-        co_return; // offline with no saved copy, or a server error: the current list stays
-    }
-    if (!names.isEmpty())
-        cities().setNames(names);
-}
-
-// ---- dates and times ----
-
-QString fmtDob(const QString &text)
-{
-    QDate date = QDate::fromString(text, Qt::ISODate);
-    if (!date.isValid() && text.size() > 10 && text.at(10) == u'T') {
-        // A date-time: its date as written, whatever its zone.
-        if (QDateTime::fromString(text, Qt::ISODateWithMs).isValid())
-            date = QDate::fromString(text.left(10), Qt::ISODate);
-    }
-    if (!date.isValid())
-        return text;
-    return twoDigits(date.day()) + u'-' + twoDigits(date.month()) + u'-' +
-           QString::number(date.year());
-}
-
-QString TimeOfDay::text() const
-{
-    return twoDigits(hour) + u':' + twoDigits(minute);
-}
-
-TimeOfDay timeOfDay(const QString &text)
-{
-    const QStringList parts = text.split(u':');
-    TimeOfDay time;
-    bool ok = false;
-    const int hour = parts.value(0).trimmed().toInt(&ok);
-    if (ok && hour >= 0 && hour <= 23)
-        time.hour = hour;
-    if (parts.size() > 1) {
-        const int minute = parts.at(1).trimmed().toInt(&ok);
-        if (ok && minute >= 0 && minute <= 59)
-            time.minute = minute;
-    }
-    return time;
-}
-
-// ---- place picker ----
-
-PlacePicker::PlacePicker(const Place &place, std::function<void(const Place &)> onChanged,
-                         const QString &englishLabel, QWidget *parent)
-    : QWidget(parent), _place(place), _onChanged(std::move(onChanged)), _label(englishLabel),
-      _combo(new QComboBox)
-{
-    _combo->setCursor(Qt::PointingHandCursor);
-    _combo->setMaxVisibleItems(12);
-    _combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    _combo->setMinimumContentsLength(12);
-    _frame = new FieldFrame(t(englishLabel), _combo, Icon::Pin, this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_frame);
-    rebuild();
-    connect(&cities(), &CityList::changed, this, [this] { rebuild(); });
-    connect(&langNotifier(), &LangNotifier::changed, this, [this] { retranslate(); });
-    // activated fires for the selected item too: choosing "other" again reopens the dialog
-    connect(_combo, &QComboBox::activated, this, [this](int index) { choose(index); });
-}
-
-void PlacePicker::setPlace(const Place &place)
-{
-    _place = place;
-    rebuild();
-}
-
-void PlacePicker::rebuild()
-{
-    const QSignalBlocker quiet(_combo);
-    _combo->clear();
-    const QStringList &names = cities().names();
-    for (const QString &name : names)
-        _combo->addItem(name, name);
-    if (!_place.isCoordinates() && !_place.city.isEmpty() && !names.contains(_place.city))
-        _combo->addItem(_place.city, _place.city); // a place saved before the list changed
-    const QString otherText =
-        _place.isCoordinates()
-            ? _place.label + QStringLiteral(" (") + QString::number(*_place.lat, 'f', 2) +
-                  QStringLiteral(", ") + QString::number(*_place.lon, 'f', 2) + u')'
-            : t(kOtherLabel);
-    _combo->addItem(otherText, QString::fromLatin1(kOther));
-    const QString selected = _place.isCoordinates() ? QString::fromLatin1(kOther) : _place.city;
-    _combo->setCurrentIndex(_combo->findData(selected));
-}
-
-void PlacePicker::retranslate()
-{
-    _frame->setLabel(t(_label));
-    rebuild();
-}
-
-QStringList PlacePicker::values() const
-{
-    QStringList out;
-    for (int i = 0; i < _combo->count(); ++i)
-        out << _combo->itemData(i).toString();
-    return out;
-}
-
-QStringList PlacePicker::texts() const
-{
-    QStringList out;
-    for (int i = 0; i < _combo->count(); ++i)
-        out << _combo->itemText(i);
-    return out;
-}
-
-QCoro::Task<> PlacePicker::choose(int index)
-{
-    const QString value = _combo->itemData(index).toString();
-    if (value != QLatin1String(kOther)) {
-        if (value.isEmpty())
-            co_return;
-        _place = Place::cityPlace(value);
-        rebuild();
-        if (_onChanged)
-            _onChanged(_place);
-        co_return;
-    }
-    QPointer self(this);
-    const auto chosen = co_await askCoords(this, _place);
-    if (!self)
-        co_return;
-    if (chosen) {
-        _place = *chosen;
-        rebuild();
-        if (_onChanged)
-            _onChanged(_place);
-    } else {
-        rebuild(); // cancelled: show the current place again
-    }
-}
-
-// ---- coordinates dialog ----
-
-std::optional<Place> coordsPlace(const QString &name, const QString &lat, const QString &lon,
-                                 const QString &tz)
-{
-    const auto latitude = number(lat);
-    const auto longitude = number(lon);
-    const auto zone = number(tz);
-    if (!latitude || !longitude || !zone)
-        return std::nullopt;
-    if (*latitude < -90 || *latitude > 90 || *longitude < -180 || *longitude > 180 || *zone < -12 ||
-        *zone > 14)
-        return std::nullopt;
-    const QString label = name.trimmed().isEmpty() ? t("Other place") : name.trimmed();
-    return Place::coordinates(*latitude, *longitude, *zone, label);
-}
-
-class CoordsDialog : public HudDialog
-{
-public:
-    CoordsDialog(QWidget *anchor, const Place &place) : HudDialog(anchor, t("Other place"), 440)
-    {
-        const bool coords = place.isCoordinates();
-        _name = new QLineEdit(coords ? place.label : QString());
-        _lat = numberField(coords ? shortest(*place.lat) : QString(), QStringLiteral("28.61"),
-                           nullptr);
-        _lon = numberField(coords ? shortest(*place.lon) : QString(), QStringLiteral("77.21"),
-                           nullptr);
-        _tz = numberField(coords && place.tz ? shortest(*place.tz) : QStringLiteral("5.5"),
-                          QStringLiteral("5.5"), nullptr);
-        body()->addWidget(new FieldFrame(t("Place name"), _name, Icon::Pin, panel()));
-        body()->addWidget(
-            new FieldFrame(t("Latitude (north +, south −)"), _lat, std::nullopt, panel()));
-        body()->addWidget(
-            new FieldFrame(t("Longitude (east +, west −)"), _lon, std::nullopt, panel()));
-        body()->addWidget(
-            new FieldFrame(t("Time zone (hours from GMT)"), _tz, std::nullopt, panel()));
-        _error = makeLabel(QString(), Theme::TextRole::Small, Theme::colors().error, panel());
-        _error->hide();
-        body()->addWidget(_error);
-        auto *cancel = makeButton(t("Cancel"), ButtonKind::Text, std::nullopt, panel());
-        auto *use = makeButton(t("Use this place"), ButtonKind::Filled, std::nullopt, panel());
-        actions()->addWidget(cancel);
-        actions()->addWidget(use);
-        connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-        connect(use, &QPushButton::clicked, this, [this] { confirm(); });
-    }
-
-    void confirm()
-    {
-        _result = coordsPlace(_name->text(), _lat->text(), _lon->text(), _tz->text());
-        if (!_result) {
-            _error->setText(t(kBadCoords));
-            _error->show();
-            place();
-            return;
-        }
-        accept();
-    }
-
-    std::optional<Place> result() const { return _result; }
-
-private:
-    QLineEdit *_name;
-    QLineEdit *_lat;
-    QLineEdit *_lon;
-    QLineEdit *_tz;
-    QLabel *_error;
-    std::optional<Place> _result;
-};
-
-QCoro::Task<std::optional<Place>> askCoords(QWidget *anchor, Place place)
-{
-    auto *dialog = new CoordsDialog(anchor, place);
-    auto chosen = std::make_shared<std::optional<Place>>();
-    QObject::connect(dialog, &HudDialog::finished, dialog, [dialog, chosen](int result) {
-        if (result == HudDialog::Accepted)
-            *chosen = dialog->result();
-    });
-    co_await dialog->run();
-    co_return *chosen;
-}
-
-// ---- the form ----
 
 PersonForm::PersonForm(People &people, std::optional<Person> person, const QString &englishTitle,
                        QWidget *parent)
@@ -341,9 +41,8 @@ PersonForm::PersonForm(People &people, std::optional<Person> person, const QStri
         _place = people.panchangPlace();
     }
 
-    auto *bar = new PageBar(QString(), this);
-    _titleLabel = bar->findChild<QLabel *>();
-    connect(bar, &PageBar::back, this, &PersonForm::leave);
+    _bar = new PageBar(QString(), this);
+    connect(_bar, &PageBar::back, this, &PersonForm::leave);
 
     auto *page = new CardsPage(nullptr, kMaxWidth);
     auto *card = page->add(new HudPanel);
@@ -399,7 +98,7 @@ PersonForm::PersonForm(People &people, std::optional<Person> person, const QStri
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(bar);
+    layout->addWidget(_bar);
     layout->addWidget(new HudBackground(page, this), 1);
 
     retranslate();
@@ -408,7 +107,7 @@ PersonForm::PersonForm(People &people, std::optional<Person> person, const QStri
 
 void PersonForm::retranslate()
 {
-    _titleLabel->setText(t(_title));
+    _bar->setTitle(t(_title));
     _nameFrame->setLabel(t("Name"));
     _dateButton->setText(_date ? t("Date of birth") + QStringLiteral(": ") +
                                      _date->toString(QStringLiteral("dd-MM-yyyy"))
@@ -441,16 +140,6 @@ void PersonForm::setPlace(const Place &place)
 {
     _place = place;
     _picker->setPlace(place);
-}
-
-PickerTexts translatedPickerTexts(const QString &title)
-{
-    PickerTexts texts;
-    texts.title = title;
-    for (QString *text : {&texts.ok, &texts.cancel, &texts.invalid, &texts.outOfRange,
-                          &texts.fieldLabel, &texts.toCalendar, &texts.toInput})
-        *text = t(*text); // the defaults are the English keys
-    return texts;
 }
 
 QCoro::Task<> PersonForm::chooseDate()
@@ -493,8 +182,7 @@ void PersonForm::save()
 
 void PersonForm::leave()
 {
-    if (Navigator *navigator = Navigator::of(this))
-        navigator->remove(this);
+    Navigator::closePage(this);
 }
 
 QCoro::Task<std::optional<Person>> editPerson(People &people, QWidget *from,

@@ -1,98 +1,20 @@
 #pragma once
 
-#include "toolkit/date_time_picker.h"
-
 #include "store/person.h"
+#include "ui/dates.h"
 
 #include <QCoroTask>
 #include <QDate>
-#include <QObject>
-#include <QStringList>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
-class AstroService;
-class QComboBox;
+class FieldFrame;
+class PageBar;
+class PlacePicker;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class FieldFrame;
-
-// The city names every place picker offers, shared for the whole run: the built-in list
-// until the server's list replaces it.
-class CityList : public QObject
-{
-    Q_OBJECT
-public:
-    static const QStringList &builtIn();
-    const QStringList &names() const { return _names; }
-    void setNames(const QStringList &names);
-
-signals:
-    void changed();
-
-private:
-    QStringList _names = builtIn();
-};
-CityList &cities();
-
-// The date and time pickers' texts in the interface language, under the given title.
-PickerTexts translatedPickerTexts(const QString &title);
-
-// Replaces the shared city list with the server's; an empty list or a failure keeps it.
-QCoro::Task<> loadCities(AstroService &service);
-
-// A stored date (YYYY-MM-DD or an ISO date-time) as DD-MM-YYYY; other texts unchanged.
-QString fmtDob(const QString &text);
-
-// Hour and minute of "H:M": an hour that is not a number (or not 0…23) is 12, a minute that
-// is missing or not a number (or not 0…59) is 0.
-struct TimeOfDay
-{
-    int hour = 12;
-    int minute = 0;
-    QString text() const; // HH:MM
-};
-TimeOfDay timeOfDay(const QString &text);
-
-// A drop-down of the shared cities with a last entry for any place by coordinates.
-class PlacePicker : public QWidget
-{
-    Q_OBJECT
-public:
-    static constexpr const char *kOther = "__other__";
-
-    PlacePicker(const Place &place, std::function<void(const Place &)> onChanged,
-                const QString &englishLabel, QWidget *parent = nullptr);
-    void setPlace(const Place &place);
-    const Place &place() const { return _place; }
-    QComboBox *combo() const { return _combo; }
-    // The items' values (city names and kOther) and their texts, in order.
-    QStringList values() const;
-    QStringList texts() const;
-    // What choosing the item at `index` does (opens the coordinates dialog for kOther).
-    QCoro::Task<> choose(int index);
-
-private:
-    void rebuild();
-    void retranslate();
-
-    Place _place;
-    std::function<void(const Place &)> _onChanged;
-    QString _label;
-    FieldFrame *_frame;
-    QComboBox *_combo;
-};
-
-// The coordinates dialog: any place by latitude, longitude and time zone.
-class CoordsDialog;
-QCoro::Task<std::optional<Place>> askCoords(QWidget *anchor, Place place);
-
-// Validates the three numbers of the coordinates dialog (texts with blanks around allowed).
-std::optional<Place> coordsPlace(const QString &name, const QString &lat, const QString &lon,
-                                 const QString &tz);
 
 // The birth-details form. It stores nothing: "Save" hands the person to whoever opened it.
 class PersonForm : public QWidget
@@ -137,7 +59,7 @@ private:
     TimeOfDay _time;
     Place _place;
     QString _error; // English
-    QLabel *_titleLabel;
+    PageBar *_bar;
     QLineEdit *_name;
     FieldFrame *_nameFrame;
     QPushButton *_dateButton;

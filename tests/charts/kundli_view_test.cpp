@@ -1,11 +1,17 @@
 #include "screens/kundli_screen.h"
+#include "screens/kundli_view.h"
+#include "screens/person_screen.h"
 #include "support/fake_server.h"
 #include "support/test_app.h"
 #include "support/widgets.h"
 #include "toolkit/message_bar.h"
 #include "toolkit/navigator.h"
+#include "ui/avatar.h"
 #include "ui/chart.h"
+#include "ui/format.h"
+#include "ui/highlight_row.h"
 #include "ui/pdf_button.h"
+#include "ui/tap_row.h"
 #include "ui/view.h"
 
 #include <QCoroTask>
@@ -127,7 +133,7 @@ TEST_F(KundliViewTest, ShowsTheEnginesChart)
     EXPECT_EQ(view->doshaTags()[2]->text(), QStringLiteral("Sade Sati running"));
 
     // The running period (Moon, 2024–2034) is the one boxed row, tagged "Now".
-    const auto rows = view->findChildren<DashaRow *>();
+    const auto rows = view->findChildren<HighlightRow *>();
     ASSERT_EQ(rows.size(), 9);
     int current = 0;
     for (const auto *row : rows)
@@ -177,7 +183,7 @@ TEST_F(KundliViewTest, MissingPartsReadAsNothingSet)
         EXPECT_EQ(view->doshaTags()[i]->text(), QString::fromLatin1(expected[i]));
         EXPECT_EQ(view->doshaTags()[i]->color().rgba(), Theme::kMint);
     }
-    for (const auto *row : view->findChildren<DashaRow *>())
+    for (const auto *row : view->findChildren<HighlightRow *>())
         EXPECT_FALSE(row->isCurrent());
     const QStringList texts = visibleTexts(view);
     EXPECT_EQ(tagsReading(view, QStringLiteral("Now")), 0);
@@ -189,7 +195,7 @@ TEST_F(KundliViewTest, MissingPartsReadAsNothingSet)
     EXPECT_TRUE(visibleTexts(empty).contains(QStringLiteral("— —°")));
     EXPECT_TRUE(empty->chart()->bySign().empty());
     EXPECT_FALSE(empty->chart()->lagna());
-    EXPECT_TRUE(empty->findChildren<DashaRow *>().isEmpty());
+    EXPECT_TRUE(empty->findChildren<HighlightRow *>().isEmpty());
 }
 
 TEST_F(KundliViewTest, PdfButtonsUseTheStoredBirthDate)

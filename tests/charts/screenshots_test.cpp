@@ -1,12 +1,17 @@
-#include "main.h"
+#include "home_shell.h"
 #include "screens/kundli_screen.h"
+#include "screens/kundli_view.h"
+#include "screens/person_screen.h"
 #include "support/fake_server.h"
 #include "support/test_app.h"
 #include "support/widgets.h"
 #include "toolkit/navigator.h"
+#include "ui/avatar.h"
 #include "ui/chart.h"
 #include "ui/common.h"
+#include "ui/format.h"
 #include "ui/hud.h"
+#include "ui/tap_row.h"
 #include "ui/view.h"
 
 #include <QCoroTask>
@@ -68,6 +73,10 @@ TEST(Screenshots, KundliTabAndChartPage)
         settle();
         const QString tab = renderToPng(app.window(), QStringLiteral("kundli_tab"));
         EXPECT_GT(inkShare(QImage(tab)), 0.05);
+        app.resize(QSize(600, 900));
+        settle();
+        renderToPng(app.window(), QStringLiteral("kundli_tab_narrow"));
+        app.resize(QSize(1280, 720));
 
         auto *screen = qobject_cast<KundliScreen *>(app.shell()->tabScreen(1));
         ASSERT_TRUE(screen);

@@ -5,28 +5,42 @@
 #include "support/widgets.h"
 #include "theme.h"
 #include "toolkit/date_time_picker.h"
+#include "toolkit/field_frame.h"
 #include "toolkit/hud_dialog.h"
+#include "ui/city_list.h"
+#include "ui/coords_dialog.h"
+#include "ui/dates.h"
 #include "ui/person_form.h"
+#include "ui/place_picker.h"
 #include "ui/view.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace testing_widgets;
 
 // Renders every block, a sample reading and the birth-details form to build/screenshots/
-// in the dark theme, for people to look at. The checks only guard against blank or light
-// pictures; the looking is done by eye.
+// in the dark theme, for people to look at. The checks catch what a user would notice at
+// once: a light or blank page, a text that is not painted, a field label on top of the
+// field's example value; the finer looking is done by eye.
 namespace {
 
 const QSize kWide(1280, 720);
 const QSize kTall(600, 900);
+
+double luminance(const QColor &c)
+{
+    return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+}
 
 double meanLuminance(const QImage &image)
 {
@@ -34,11 +48,50 @@ double meanLuminance(const QImage &image)
     int n = 0;
     for (int y = 0; y < image.height(); y += 4)
         for (int x = 0; x < image.width(); x += 4) {
-            const QColor c = image.pixelColor(x, y);
-            sum += 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+            sum += luminance(image.pixelColor(x, y));
             ++n;
         }
     return n ? sum / n : 0;
+}
+
+// Something is painted in the area: its darkest and lightest pixels differ clearly.
+bool hasInk(const QImage &image, const QRect &area)
+{
+    const QRect box = area.intersected(image.rect());
+    double low = 1;
+    double high = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const double l = luminance(image.pixelColor(x, y));
+            low = std::min(low, l);
+            high = std::max(high, l);
+        }
+    return !box.isEmpty() && high - low > 0.25;
+}
+
+// The texts to look for: those of the open dialog when there is one (the page under it is
+// dimmed), otherwise every label of the window that is not scrolled or clipped away.
+QList<QLabel *> shownLabels(QWidget *window)
+{
+    QWidget *top = window;
+    for (auto *dialog : window->findChildren<HudDialog *>())
+        if (dialog->isVisible())
+            top = dialog;
+    QList<QLabel *> labels;
+    for (auto *label : top->findChildren<QLabel *>())
+        if (label->isVisible() && !label->text().trimmed().isEmpty() &&
+            label->visibleRegion().boundingRect() == label->rect())
+            labels << label;
+    return labels;
+}
+
+// Where an empty line edit draws its example value, in the window's coordinates.
+QRect placeholderRect(QWidget *window, const QLineEdit &edit)
+{
+    // The cursor of the empty text sits where the example value starts.
+    const QRect cursor = edit.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const int width = edit.fontMetrics().horizontalAdvance(edit.placeholderText());
+    return QRect(edit.mapTo(window, cursor.topLeft()), QSize(width, cursor.height()));
 }
 
 QCoro::Task<Reading> ready(Reading value)
@@ -173,7 +226,7 @@ protected:
             if (before)
                 before(window);
             QApplication::processEvents();
-            check(render(&window, name, size));
+            check(&window, render(&window, name, size));
         }
     }
 
@@ -183,11 +236,30 @@ protected:
             window, QStringLiteral("%1_%2x%3").arg(name).arg(size.width()).arg(size.height()));
     }
 
-    static void check(const QString &path)
+    static void check(QWidget *window, const QString &path)
     {
         const QImage image(path);
         ASSERT_FALSE(image.isNull()) << path.toStdString();
         EXPECT_LT(meanLuminance(image), 0.2) << path.toStdString(); // a dark page, not grey
+        const QList<QLabel *> labels = shownLabels(window);
+        EXPECT_FALSE(labels.isEmpty()) << path.toStdString();
+        for (const QLabel *label : labels)
+            EXPECT_TRUE(hasInk(image, QRect(label->mapTo(window, QPoint()), label->size())))
+                << path.toStdString() << ": \"" << label->text().toStdString() << "\" not painted";
+        for (const FieldFrame *frame : window->findChildren<FieldFrame *>()) {
+            const auto *edit = qobject_cast<QLineEdit *>(frame->control());
+            if (!frame->isVisible() || !edit || !edit->text().isEmpty() ||
+                edit->placeholderText().isEmpty())
+                continue;
+            const QRect label =
+                frame->labelRect().toAlignedRect().translated(frame->mapTo(window, QPoint()));
+            const QRect example = placeholderRect(window, *edit);
+            EXPECT_FALSE(label.intersects(example))
+                << path.toStdString() << ": \"" << frame->label().toStdString()
+                << "\" covers its example value";
+            EXPECT_TRUE(hasInk(image, label)) << frame->label().toStdString();
+            EXPECT_TRUE(hasInk(image, example)) << edit->placeholderText().toStdString();
+        }
     }
 };
 
@@ -239,7 +311,7 @@ protected:
             if (before)
                 before(*form);
             QApplication::processEvents();
-            check(render(&window, name, size));
+            check(&window, render(&window, name, size));
             while (auto *dialog = window.findChild<HudDialog *>())
                 delete dialog;
         }
@@ -258,6 +330,10 @@ TEST_F(FormGallery, Dialogs)
     const Person home{"p1", "Asha Rao", "1990-01-05", "07:05",
                       Place::coordinates(12.3456, 76.5432, 5.5, QStringLiteral("Home"))};
     shootForm(QStringLiteral("form_coords"), home, [](PersonForm &form) {
+        form.placePicker()->choose(int(form.placePicker()->values().size()) - 1);
+    });
+    // A new place: empty number fields that show their example values.
+    shootForm(QStringLiteral("form_coords_empty"), std::nullopt, [](PersonForm &form) {
         form.placePicker()->choose(int(form.placePicker()->values().size()) - 1);
     });
     shootForm(QStringLiteral("form_date"), home, [](PersonForm &form) { form.chooseDate(); });

@@ -7,9 +7,13 @@
 #include "theme.h"
 #include "toolkit/navigator.h"
 #include "toolkit/segmented_button.h"
+#include "ui/city_list.h"
 #include "ui/common.h"
+#include "ui/coords_dialog.h"
+#include "ui/dates.h"
 #include "ui/hud.h"
 #include "ui/person_form.h"
+#include "ui/place_picker.h"
 #include "ui/view.h"
 
 #include <QComboBox>

@@ -1,8 +1,11 @@
 #include "api/astro_service.h"
 #include "i18n/i18n.h"
+#include "platform/clock.h"
 #include "screens/muhurta_screen.h"
 #include "screens/panchang_calendar.h"
+#include "screens/panchang_day.h"
 #include "screens/panchang_screen.h"
+#include "screens/panchang_timeline.h"
 #include "screens/screen_support.h"
 #include "store/person.h"
 #include "support/test_app.h"
@@ -10,9 +13,14 @@
 #include "theme.h"
 #include "toolkit/bottom_sheet.h"
 #include "toolkit/navigator.h"
+#include "ui/city_list.h"
 #include "ui/common.h"
+#include "ui/coords_dialog.h"
+#include "ui/dates.h"
+#include "ui/highlight_row.h"
 #include "ui/hud.h"
 #include "ui/person_form.h"
+#include "ui/place_picker.h"
 #include "ui/view.h"
 
 #include <QApplication>
@@ -63,6 +71,15 @@ QStringList textsOf(const QWidget *widget)
 QWidget *firstBlock(QWidget *column)
 {
     return column->layout()->itemAt(0)->widget();
+}
+
+// One notch of an ordinary mouse wheel, upwards, over the page.
+void wheelUp(CardsPage *page)
+{
+    const QPointF at(50, 50);
+    QWheelEvent event(at, page->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(page->viewport(), &event);
 }
 
 } // namespace
@@ -472,16 +489,10 @@ TEST_F(PanchangTab, RefreshByKeyAndWheelAndOfflineCopy)
     auto *scroll = screen->findChild<CardsPage *>();
     ASSERT_TRUE(scroll);
     scroll->verticalScrollBar()->setValue(0);
-    const auto wheel = [&](int delta) {
-        QWheelEvent event(QPointF(50, 50), scroll->viewport()->mapToGlobal(QPointF(50, 50)),
-                          QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(scroll->viewport(), &event);
-    };
-    wheel(120);
-    wheel(120);
+    wheelUp(scroll);
+    wheelUp(scroll);
     EXPECT_EQ(screen->readingView()->loadCount(), loads + 1); // two notches are a scroll
-    wheel(120);
+    wheelUp(scroll);
     EXPECT_EQ(screen->readingView()->loadCount(), loads + 2);
 
     waitUntil([screen] { return shownReady(screen->readingView()); });
@@ -493,6 +504,34 @@ TEST_F(PanchangTab, RefreshByKeyAndWheelAndOfflineCopy)
     EXPECT_TRUE(app->visibleTexts().contains(
         QStringLiteral("No internet — showing the copy saved on this device.")));
     EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("panchangDay")));
+}
+
+// Notches count towards a refresh only while each comes within 0.9 s of the last, by the
+// app's clock.
+TEST_F(PanchangTab, WheelNotchesRefreshOnlyWithinTheirWindow)
+{
+    PanchangScreen *screen = open();
+    ASSERT_TRUE(screen);
+    auto *scroll = screen->findChild<CardsPage *>();
+    ASSERT_TRUE(scroll);
+    scroll->verticalScrollBar()->setValue(0);
+    const int loads = screen->readingView()->loadCount();
+    QDateTime now = Clock::nowUtc();
+    const auto after = [&](int ms) {
+        now = now.addMSecs(ms);
+        TestEnvironment::pinClock(now);
+    };
+
+    wheelUp(scroll);
+    wheelUp(scroll);
+    after(901); // too late: the third notch starts a new count
+    wheelUp(scroll);
+    EXPECT_EQ(screen->readingView()->loadCount(), loads);
+    after(900); // each notch within the window of the one before
+    wheelUp(scroll);
+    after(900);
+    wheelUp(scroll);
+    EXPECT_EQ(screen->readingView()->loadCount(), loads + 1);
 }
 
 TEST_F(PanchangTab, SlotSheetAndMuhurtaPage)

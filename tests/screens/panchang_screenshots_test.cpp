@@ -1,5 +1,7 @@
 #include "screens/muhurta_screen.h"
+#include "screens/panchang_day.h"
 #include "screens/panchang_screen.h"
+#include "screens/panchang_timeline.h"
 #include "screens/screen_support.h"
 #include "support/test_app.h"
 #include "support/widgets.h"

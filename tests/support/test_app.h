@@ -1,6 +1,7 @@
 #pragma once
 
-#include "main.h"
+#include "astro_app.h"
+#include "home_shell.h"
 #include "platform/prefs_store.h"
 #include "platform/secret_store.h"
 

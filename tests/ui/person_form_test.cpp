@@ -9,7 +9,11 @@
 #include "toolkit/date_time_picker.h"
 #include "toolkit/hud_dialog.h"
 #include "toolkit/navigator.h"
+#include "ui/city_list.h"
+#include "ui/coords_dialog.h"
+#include "ui/dates.h"
 #include "ui/person_form.h"
+#include "ui/place_picker.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

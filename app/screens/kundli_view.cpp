@@ -1,0 +1,269 @@
+#include "screens/kundli_view.h"
+
+#include "api/astro_service.h"
+#include "app_context.h"
+#include "i18n/i18n.h"
+#include "theme.h"
+#include "toolkit/message_bar.h"
+#include "toolkit/navigator.h"
+#include "ui/chart.h"
+#include "ui/common.h"
+#include "ui/dates.h"
+#include "ui/format.h"
+#include "ui/highlight_row.h"
+#include "ui/icon_tile.h"
+#include "ui/pdf_button.h"
+#include "ui/sideways_scroll.h"
+#include "ui/tap_row.h"
+#include "ui/view.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kBlockGap = 14;
+constexpr const char *kReadingDisclaimer =
+    "For guidance and reflection only — consult a qualified astrologer for important decisions.";
+
+// The planets table: headings over one row per planet, hairlines between rows. Its scroll
+// area moves it sideways when it is wider than the card.
+class PlanetsTable : public QWidget
+{
+public:
+    explicit PlanetsTable(const std::vector<JsonView> &planets, QWidget *parent)
+        : QWidget(parent), _grid(new QGridLayout(this))
+    {
+        const auto &c = Theme::colors();
+        _grid->setContentsMargins(4, 0, 4, 0);
+        _grid->setHorizontalSpacing(28);
+        _grid->setVerticalSpacing(0);
+        const char *headings[] = {"Planet", "Sign", "Degree", "House", "Nakshatra"};
+        for (int col = 0; col < 5; ++col) {
+            auto *heading = makeLabel(t(headings[col]), Theme::TextRole::MediumLabel, {}, this);
+            heading->setWordWrap(false);
+            heading->setContentsMargins(0, 4, 0, 10);
+            _grid->addWidget(heading, 0, col, numeric(col) ? Qt::AlignRight : Qt::AlignLeft);
+        }
+        int row = 1;
+        for (const JsonView &planet : planets) {
+            const bool retro = planet.flag("retro");
+            QString name = t(planet.text("name"));
+            if (retro)
+                name += QStringLiteral(" (R)");
+            auto *nameLabel =
+                makeLabel(name, Theme::TextRole::BodyMedium, retro ? c.caution : c.onSurface, this);
+            nameLabel->setFont(Theme::font(14, 700));
+            const QString cells[] = {
+                QString(),
+                orDash(planet.text("sign")),
+                fmtNum(planet["deg"], 2) + QStringLiteral("°"),
+                orDash(planet.text("house")),
+                planet.text("nakshatra"),
+            };
+            for (int col = 0; col < 5; ++col) {
+                QLabel *label =
+                    col == 0 ? nameLabel : makeLabel(cells[col], Theme::TextRole::Body, {}, this);
+                label->setWordWrap(false);
+                label->setContentsMargins(0, 9, 0, 9);
+                _grid->addWidget(label, row, col, numeric(col) ? Qt::AlignRight : Qt::AlignLeft);
+            }
+            ++row;
+        }
+        _grid->setColumnStretch(4, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QColor line = Theme::withAlpha(Theme::colors().accent, 0.14);
+        for (int row = 1; row < _grid->rowCount(); ++row) {
+            const QRect cell = _grid->cellRect(row, 0);
+            if (cell.isValid())
+                p.fillRect(QRect(0, cell.top(), width(), 1), line);
+        }
+    }
+
+private:
+    static bool numeric(int col) { return col == 2 || col == 3; }
+    QGridLayout *_grid;
+};
+
+} // namespace
+
+const std::vector<DeeperReading> &deeperReadings()
+{
+    static const std::vector<DeeperReading> readings = {
+        {"varga", Icon::Grid, "Divisional charts (Varga)",
+         "D9 marriage, D10 career and more — the depth layer"},
+        {"gochar", Icon::Globe, "Gochar (transits)", "Where the planets are now over your chart"},
+        {"varshaphal", Icon::Repeat, "Varshaphal (this year)",
+         "Your annual chart from your birthday"},
+        {"medical", Icon::Healing, "Health", "Ayurvedic constitution and the body zones to watch"},
+        {"wealth", Icon::Savings, "Wealth", "Dhana-yogas, wealth houses and good periods"},
+        {"relationship", Icon::People, "Relationships",
+         "Every bond of life — spouse, children, parents and more"},
+        {"spirituality", Icon::Meditation, "Spirituality",
+         "Your sadhana path and spiritual periods"},
+        {"remedies", Icon::Leaf, "Remedies (Upaya)",
+         "Gemstone, mantra, donation for the planets to strengthen"},
+        {"deep", Icon::Book, "Deep Personal Report",
+         "Destiny scores, numerology, dasha timeline — one report"},
+    };
+    return readings;
+}
+
+QWidget *deeperReadingScreen(const QString &, const Person &, AppContext &)
+{
+    // The report, annual chart, remedies and deep report screens join here as they land:
+    // "varshaphal", "remedies" and "deep" have their own, every other id is a report kind.
+    return nullptr;
+}
+
+KundliView::KundliView(AppContext &context, const Person &person, const JsonView &data,
+                       QWidget *parent)
+    : QWidget(parent), _context(context), _person(person)
+{
+    const JsonView k = data["k"];
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kBlockGap);
+    layout->addWidget(buildHead(k));
+    layout->addWidget(buildPlanets(k));
+    layout->addWidget(buildPeriods(k));
+    layout->addWidget(buildDeeper());
+    layout->addWidget(new Disclaimer(QString::fromUtf8(kReadingDisclaimer), this));
+}
+
+QWidget *KundliView::buildHead(const JsonView &k)
+{
+    auto *cols = new Cols(340, kBlockGap, this);
+
+    QStringList signs;
+    for (const JsonView &sign : k.list("rashi_short"))
+        signs << sign.text();
+    const QString title = _person.name.isEmpty() ? t("Lagna") : _person.name;
+    const QString subtitle = fmtDob(_person.dob) + QLatin1Char('\n') + _person.tob +
+                             QStringLiteral(" · ") + _person.place.label;
+    auto *chartCard = cols->add(new SectionCard(t("Birth chart (Rashi · D1)"), Icon::Grid));
+    _chart =
+        chartCard->add(new SouthChart(SouthChart::parse(k["by_sign"]), signs,
+                                      SouthChart::signIndex(k["lagna_i"]), {}, title, subtitle));
+
+    auto *glance = cols->add(new SectionCard(t("At a glance"), Icon::Star));
+    glance->add(new KV(t("Lagna (ascendant)"), orDash(k.text("lagna")) + QLatin1Char(' ') +
+                                                   fmtNum(k["lagna_deg"]) + QStringLiteral("°")));
+    glance->add(new KV(t("Moon sign (Rashi)"), orDash(k.text("moon_sign"))));
+    glance->add(new KV(t("Sun sign"), orDash(k.text("sun_sign"))));
+    glance->add(new KV(t("Nakshatra"), orDash(k.text("nakshatra"))));
+
+    const JsonView doshas = k["doshas"];
+    const QColor amber = Theme::colors().caution;
+    const QColor green = Theme::colors().good;
+    struct Flag
+    {
+        const char *key;
+        const char *on;
+        const char *off;
+    };
+    const Flag flags[] = {{"manglik", "Manglik", "Not Manglik"},
+                          {"kaal_sarp", "Kaal Sarp dosha", "No Kaal Sarp"},
+                          {"sade_sati", "Sade Sati running", "No Sade Sati"}};
+    auto *tags = new FlowRow(6);
+    tags->setContentsMargins(0, 10, 0, 0);
+    for (const Flag &flag : flags) {
+        const bool on = doshas.flag(flag.key);
+        _doshas.push_back(tags->add(new Tag(t(on ? flag.on : flag.off), on ? amber : green)));
+    }
+    glance->add(tags);
+
+    auto *pdfRow = new QWidget;
+    auto *pdfLayout = new QHBoxLayout(pdfRow);
+    pdfLayout->setContentsMargins(0, 14, 0, 0);
+    _pdfs.push_back(new PdfButton(_context.service(),
+                                  _context.service().pdfUrl(QStringLiteral("kundli"), _person),
+                                  QStringLiteral("kundali-") + _person.dob + QStringLiteral(".pdf"),
+                                  QStringLiteral("Kundli PDF"), pdfRow));
+    pdfLayout->addWidget(_pdfs.back());
+    pdfLayout->addStretch(1);
+    glance->add(pdfRow);
+    return cols;
+}
+
+QWidget *KundliView::buildPlanets(const JsonView &k)
+{
+    auto *card = new SectionCard(t("Planets"), Icon::Orbit, nullptr, this);
+    card->add(new SidewaysScroll(new PlanetsTable(k.list("planets"), nullptr), nullptr));
+    return card;
+}
+
+QWidget *KundliView::buildPeriods(const JsonView &k)
+{
+    auto *cols = new Cols(340, kBlockGap, this);
+    auto *dashaCard = cols->add(new SectionCard(t("Vimshottari Mahadasha"), Icon::Timer));
+    auto *periods = dashaCard->add(new Column(4));
+    for (const JsonView &period : k.list("dasha")) {
+        const bool current = period.flag("current");
+        const QString span = orDash(fmtDob(period.text("start").left(10))) + QStringLiteral(" → ") +
+                             orDash(fmtDob(period.text("end").left(10)));
+        periods->add(
+            new HighlightRow(orDash(t(period.text("lord"))), span, current,
+                             current ? std::optional(Theme::colors().accent) : std::nullopt));
+    }
+
+    auto *remediesCard = cols->add(new SectionCard(t("Remedies"), Icon::Leaf));
+    const QColor gold = Theme::colors().accent;
+    for (const JsonView &remedy : k.list("remedies")) {
+        auto *item = new Column(2);
+        item->setContentsMargins(0, 0, 0, 10);
+        item->add(makeLabel(remedy.text("title"), Theme::TextRole::SmallTitle, gold));
+        auto *detail = new QLabel;
+        detail->setWordWrap(true);
+        detail->setTextFormat(Qt::RichText);
+        detail->setFont(Theme::font(Theme::TextRole::Body));
+        detail->setText(QStringLiteral("<div style=\"line-height: 140%;\">%1</div>")
+                            .arg(remedy.text("detail").toHtmlEscaped()));
+        QPalette palette = detail->palette();
+        palette.setColor(QPalette::WindowText, Theme::colors().onSurface);
+        detail->setPalette(palette);
+        item->add(detail);
+        remediesCard->add(item);
+    }
+    return cols;
+}
+
+QWidget *KundliView::buildDeeper()
+{
+    auto *card = new SectionCard(t("Deeper readings"), Icon::Sparkle, nullptr, this);
+    auto *cols = card->add(new Cols(260, 8));
+    for (const DeeperReading &reading : deeperReadings()) {
+        auto *row = cols->add(
+            new TapRow(new IconTile(reading.icon, 36), t(reading.title), t(reading.subtitle)));
+        const QString id = QString::fromLatin1(reading.id);
+        connect(row, &TapRow::tapped, this, [this, id] { openDeeper(id); });
+        _deeper.push_back(row);
+    }
+    auto *pdfRow = new QWidget;
+    auto *pdfLayout = new QHBoxLayout(pdfRow);
+    pdfLayout->setContentsMargins(0, 12, 0, 0);
+    _pdfs.push_back(new PdfButton(
+        _context.service(), _context.service().pdfUrl(QStringLiteral("life"), _person),
+        QStringLiteral("life-report-") + _person.dob + QStringLiteral(".pdf"),
+        QStringLiteral("Complete Life Report (PDF)"), pdfRow));
+    pdfLayout->addWidget(_pdfs.back());
+    pdfLayout->addStretch(1);
+    card->add(pdfRow);
+    return card;
+}
+
+void KundliView::openDeeper(const QString &id)
+{
+    if (QWidget *screen = deeperReadingScreen(id, _person, _context))
+        Navigator::openFrom(this, screen);
+    else
+        showMessage(this, t("Coming soon."));
+}

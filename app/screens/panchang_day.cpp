@@ -1,0 +1,226 @@
+#include "screens/panchang_day.h"
+
+#include "i18n/i18n.h"
+#include "screens/panchang_calendar.h"
+#include "screens/panchang_timeline.h"
+#include "theme.h"
+#include "ui/common.h"
+#include "ui/format.h"
+#include "ui/highlight_row.h"
+#include "ui/hud.h"
+#include "ui/view.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+constexpr int kGap = 14;
+constexpr int kColumnWidth = 300;
+
+QWidget *divider()
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 8, 0, 8);
+    auto *line = new QWidget(box);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, Theme::colors().line);
+    line->setPalette(palette);
+    layout->addWidget(line);
+    return box;
+}
+
+} // namespace
+
+QString panchangSpan(const JsonView &value)
+{
+    if (value.isArray()) {
+        QStringList parts;
+        for (const JsonView &item : value.list())
+            parts << item.text();
+        return parts.join(QStringLiteral(" – "));
+    }
+    if (value.isNull())
+        return QStringLiteral("—");
+    return value.text();
+}
+
+QString factorLabel(const QString &kind)
+{
+    static const std::array<std::pair<const char *, const char *>, 8> labels{{
+        {"chog", "Choghadiya"},
+        {"hora", "Hora"},
+        {"nak", "Nakshatra"},
+        {"kaal", "Rahu Kaal / Yamaganda"},
+        {"rikta", "Rikta tithi"},
+        {"abhijit", "Abhijit Muhurat"},
+        {"dur", "Dur Muhurtam"},
+        {"varjya", "Varjyam"},
+    }};
+    for (const auto &[key, label] : labels)
+        if (kind == QLatin1String(key))
+            return QString::fromLatin1(label);
+    return kind;
+}
+
+QColor panchangBand(const QString &word)
+{
+    // This screen knows four words; the wider reading bands ("emerald", "lime") are gold here.
+    static const QStringList known{QStringLiteral("green"), QStringLiteral("amber"),
+                                   QStringLiteral("orange"), QStringLiteral("red")};
+    return known.contains(word) ? Theme::bandColor(word) : Theme::colors().accent;
+}
+
+QString fromTo(const JsonView &item)
+{
+    return item.text("from") + QStringLiteral(" – ") + item.text("to");
+}
+
+QWidget *buildRightNow(const JsonView &muhurta, const JsonView &next)
+{
+    const auto &c = Theme::colors();
+    const QColor band = panchangBand(muhurta.text("band"));
+    auto *panel = new HudPanel;
+    panel->setObjectName(QStringLiteral("rightNow"));
+    panel->setLook(band, 0.7, Theme::shapes().card);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(0);
+    layout->addWidget(makeLabel(t("Right now").toUpper(), Theme::TextRole::MediumLabel));
+    layout->addSpacing(4);
+    layout->addWidget(new GlowLabel(t(muhurta.text("verdict")), glowText(band, 26), panel), 0,
+                      Qt::AlignLeft);
+    layout->addSpacing(8);
+    auto *tags = new FlowRow(6, panel);
+    for (const JsonView &factor : muhurta.list("factors"))
+        tags->add(
+            new Tag(t(factorLabel(factor.text("kind"))) + QStringLiteral(": ") + factor.text("val"),
+                    factor.flag("good") ? Theme::colors().good : Theme::colors().danger));
+    layout->addWidget(tags);
+    const auto windows = next.list();
+    if (!windows.empty()) {
+        layout->addSpacing(12);
+        layout->addWidget(makeLabel(t("Next good windows"), Theme::TextRole::SmallTitle));
+        layout->addSpacing(4);
+        for (const JsonView &window : windows)
+            layout->addWidget(makeLabel(QStringLiteral("• ") + fromTo(window) +
+                                            QStringLiteral("  ·  ") + t(window.text("verdict")) +
+                                            QStringLiteral("  ·  ") + t("Hora") +
+                                            QStringLiteral(": ") + t(window.text("lord")),
+                                        Theme::TextRole::Body, c.onSurface));
+    }
+    return panel;
+}
+
+QWidget *buildChoghadiya(const JsonView &items)
+{
+    auto *box = new Column(3);
+    for (const JsonView &item : items.list())
+        box->add(
+            new HighlightRow(t(item.text("name")), fromTo(item), item.flag("current"),
+                             item.flag("good") ? Theme::colors().good : Theme::colors().danger));
+    return box;
+}
+
+QWidget *buildHora(const JsonView &items)
+{
+    auto *box = new Column(3);
+    for (const JsonView &item : items.list()) {
+        const QString mark =
+            item.text("phase") == "night" ? QStringLiteral("☾") : QStringLiteral("☀");
+        box->add(new HighlightRow(mark + QStringLiteral("  ") + t(item.text("lord")), fromTo(item),
+                                  item.flag("current")));
+    }
+    return box;
+}
+
+QWidget *buildPanchangDay(const JsonView &answer, const PanchangHooks &hooks)
+{
+    const JsonView p = answer["p"];
+    auto *body = new Column;
+    body->setObjectName(QStringLiteral("panchangDay"));
+
+    if (p["muhurta"].isObject()) {
+        body->add(buildRightNow(p["muhurta"], p["muhurta_next"]));
+        body->addSpacing(kGap);
+    }
+
+    auto *limbs = new Cols(kColumnWidth, kGap);
+    auto *five = limbs->add(new SectionCard(t("Panchang (5 limbs)"), Icon::Moon));
+    five->add(new KV(t("Vara (weekday)"), orDash(t(p.text("vara")))));
+    five->add(new KV(t("Tithi"), orDash(p.text("tithi"))));
+    five->add(new KV(t("Nakshatra"), orDash(p.text("nakshatra"))));
+    five->add(new KV(t("Yoga"), orDash(p.text("yoga"))));
+    five->add(new KV(t("Karana"), orDash(p.text("karana"))));
+    if (const JsonView now = p["nak_now"]; now.isObject()) {
+        five->add(divider());
+        five->add(new KV(t("Running Nakshatra"),
+                         now.text("name") + QStringLiteral(" (") + t("pada") + QLatin1Char(' ') +
+                             now.text("pada") + QStringLiteral(")\n") + now.text("start") +
+                             QStringLiteral(" → ") + now.text("end") + QLatin1Char('\n') +
+                             t("Next") + QStringLiteral(": ") + now.text("next")));
+    }
+
+    auto *timings = limbs->add(new SectionCard(t("Sun · Moon · Timings"), Icon::Sun));
+    timings->add(new KV(t("Sunrise"), orDash(p.text("sunrise"))));
+    timings->add(new KV(t("Sunset"), orDash(p.text("sunset"))));
+    timings->add(new KV(t("Moon sign"), orDash(p.text("moon_sign"))));
+    timings->add(new KV(t("Sun sign"), orDash(p.text("sun_sign"))));
+    QStringList festivals;
+    for (const JsonView &festival : p.list("festivals"))
+        festivals << festival.text();
+    if (!festivals.isEmpty())
+        timings->add(
+            new KV(t("Festivals"), festivals.join(QStringLiteral(", ")), Theme::colors().accent));
+
+    auto *auspicious = limbs->add(new SectionCard(t("Auspicious"), Icon::Check));
+    auspicious->add(new KV(t("Abhijit Muhurat"), panchangSpan(p["abhijit"]), Theme::colors().good));
+    auspicious->add(new KV(t("Pradosh Kaal"), panchangSpan(p["pradosh"])));
+
+    auto *inauspicious = limbs->add(new SectionCard(t("Inauspicious periods"), Icon::Close));
+    inauspicious->add(new KV(t("Rahu Kaal"), panchangSpan(p["rahu_kaal"]), Theme::colors().danger));
+    inauspicious->add(new KV(t("Yamaganda"), panchangSpan(p["yamaganda"]), Theme::colors().danger));
+    inauspicious->add(
+        new KV(t("Dur Muhurtam"), panchangSpan(p["dur_muhurtam"]), Theme::colors().caution));
+    if (!p["varjyam"].isNull())
+        inauspicious->add(
+            new KV(t("Varjyam"), panchangSpan(p["varjyam"]), Theme::colors().caution));
+    inauspicious->add(new KV(t("Gulika Kaal"), panchangSpan(p["gulika"])));
+    body->add(limbs);
+
+    body->addSpacing(kGap);
+    auto *day = new SectionCard(t("Through the day"), Icon::Clock);
+    day->add(buildTimeline(p["muhurta_slots"], hooks.openSlot));
+    body->add(day);
+
+    body->addSpacing(kGap);
+    auto *periods = new Cols(kColumnWidth, kGap);
+    periods->add(new SectionCard(t("Day Choghadiya"), Icon::Sun))
+        ->add(buildChoghadiya(p["choghadiya"]));
+    periods->add(new SectionCard(t("Night Choghadiya"), Icon::Moon))
+        ->add(buildChoghadiya(p["choghadiya_night"]));
+    periods->add(new SectionCard(t("Hora (Planetary Hours)"), Icon::Clock))
+        ->add(buildHora(p["horas"]));
+    auto *lagna =
+        periods->add(new SectionCard(t("Lagna (rising sign) through the day"), Icon::Stars));
+    auto *lagnaRows = new Column(3);
+    for (const JsonView &item : p.list("lagna_tl"))
+        lagnaRows->add(new HighlightRow(item.text("sign"), fromTo(item), item.flag("current")));
+    lagna->add(lagnaRows);
+    body->add(periods);
+
+    if (answer["cal"].isObject()) {
+        body->addSpacing(kGap);
+        body->add(buildPanchangCalendar(answer["cal"], hooks.go));
+    }
+
+    body->add(new Disclaimer(QStringLiteral(
+        "Calculated with the Swiss Ephemeris (Lahiri ayanamsa) for the chosen place, in IST "
+        "unless a time zone is given.")));
+    return body;
+}

@@ -2,6 +2,7 @@
 
 #include "i18n/i18n.h"
 #include "screens/kundli_screen.h"
+#include "screens/milan_screen.h"
 #include "screens/panchang_screen.h"
 #include "screens/tab_placeholder.h"
 #include "store/session.h"
@@ -80,6 +81,8 @@ QWidget *buildTabScreen(int index, AppContext &context)
         return new PanchangScreen(context);
     if (index == 1)
         return new KundliScreen(context);
+    if (index == 2)
+        return new MilanScreen(context);
     const TabInfo &tab = tabTable().at(std::size_t(index));
     return new TabPlaceholder(tab.label, tab.icon);
 }

@@ -59,6 +59,7 @@ struct Colors
     QColor danger = QColor::fromRgba(kRose);       // unfavourable factors and periods
     QColor caution = QColor::fromRgba(kAmber);     // doshas, retrograde planets, hours to avoid
     QColor festival = QColor::fromRgba(kPink);     // festival dots of the month calendar
+    QColor heart = QColor::fromRgba(kPink);        // the heart between a matched pair
 };
 
 const Colors &colors(); // the colours in use (always the dark set)

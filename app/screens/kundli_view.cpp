@@ -3,6 +3,8 @@
 #include "api/astro_service.h"
 #include "app_context.h"
 #include "i18n/i18n.h"
+#include "screens/deep_report_screen.h"
+#include "screens/remedies_screen.h"
 #include "theme.h"
 #include "toolkit/message_bar.h"
 #include "toolkit/navigator.h"
@@ -117,10 +119,14 @@ const std::vector<DeeperReading> &deeperReadings()
     return readings;
 }
 
-QWidget *deeperReadingScreen(const QString &, const Person &, AppContext &)
+QWidget *deeperReadingScreen(const QString &id, const Person &person, AppContext &context)
 {
-    // The report, annual chart, remedies and deep report screens join here as they land:
-    // "varshaphal", "remedies" and "deep" have their own, every other id is a report kind.
+    // The report and annual chart screens join here as they land: "varshaphal" has its own,
+    // every other id is a report kind.
+    if (id == u"remedies")
+        return new RemediesScreen(context, person);
+    if (id == u"deep")
+        return new DeepReportScreen(context, person);
     return nullptr;
 }
 

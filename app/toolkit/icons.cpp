@@ -391,6 +391,50 @@ void drawShape(QPainter &p, Icon icon, const QColor &color)
         p.drawPolyline(QPolygonF({QPointF(10.6, 10.3), QPointF(12.2, 11.5), QPointF(10.8, 13)}));
         break;
     }
+    case Icon::Link: // two joined circles
+        p.drawEllipse(QPointF(9, 12), 5.5, 5.5);
+        p.drawEllipse(QPointF(15, 12), 5.5, 5.5);
+        break;
+    case Icon::List: // a numbered list
+        for (int row = 0; row < 3; ++row) {
+            const double y = 6.5 + row * 5.5;
+            p.drawLine(QPointF(10, y), QPointF(20.5, y));
+            p.drawPoint(QPointF(5, y));
+        }
+        p.drawLine(QPointF(4.2, 4.5), QPointF(5, 4));
+        break;
+    case Icon::Warning: {
+        QPainterPath path(QPointF(12, 3.5));
+        path.lineTo(QPointF(21.5, 20));
+        path.lineTo(QPointF(2.5, 20));
+        path.closeSubpath();
+        p.drawPath(path);
+        p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+        p.drawPoint(QPointF(12, 17));
+        break;
+    }
+    case Icon::Hand: { // an open palm offering
+        QPainterPath palm(QPointF(3, 14));
+        palm.lineTo(QPointF(8, 14));
+        palm.cubicTo(QPointF(10, 14), QPointF(11.5, 15.5), QPointF(13.5, 15.5));
+        palm.lineTo(QPointF(16, 15.5));
+        palm.moveTo(QPointF(11, 17.5));
+        palm.lineTo(QPointF(16.5, 17.5));
+        palm.lineTo(QPointF(21, 13.5));
+        palm.moveTo(QPointF(3, 20));
+        palm.lineTo(QPointF(8, 20));
+        palm.cubicTo(QPointF(11, 21.5), QPointF(14, 21.5), QPointF(17, 20));
+        palm.lineTo(QPointF(21, 17.5));
+        p.drawPath(palm);
+        p.drawEllipse(QPointF(14, 7), 3, 3);
+        break;
+    }
+    case Icon::Hash:
+        p.drawLine(QPointF(9.5, 3.5), QPointF(7.5, 20.5));
+        p.drawLine(QPointF(16.5, 3.5), QPointF(14.5, 20.5));
+        p.drawLine(QPointF(4.5, 9), QPointF(20, 9));
+        p.drawLine(QPointF(4, 15), QPointF(19.5, 15));
+        break;
     }
 }
 

@@ -47,6 +47,11 @@ enum class Icon {
     Meditation,
     Book,
     Repeat,
+    Link,
+    List,
+    Warning,
+    Hand,
+    Hash,
 };
 
 void paintIcon(QPainter &painter, Icon icon, const QRectF &box, const QColor &color);

@@ -117,10 +117,17 @@ ChoiceChip::ChoiceChip(const QString &text, bool selected, QWidget *parent)
     setAccessibleName(text);
 }
 
+void ChoiceChip::setLeadingIcon(Icon icon)
+{
+    _leading = icon;
+    updateGeometry();
+    update();
+}
+
 QSize ChoiceChip::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    const int check = isChecked() ? kCheck + 6 : 0;
+    const int check = isChecked() || _leading ? kCheck + 6 : 0;
     return {metrics.horizontalAdvance(text()) + 28 + check, 34};
 }
 
@@ -141,8 +148,10 @@ void ChoiceChip::paintEvent(QPaintEvent *)
     p.drawRoundedRect(box, r, r);
     const QColor ink = isChecked() ? c.accent : c.onSurface;
     int x = 14;
-    if (isChecked()) {
-        paintIcon(p, Icon::Check, QRectF(x, (height() - kCheck) / 2.0, kCheck, kCheck), ink);
+    if (isChecked() || _leading) {
+        paintIcon(p, isChecked() ? Icon::Check : *_leading,
+                  QRectF(x, (height() - kCheck) / 2.0, kCheck, kCheck),
+                  isChecked() ? ink : c.accent);
         x += kCheck + 6;
     }
     p.setFont(font());

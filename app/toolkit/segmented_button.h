@@ -1,8 +1,12 @@
 #pragma once
 
+#include "toolkit/icons.h"
+
 #include <QAbstractButton>
 #include <QStringList>
 #include <QWidget>
+
+#include <optional>
 
 class QButtonGroup;
 
@@ -34,6 +38,8 @@ class ChoiceChip : public QAbstractButton
     Q_OBJECT
 public:
     explicit ChoiceChip(const QString &text, bool selected = false, QWidget *parent = nullptr);
+    // An icon before the text (action chips: "From my charts", "New details").
+    void setLeadingIcon(Icon icon);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -44,4 +50,5 @@ protected:
 
 private:
     bool _hover = false;
+    std::optional<Icon> _leading;
 };

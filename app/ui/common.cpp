@@ -275,3 +275,14 @@ void paintTitleBar(QPainter &painter, const QRect &rect)
     painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1),
                      Theme::withAlpha(c.accent, 0.35));
 }
+
+Divider::Divider(QWidget *parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void Divider::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(QRect(0, height() / 2, width(), 1), Theme::colors().line);
+}

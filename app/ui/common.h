@@ -117,6 +117,18 @@ private:
     FlowLayout *_flow;
 };
 
+// A one-pixel horizontal rule in the line colour, with 6 pixels above and below.
+class Divider : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Divider(QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {0, 13}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 // The background of a title bar: bar colour with the accent hairline along the bottom.
 void paintTitleBar(QPainter &painter, const QRect &rect);
 

@@ -1,0 +1,113 @@
+#include "screens/remedies_screen.h"
+
+#include "api/astro_service.h"
+#include "app_context.h"
+#include "i18n/i18n.h"
+#include "theme.h"
+#include "ui/common.h"
+#include "ui/format.h"
+#include "ui/hud.h"
+#include "ui/view.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+// A panel with padding around one column of blocks.
+HudPanel *paddedPanel(std::optional<QColor> tint, double glow, int padding, QVBoxLayout *&column)
+{
+    auto *panel = new HudPanel;
+    panel->setLook(tint, glow, 12);
+    column = new QVBoxLayout(panel);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(6);
+    return panel;
+}
+
+} // namespace
+
+RemediesScreen::RemediesScreen(AppContext &context, const Person &person, QWidget *parent)
+    : ReportPage(
+          "Remedies (Upaya)", person.name,
+          [&service = context.service(), person] { return service.remedies(person); },
+          [](const JsonView &data) { return buildColumn(data["r"]); }, person.key(),
+          kGuidanceDisclaimer, parent)
+{
+}
+
+QString RemediesScreen::sourceText(const JsonView &r)
+{
+    const JsonView chart = r["chart"];
+    if (r.flag("from_chart") && chart.isObject())
+        return t(QStringLiteral("From your birth chart")) + QStringLiteral(": ") +
+               t(QStringLiteral("Lagna")) + QLatin1Char(' ') + orDash(chart.text("lagna")) +
+               QStringLiteral(" · ") + t(QStringLiteral("Moon sign")) + QLatin1Char(' ') +
+               orDash(chart.text("moon_sign"));
+    return t(QStringLiteral(
+        "From your date of birth (add the time and a listed city for chart-exact remedies)."));
+}
+
+QWidget *RemediesScreen::buildColumn(const JsonView &r)
+{
+    const auto &c = Theme::colors();
+    auto *column = new Column(14);
+
+    QVBoxLayout *inside = nullptr;
+    auto *source = paddedPanel(std::nullopt, 0.3, 12, inside);
+    inside->addWidget(makeLabel(sourceText(r), Theme::TextRole::BodyMedium));
+    column->add(source);
+
+    const auto cards = r.list("cards");
+    if (!cards.empty()) {
+        auto *cols = new Cols(320, 12);
+        for (const JsonView &card : cards)
+            cols->add(remedyCard(card));
+        column->add(cols);
+    }
+
+    auto *safe = new SectionCard(t(QStringLiteral("Safe remedies for everyone")), Icon::Hand);
+    QStringList items;
+    for (const JsonView &item : r.list("universal"))
+        items << QStringLiteral("• ") + item.text();
+    safe->add(new Paras(items));
+    column->add(safe);
+
+    auto *caution = paddedPanel(c.caution, 0.2, 12, inside);
+    inside->addWidget(makeLabel(
+        t(QStringLiteral("Gemstones: wear one only after a qualified astrologer confirms it for "
+                         "your chart. Mantras, donations, colours and fasting are always safe.")),
+        Theme::TextRole::Body));
+    column->add(caution);
+    return column;
+}
+
+QWidget *remedyCard(const JsonView &card)
+{
+    const auto &c = Theme::colors();
+    QVBoxLayout *column = nullptr;
+    auto *panel = paddedPanel(std::nullopt, 0.35, 14, column);
+    column->addWidget(new GlowLabel(orDash(t(card.text("planet"))), glowText(c.accent, 20)));
+    column->addWidget(makeLabel(card.text("reason"), Theme::TextRole::Small));
+    column->addWidget(new Divider);
+    struct Row
+    {
+        const char *key;
+        const char *field;
+        bool translated;
+    };
+    static constexpr Row kRows[] = {
+        {"Mantra", "mantra", false}, {"Gemstone", "gem", false},    {"Metal", "metal", false},
+        {"Rudraksha", "rudraksha", false}, {"Colour", "colour", false}, {"Deity", "deity", false},
+        {"Day", "day", true},        {"Donation", "donation", false},
+    };
+    for (const Row &row : kRows) {
+        const QString value = card.text(row.field);
+        column->addWidget(new KV(t(QString::fromLatin1(row.key)),
+                                 orDash(row.translated ? t(value) : value),
+                                 row.field == std::string_view("mantra")
+                                     ? std::optional<QColor>(c.accent)
+                                     : std::nullopt));
+    }
+    return panel;
+}

@@ -25,6 +25,12 @@ std::string dashaDate(const BirthInput &birth, double birthJd, double jd)
         std::floor((astro::unixFromJd(jd) + clock.offsetSeconds(birthJd)) / 86400.0))));
 }
 
+std::string dashaDayShown(const BirthInput &birth, double birthJd, double jd)
+{
+    const std::string iso = dashaDate(birth, birthJd, jd); // YYYY-MM-DD
+    return iso.substr(8, 2) + "-" + iso.substr(5, 2) + "-" + iso.substr(0, 4);
+}
+
 const astro::Dasha &runningDasha(const std::vector<astro::Dasha> &dashas, double nowJd)
 {
     for (const auto &d : dashas)

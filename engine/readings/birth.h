@@ -20,6 +20,8 @@ CastChart castChart(astro::Ephemeris &ephemeris, const BirthInput &birth);
 // A dasha boundary as a date in the birth place's zone ("YYYY-MM-DD"). The offset of the
 // birth moment is close enough for whole days decades later.
 std::string dashaDate(const BirthInput &birth, double birthJd, double jd);
+// The same day as readers see it in a text: "DD-MM-YYYY".
+std::string dashaDayShown(const BirthInput &birth, double birthJd, double jd);
 
 // The mahadasha running at `nowJd` (the last one when life has outrun the list).
 const astro::Dasha &runningDasha(const std::vector<astro::Dasha> &dashas, double nowJd);

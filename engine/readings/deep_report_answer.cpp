@@ -181,7 +181,7 @@ std::vector<std::string> compose(const BirthInput &birth, const CastChart &cast,
 
     const Rating rating = dashaRating(facts, running.lord);
     const auto &runFacts = facts.facts(running.lord);
-    const std::string until = dashaDate(birth, cast.jd, running.end);
+    const std::string until = dashaDayShown(birth, cast.jd, running.end);
     out.push_back(
         hi ? "अभी " + planetName(running.lord, lang) + " की महादशा " + until +
                  " तक चल रही है; इसका स्वामी " + ordinal(runFacts.house, lang) + " भाव में " +
@@ -307,8 +307,8 @@ ordered_json deepReportAnswer(astro::Ephemeris &ephemeris, const BirthInput &bir
     for (const auto &d : cast.dashas) {
         const Rating rating = dashaRating(facts, d.lord);
         dasha.push_back({{"lord", planetName(d.lord)},
-                         {"from", dashaDate(birth, cast.jd, d.start)},
-                         {"to", dashaDate(birth, cast.jd, d.end)},
+                         {"from", dashaDayShown(birth, cast.jd, d.start)},
+                         {"to", dashaDayShown(birth, cast.jd, d.end)},
                          {"rating", rating.text},
                          {"color", rating.color},
                          {"current", &d == &running && now >= d.start && now < d.end}});

@@ -2,6 +2,7 @@
 // answers (fixtures captured from rader-engine) and on hand-made edge cases.
 #include "home_shell.h"
 #include "screens/deep_report_screen.h"
+#include "screens/kundli_view.h"
 #include "screens/milan_screen.h"
 #include "screens/remedies_screen.h"
 #include "support/fake_server.h"
@@ -12,6 +13,7 @@
 #include "ui/common.h"
 #include "ui/hud.h"
 #include "ui/person_form.h"
+#include "ui/tap_row.h"
 #include "ui/view.h"
 
 #include <QCoroTask>
@@ -302,6 +304,29 @@ TEST_F(GuidanceTest, DeepReportWithoutChartOrWealth)
     EXPECT_EQ(texts.count(QStringLiteral("• Sun: Om · Donation: Wheat")), 3);
 }
 
+TEST_F(GuidanceTest, KundliViewOpensRemediesAndTheDeepReport)
+{
+    _server.on("POST", "/api/v1/astro/deep-report", 200, fixture("deep_report.json").dump());
+    _server.on("POST", "/api/v1/astro/remedies", 200, fixture("remedies.json").dump());
+    QFile file(QStringLiteral(RADER_SOURCE_DIR "/tests/charts/fixtures/kundli.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Json kundli = Json::parse(file.readAll().toStdString());
+    auto *page = new QWidget;
+    Navigator *navigator = _app->context().navigator;
+    navigator->open(page);
+    auto *view = new KundliView(_app->context(), kAsha, JsonView(kundli), page);
+    view->show();
+    view->openDeeper(QStringLiteral("remedies"));
+    auto *remedies = qobject_cast<RemediesScreen *>(navigator->top());
+    ASSERT_TRUE(remedies);
+    EXPECT_TRUE(readingShown(remedies->readingView()));
+    navigator->pop();
+    view->openDeeper(QStringLiteral("deep"));
+    auto *deep = qobject_cast<DeepReportScreen *>(navigator->top());
+    ASSERT_TRUE(deep);
+    EXPECT_TRUE(readingShown(deep->readingView()));
+}
+
 // The pages at both window sizes from the engine's answers, for looking at; the checks make
 // sure each picture shows its reading and not an empty or failed page.
 TEST_F(GuidanceTest, Screenshots)
@@ -351,6 +376,11 @@ TEST_F(GuidanceTest, Screenshots)
     ASSERT_TRUE(readingShown(deep->readingView()));
     EXPECT_TRUE(visibleTexts(deep).contains(QStringLiteral("Destiny scorecard").toUpper()));
     shoot("deep_report");
+    // The whole report at the page's width, to see the blocks below the first screen.
+    _app->resize(QSize(1280, 720));
+    QTest::qWait(100);
+    EXPECT_GT(inkShare(renderToPng(deep->readingView()->content(), QStringLiteral("deep_report_full"))),
+              0.05);
 }
 
 } // namespace

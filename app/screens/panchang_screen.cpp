@@ -57,6 +57,7 @@ QWidget *centredInRow(QWidget *item, QWidget *parent)
 // The list row that leads to the Muhurta finder.
 class MuhurtaEntryCard : public HudPanel
 {
+    Q_OBJECT
 public:
     explicit MuhurtaEntryCard(std::function<void()> open) : _open(std::move(open))
     {
@@ -257,3 +258,5 @@ bool PanchangScreen::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "panchang_screen.moc"

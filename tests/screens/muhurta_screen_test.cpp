@@ -142,7 +142,9 @@ TEST_F(MuhurtaBlocks, DayCardTitleScoreAndColours)
     const auto *title = card->findChildren<QLabel *>().first();
     EXPECT_EQ(title->text(), QStringLiteral("Funday, soon"));
     EXPECT_EQ(labelText(card.get(), "goodHours"), QStringLiteral("Good hours: "));
-    EXPECT_EQ(static_cast<HudPanel *>(card.get())->look().tint.rgba(), Theme::kMint);
+    auto *panel = qobject_cast<HudPanel *>(card.get());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->look().tint.rgba(), Theme::kMint);
     const auto tags = card->findChildren<Tag *>();
     ASSERT_EQ(tags.size(), 2);
     EXPECT_EQ(tags[0]->color().rgba(), Theme::kMint);   // the band

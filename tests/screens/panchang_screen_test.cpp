@@ -214,7 +214,9 @@ TEST_F(PanchangBlocks, RightNowTagsAndCurrentRows)
     EXPECT_EQ(tags[0]->text(), QStringLiteral("Rahu Kaal / Yamaganda: Rahu Kaal"));
     EXPECT_EQ(tags[0]->color().rgba(), Theme::kRose);
     EXPECT_EQ(tags[1]->color().rgba(), Theme::kMint);
-    EXPECT_EQ(static_cast<HudPanel *>(panel.get())->look().tint.rgba(), Theme::kGold);
+    auto *look = qobject_cast<HudPanel *>(panel.get());
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->look().tint.rgba(), Theme::kGold);
 
     const Json chog = Json::parse(R"([
         {"name": "Amrit", "from": "06:00", "to": "07:30", "current": true, "good": true},

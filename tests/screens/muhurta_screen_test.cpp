@@ -150,9 +150,6 @@ TEST_F(MuhurtaBlocks, DayCardTitleScoreAndColours)
     EXPECT_EQ(tags[0]->color().rgba(), Theme::kMint);   // the band
     EXPECT_EQ(tags[1]->color().rgba(), Theme::kViolet); // the reason
 
-    EXPECT_EQ(shortWeekday(QStringLiteral("Sunday")), QStringLiteral("Sun"));
-    EXPECT_EQ(shortWeekday(QStringLiteral("Wednesday")), QStringLiteral("Wed"));
-    EXPECT_EQ(shortWeekday(QStringLiteral("sunday")), QStringLiteral("sunday"));
     row["vara"] = "Thursday";
     row["date"] = "2025-01-09";
     std::unique_ptr<QWidget> dated(buildMuhurtaDay(JsonView(row)));

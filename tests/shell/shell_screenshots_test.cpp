@@ -22,13 +22,17 @@ TEST(ShellScreens, RenderWideNarrowAndHindi)
         QString name;
         QSize size;
         QString lang;
+        int tab = 1;
     };
-    for (const Shot &shot :
-         {Shot{"shell_wide", {1280, 720}, "en"}, Shot{"shell_narrow", {600, 900}, "en"},
-          Shot{"shell_narrow_small", {480, 800}, "en"}, Shot{"shell_hindi", {1280, 720}, "hi"}}) {
+    const Shot shots[] = {
+        {"shell_wide", {1280, 720}, "en"},           {"shell_narrow", {600, 900}, "en"},
+        {"shell_narrow_small", {480, 800}, "en"},    {"shell_hindi", {1280, 720}, "hi"},
+        {"shell_placeholder", {1280, 720}, "en", 2}, // a tab without its own screen yet
+    };
+    for (const Shot &shot : shots) {
         TestApp app(shot.size);
         QCoro::waitFor(setLang(shot.lang));
-        app.shell()->selectTab(1);
+        app.shell()->selectTab(shot.tab);
         QCoreApplication::processEvents();
         const QImage image(renderToPng(app.window(), shot.name));
         ASSERT_EQ(image.size(), shot.size) << shot.name.toStdString();

@@ -4,7 +4,6 @@
 #include "i18n/i18n.h"
 #include "screens/person_screen.h"
 #include "store/person.h"
-#include "theme.h"
 #include "toolkit/navigator.h"
 #include "ui/avatar.h"
 #include "ui/common.h"

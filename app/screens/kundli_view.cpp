@@ -20,7 +20,6 @@
 #include "ui/view.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -187,16 +186,8 @@ QWidget *KundliView::buildHead(const JsonView &k)
     }
     glance->add(tags);
 
-    auto *pdfRow = new QWidget;
-    auto *pdfLayout = new QHBoxLayout(pdfRow);
-    pdfLayout->setContentsMargins(0, 14, 0, 0);
-    _pdfs.push_back(new PdfButton(_context.service(),
-                                  _context.service().pdfUrl(QStringLiteral("kundli"), _person),
-                                  QStringLiteral("kundali-") + _person.dob + QStringLiteral(".pdf"),
-                                  QStringLiteral("Kundli PDF"), pdfRow));
-    pdfLayout->addWidget(_pdfs.back());
-    pdfLayout->addStretch(1);
-    glance->add(pdfRow);
+    glance->add(pdfRow(QStringLiteral("kundli"), QStringLiteral("kundali-"),
+                       QStringLiteral("Kundli PDF"), 14));
     return cols;
 }
 
@@ -253,17 +244,22 @@ QWidget *KundliView::buildDeeper()
         connect(row, &TapRow::tapped, this, [this, id] { openDeeper(id); });
         _deeper.push_back(row);
     }
-    auto *pdfRow = new QWidget;
-    auto *pdfLayout = new QHBoxLayout(pdfRow);
-    pdfLayout->setContentsMargins(0, 12, 0, 0);
-    _pdfs.push_back(new PdfButton(
-        _context.service(), _context.service().pdfUrl(QStringLiteral("life"), _person),
-        QStringLiteral("life-report-") + _person.dob + QStringLiteral(".pdf"),
-        QStringLiteral("Complete Life Report (PDF)"), pdfRow));
-    pdfLayout->addWidget(_pdfs.back());
-    pdfLayout->addStretch(1);
-    card->add(pdfRow);
+    card->add(pdfRow(QStringLiteral("life"), QStringLiteral("life-report-"),
+                     QStringLiteral("Complete Life Report (PDF)"), 12));
     return card;
+}
+
+QWidget *KundliView::pdfRow(const QString &kind, const QString &filePrefix,
+                            const QString &englishLabel, int gap)
+{
+    auto *row = new Row;
+    row->setContentsMargins(0, gap, 0, 0);
+    AstroService &service = _context.service();
+    _pdfs.push_back(
+        row->add(new PdfButton(service, service.pdfUrl(kind, _person),
+                               filePrefix + _person.dob + QStringLiteral(".pdf"), englishLabel)));
+    row->addStretch(1);
+    return row;
 }
 
 void KundliView::openDeeper(const QString &id)

@@ -48,6 +48,9 @@ private:
     QWidget *buildPlanets(const JsonView &k);
     QWidget *buildPeriods(const JsonView &k);
     QWidget *buildDeeper();
+    // A PDF download of this person's `kind` under the block, saved as <prefix><dob>.pdf.
+    QWidget *pdfRow(const QString &kind, const QString &filePrefix, const QString &englishLabel,
+                    int gap);
 
     AppContext &_context;
     Person _person;

@@ -105,19 +105,15 @@ QWidget *buildMuhurtaDay(const JsonView &row)
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(0);
 
-    auto *top = new QWidget(panel);
-    auto *topRow = new QHBoxLayout(top);
-    topRow->setContentsMargins(0, 0, 0, 0);
-    topRow->setSpacing(0);
-    auto *title = makeLabel(t(shortWeekday(row.text("vara"))) + QStringLiteral(", ") +
-                                fmtDob(row.text("date")),
-                            Theme::TextRole::MediumTitle, c.onSurface, top);
+    auto *top = new Row(0, panel);
+    auto *title = top->add(makeLabel(t(shortWeekday(row.text("vara"))) + QStringLiteral(", ") +
+                                         fmtDob(row.text("date")),
+                                     Theme::TextRole::MediumTitle, c.onSurface),
+                           1);
     title->setFont(Theme::font(16, 800, 0.3));
-    topRow->addWidget(title, 1);
-    topRow->addWidget(new GlowLabel(row.text("score"), glowText(color, 22), top), 0,
-                      Qt::AlignVCenter);
-    topRow->addSpacing(6);
-    topRow->addWidget(new Tag(t(row.text("band")), color, top), 0, Qt::AlignVCenter);
+    top->add(new GlowLabel(row.text("score"), glowText(color, 22)), 0, Qt::AlignVCenter);
+    top->addSpacing(6);
+    top->add(new Tag(t(row.text("band")), color), 0, Qt::AlignVCenter);
     layout->addWidget(top);
 
     layout->addSpacing(4);

@@ -152,14 +152,11 @@ QWidget *buildPanchangCalendar(const JsonView &cal, const std::function<void(con
     const int year = wholeNumber(cal["year"], 0);
     const int month = wholeNumber(cal["month"], 1);
 
-    auto *arrows = new QWidget;
-    auto *arrowRow = new QHBoxLayout(arrows);
-    arrowRow->setContentsMargins(0, 0, 0, 0);
-    arrowRow->setSpacing(4);
-    auto *previous = makeIconButton(Icon::Back, t("Previous month"), arrows, IconButtonSize::Small);
-    auto *next = makeIconButton(Icon::Back, t("Next month"), arrows, IconButtonSize::Small, true);
-    arrowRow->addWidget(previous);
-    arrowRow->addWidget(next);
+    auto *arrows = new Row(4);
+    auto *previous = arrows->add(
+        makeIconButton(Icon::Back, t("Previous month"), nullptr, IconButtonSize::Small));
+    auto *next = arrows->add(
+        makeIconButton(Icon::Back, t("Next month"), nullptr, IconButtonSize::Small, true));
     QObject::connect(previous, &QToolButton::clicked, arrows,
                      [go, year, month] { go(monthStart(year, month, -1)); });
     QObject::connect(next, &QToolButton::clicked, arrows,
@@ -173,23 +170,16 @@ QWidget *buildPanchangCalendar(const JsonView &cal, const std::function<void(con
     auto *monthBox = new QWidget;
     auto *centred = new CenteredLayout(monthBox, kGridMaxWidth);
     centred->setContentsMargins(0, 0, 0, 0);
-    auto *inner = new QWidget;
-    auto *column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *inner = new Column;
 
-    auto *header = new QWidget(inner);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->setSpacing(MonthGrid::kSpacing);
+    auto *header = new Row(MonthGrid::kSpacing, inner);
     for (const QString &day : weekdayAbbreviations()) {
-        auto *label = makeLabel(t(day), Theme::TextRole::MediumLabel, {}, header);
+        auto *label = header->add(makeLabel(t(day), Theme::TextRole::MediumLabel), 1);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(false);
-        headerRow->addWidget(label, 1);
     }
-    column->addWidget(header);
-    column->addSpacing(4);
+    inner->add(header);
+    inner->addSpacing(4);
 
     auto *grid = new MonthGrid(wholeNumber(cal["lead"], 0), inner);
     QStringList festivals;
@@ -207,7 +197,7 @@ QWidget *buildPanchangCalendar(const JsonView &cal, const std::function<void(con
                          [go](const QString &date) { go(date); });
         grid->addCell(cell);
     }
-    column->addWidget(grid);
+    inner->add(grid);
     centred->addWidget(inner);
     card->addBlock(monthBox);
 

@@ -10,14 +10,11 @@
 #include "store/person.h"
 #include "theme.h"
 #include "toolkit/bottom_sheet.h"
-#include "toolkit/date_time_picker.h"
 #include "toolkit/flow_layout.h"
 #include "toolkit/navigator.h"
 #include "ui/common.h"
 #include "ui/dates.h"
-#include "ui/format.h"
 #include "ui/guarded.h"
-#include "ui/highlight_row.h"
 #include "ui/hud.h"
 #include "ui/place_picker.h"
 #include "ui/view.h"
@@ -57,6 +54,7 @@ QWidget *centredInRow(QWidget *item, QWidget *parent)
 // The list row that leads to the Muhurta finder.
 class MuhurtaEntryCard : public HudPanel
 {
+    Q_OBJECT
 public:
     explicit MuhurtaEntryCard(std::function<void()> open) : _open(std::move(open))
     {
@@ -257,3 +255,5 @@ bool PanchangScreen::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "panchang_screen.moc"

@@ -79,13 +79,10 @@ QWidget *buildSlotDetail(const JsonView &slot, const std::function<void()> &clos
     const QColor band = panchangBand(slot.text("band"));
     auto *box = new Column;
     box->setObjectName(QStringLiteral("slotDetail"));
-    auto *top = new QWidget(box);
-    auto *topRow = new QHBoxLayout(top);
-    topRow->setContentsMargins(0, 0, 0, 0);
-    topRow->addWidget(makeLabel(fromTo(slot), Theme::TextRole::LargeTitle), 1);
-    auto *closeButton = makeIconButton(Icon::Close, t("Close"), top);
+    auto *top = new Row(6, box);
+    top->add(makeLabel(fromTo(slot), Theme::TextRole::LargeTitle), 1);
+    auto *closeButton = top->add(makeIconButton(Icon::Close, t("Close")));
     QObject::connect(closeButton, &QToolButton::clicked, closeButton, [close] { close(); });
-    topRow->addWidget(closeButton);
     box->add(top);
     box->addSpacing(4);
     box->add(new GlowLabel(t(slot.text("verdict")), glowText(band, 22)), Qt::AlignLeft);

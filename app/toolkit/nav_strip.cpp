@@ -84,17 +84,18 @@ void NavButton::paintEvent(QPaintEvent *)
     p.setFont(font);
     p.setPen(tone);
     const QRectF textBox(2, pill.bottom() + 3, width() - 4, height() - pill.bottom() - 4);
-    const QString shown = QFontMetrics(font).elidedText(text(), Qt::ElideRight, int(textBox.width()));
+    const QString shown =
+        QFontMetrics(font).elidedText(text(), Qt::ElideRight, int(textBox.width()));
     p.drawText(textBox, Qt::AlignHCenter | Qt::AlignTop, shown);
 }
 
 NavStrip::NavStrip(Mode mode, QWidget *parent) : QWidget(parent), _mode(mode)
 {
     setAttribute(Qt::WA_StyledBackground, false);
-    QBoxLayout *layout = mode == Mode::Rail ? static_cast<QBoxLayout *>(new QVBoxLayout(this))
-                                            : static_cast<QBoxLayout *>(new QHBoxLayout(this));
-    layout->setContentsMargins(mode == Mode::Rail ? QMargins(4, 12, 4, 12) : QMargins(4, 4, 4, 4));
-    layout->setSpacing(mode == Mode::Rail ? 6 : 0);
+    _box = new QBoxLayout(mode == Mode::Rail ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight,
+                          this);
+    _box->setContentsMargins(mode == Mode::Rail ? QMargins(4, 12, 4, 12) : QMargins(4, 4, 4, 4));
+    _box->setSpacing(mode == Mode::Rail ? 6 : 0);
     if (mode == Mode::Rail)
         setFixedWidth(100);
     else
@@ -106,9 +107,8 @@ void NavStrip::setItems(const QList<NavItem> &items)
     qDeleteAll(_buttons);
     _buttons.clear();
     _items = items;
-    auto *box = static_cast<QBoxLayout *>(layout());
-    while (box->count() > 0)
-        delete box->takeAt(0);
+    while (_box->count() > 0)
+        delete _box->takeAt(0);
     const auto style = _mode == Mode::Rail ? NavButton::Style::Rail : NavButton::Style::Bar;
     for (int i = 0; i < items.size(); ++i) {
         auto *button = new NavButton(items[i].icon, style, this);
@@ -116,11 +116,11 @@ void NavStrip::setItems(const QList<NavItem> &items)
             setSelected(i);
             emit activated(i);
         });
-        box->addWidget(button, _mode == Mode::Bar ? 1 : 0);
+        _box->addWidget(button, _mode == Mode::Bar ? 1 : 0);
         _buttons << button;
     }
     if (_mode == Mode::Rail)
-        box->addStretch(1);
+        _box->addStretch(1);
     relabel();
 }
 

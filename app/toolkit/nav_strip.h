@@ -6,6 +6,8 @@
 #include <QList>
 #include <QWidget>
 
+class QBoxLayout;
+
 struct NavItem
 {
     Icon icon;
@@ -63,6 +65,7 @@ private:
     void relabel();
 
     Mode _mode;
+    QBoxLayout *_box;
     QList<NavItem> _items;
     QList<NavButton *> _buttons;
     int _selected = 0;

@@ -82,6 +82,27 @@ void Column::addSpacing(int size)
     _blocks->addSpacing(size);
 }
 
+Row::Row(int spacing, QWidget *parent) : QWidget(parent), _blocks(new QHBoxLayout(this))
+{
+    _blocks->setContentsMargins(0, 0, 0, 0);
+    _blocks->setSpacing(spacing);
+}
+
+void Row::addBlock(QWidget *block, int stretch, Qt::Alignment alignment)
+{
+    _blocks->addWidget(block, stretch, alignment);
+}
+
+void Row::addSpacing(int size)
+{
+    _blocks->addSpacing(size);
+}
+
+void Row::addStretch(int stretch)
+{
+    _blocks->addStretch(stretch);
+}
+
 CardsPage::CardsPage(QWidget *parent, int maxWidth) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);

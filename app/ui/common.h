@@ -53,6 +53,25 @@ private:
     QVBoxLayout *_blocks;
 };
 
+// Blocks side by side with no margins and a fixed spacing.
+class Row : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Row(int spacing = 0, QWidget *parent = nullptr);
+    template <class Block> Block *add(Block *block, int stretch = 0, Qt::Alignment alignment = {})
+    {
+        addBlock(block, stretch, alignment);
+        return block;
+    }
+    void addBlock(QWidget *block, int stretch = 0, Qt::Alignment alignment = {});
+    void addSpacing(int size);
+    void addStretch(int stretch = 1);
+
+private:
+    QHBoxLayout *_blocks;
+};
+
 // A vertically scrolling page: 16 pixels around, the content centred and at most 980 wide,
 // each block stretched to that width and followed by a 14-pixel gap.
 class CardsPage : public QScrollArea

@@ -63,6 +63,7 @@ std::optional<Place> coordsPlace(const QString &name, const QString &lat, const 
 
 class CoordsDialog : public HudDialog
 {
+    Q_OBJECT
 public:
     CoordsDialog(QWidget *anchor, const Place &place) : HudDialog(anchor, t("Other place"), 440)
     {
@@ -126,3 +127,5 @@ QCoro::Task<std::optional<Place>> askCoords(QWidget *anchor, Place place)
     co_await dialog->run();
     co_return *chosen;
 }
+
+#include "coords_dialog.moc"

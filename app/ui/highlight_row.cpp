@@ -20,17 +20,13 @@ HighlightRow::HighlightRow(const QString &label, const QString &time, bool curre
     auto *name = makeLabel(label, Theme::TextRole::BodyMedium, _color, this);
     name->setFont(Theme::font(14, 700));
     row->addWidget(name, 1);
-    auto *right = new QWidget(this);
-    auto *rightRow = new QHBoxLayout(right);
-    rightRow->setContentsMargins(0, 0, 0, 0);
-    rightRow->setSpacing(8);
-    rightRow->addStretch(1);
-    auto *when = makeLabel(time, Theme::TextRole::Body, c.onSurface, right);
+    auto *right = new Row(8, this);
+    right->addStretch(1);
+    auto *when = right->add(makeLabel(time, Theme::TextRole::Body, c.onSurface));
     when->setWordWrap(false); // one line: the label's side gives way first
     when->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    rightRow->addWidget(when);
     if (current)
-        rightRow->addWidget(new Tag(t("Now"), c.accent, right), 0, Qt::AlignVCenter);
+        right->add(new Tag(t("Now"), c.accent), 0, Qt::AlignVCenter);
     row->addWidget(right, 2);
 }
 

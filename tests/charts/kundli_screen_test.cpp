@@ -4,6 +4,7 @@
 #include "screens/kundli_screen.h"
 #include "screens/kundli_view.h"
 #include "screens/person_screen.h"
+#include "screens/screen_support.h"
 #include "support/fake_server.h"
 #include "support/test_app.h"
 #include "support/widgets.h"
@@ -50,17 +51,12 @@ protected:
     ChartsApp()
     {
         _server.on("POST", kKundliPath, 200, fixtureText());
-        qputenv("RADER_SERVER_URL", _server.baseUrl().toUtf8());
         _app = std::make_unique<TestApp>();
         // The start-up load reads the store on the worker; one more load queued behind it
         // returns only once the list the tests add to can no longer be replaced.
         QCoro::waitFor(people().load());
     }
-    ~ChartsApp() override
-    {
-        _app.reset();
-        qputenv("RADER_SERVER_URL", kUnreachableServer);
-    }
+    ~ChartsApp() override { _app.reset(); }
 
     People &people() const { return _app->context().people(); }
     Navigator *navigator() const { return _app->app()->navigator(); }
@@ -88,6 +84,7 @@ protected:
     }
 
     FakeServer _server;
+    ServerUrl _url{_server.baseUrl()};
     std::unique_ptr<TestApp> _app;
 };
 

@@ -1,6 +1,7 @@
 #include "screens/kundli_screen.h"
 #include "screens/kundli_view.h"
 #include "screens/person_screen.h"
+#include "screens/screen_support.h"
 #include "support/fake_server.h"
 #include "support/test_app.h"
 #include "support/widgets.h"
@@ -74,12 +75,6 @@ protected:
     {
         _view.reset();
         _app.reset();
-        qunsetenv("RADER_SERVER_URL");
-    }
-    static std::unique_ptr<TestApp> makeApp(const FakeServer &server)
-    {
-        qputenv("RADER_SERVER_URL", server.baseUrl().toUtf8());
-        return std::make_unique<TestApp>();
     }
     static int tagsReading(const QWidget *root, const QString &text)
     {
@@ -107,7 +102,8 @@ protected:
     }
 
     FakeServer _server;
-    std::unique_ptr<TestApp> _app = makeApp(_server);
+    ServerUrl _url{_server.baseUrl()};
+    std::unique_ptr<TestApp> _app = std::make_unique<TestApp>();
     Json _data;
     std::unique_ptr<KundliView> _view;
 };

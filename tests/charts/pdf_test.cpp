@@ -1,5 +1,6 @@
 #include "api/astro_service.h"
 #include "platform/launcher.h"
+#include "screens/screen_support.h"
 #include "support/fake_server.h"
 #include "support/test_app.h"
 #include "support/widgets.h"
@@ -59,10 +60,8 @@ FakeAnswer pdfAnswer(const std::string &body)
 class PdfDownload : public testing::Test
 {
 protected:
-    PdfDownload() : _oldHome(qgetenv("HOME"))
+    PdfDownload()
     {
-        qputenv("HOME", _home.path().toUtf8());
-        qputenv("RADER_SERVER_URL", _server.baseUrl().toUtf8());
         _app = std::make_unique<TestApp>();
         Launcher::setFileOpener([this](const QString &path, const QString &type) {
             _opened << path + QLatin1Char('|') + type;
@@ -73,8 +72,6 @@ protected:
     {
         Launcher::setFileOpener({});
         _app.reset();
-        qputenv("RADER_SERVER_URL", kUnreachableServer);
-        qputenv("HOME", _oldHome);
     }
 
     QString download(const QString &fileName = QStringLiteral("kundali-1990-01-05.pdf"))
@@ -91,8 +88,9 @@ protected:
     }
 
     QTemporaryDir _home;
-    QByteArray _oldHome;
+    ScopedEnv _homeVariable{"HOME", _home.path().toUtf8()};
     FakeServer _server;
+    ServerUrl _url{_server.baseUrl()};
     std::unique_ptr<TestApp> _app;
     QStringList _opened;
     bool _viewerInstalled = true;

@@ -2,6 +2,7 @@
 #include "screens/kundli_screen.h"
 #include "screens/kundli_view.h"
 #include "screens/person_screen.h"
+#include "screens/screen_support.h"
 #include "support/fake_server.h"
 #include "support/test_app.h"
 #include "support/widgets.h"
@@ -36,21 +37,13 @@ Json fixture()
     return Json::parse(file.readAll().toStdString());
 }
 
-// Lets the nested layouts settle the way the running event loop would.
-void settle()
+// Renders the window once its layouts have settled; the picture must not be blank.
+QImage shoot(QWidget *window, const QString &name)
 {
-    QTest::qWait(300);
-}
-
-// Share of pixels that differ from the page colour: a blank picture has next to none.
-double inkShare(const QImage &image)
-{
-    const QRgb page = image.pixel(0, 0);
-    qint64 ink = 0;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            ink += image.pixel(x, y) != page;
-    return double(ink) / ((image.width() / 2) * (image.height() / 2));
+    EXPECT_TRUE(pictureSettles(window)) << name.toStdString();
+    const QImage image(renderToPng(window, name));
+    EXPECT_GT(inkShare(image), 0.05) << name.toStdString();
+    return image;
 }
 
 TEST(Screenshots, KundliTabAndChartPage)
@@ -58,8 +51,8 @@ TEST(Screenshots, KundliTabAndChartPage)
     FakeServer server;
     const Json answer = fixture();
     server.on("POST", "/api/v1/astro/kundli", 200, answer.dump());
-    qputenv("RADER_SERVER_URL", server.baseUrl().toUtf8());
     {
+        ServerUrl url(server.baseUrl());
         TestApp app;
         People &people = app.context().people();
         QCoro::waitFor(people.load()); // after the start-up load, which would replace the list
@@ -70,43 +63,40 @@ TEST(Screenshots, KundliTabAndChartPage)
         QCoro::waitFor(people.put(
             {"u3", "", "2001-12-31", "12:00", Place::coordinates(12.97, 77.59, 5.5, "Home")}));
         app.shell()->selectTab(1);
-        settle();
-        const QString tab = renderToPng(app.window(), QStringLiteral("kundli_tab"));
-        EXPECT_GT(inkShare(QImage(tab)), 0.05);
-        app.resize(QSize(600, 900));
-        settle();
-        renderToPng(app.window(), QStringLiteral("kundli_tab_narrow"));
-        app.resize(QSize(1280, 720));
-
         auto *screen = qobject_cast<KundliScreen *>(app.shell()->tabScreen(1));
         ASSERT_TRUE(screen);
+        for (const auto &[size, name] : {std::pair{QSize(1280, 720), "kundli_tab"},
+                                         std::pair{QSize(600, 900), "kundli_tab_narrow"}}) {
+            app.resize(size);
+            const QImage tab = shoot(app.window(), QString::fromLatin1(name));
+            ASSERT_EQ(screen->rows().size(), 3u);
+            for (const TapRow *row : screen->rows()) // every saved person shows as a row
+                EXPECT_TRUE(hasInk(tab, QRect(row->mapTo(app.window(), QPoint()), row->size())))
+                    << name << ": " << row->title().toStdString();
+        }
+        app.resize(QSize(1280, 720));
+
         screen->openPerson(QStringLiteral("a1"));
         auto *page = qobject_cast<PersonScreen *>(app.app()->navigator()->top());
         ASSERT_TRUE(page);
         ASSERT_TRUE(waitUntil(
             [page] { return page->readingView()->state() == ReadingView::State::Ready; }));
-        settle();
-        renderToPng(app.window(), QStringLiteral("kundli_person_wide"));
+        shoot(app.window(), QStringLiteral("kundli_person_wide"));
         auto *scroll = page->findChild<CardsPage *>();
         ASSERT_TRUE(scroll);
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        settle();
-        renderToPng(app.window(), QStringLiteral("kundli_person_wide_bottom"));
+        shoot(app.window(), QStringLiteral("kundli_person_wide_bottom"));
         scroll->verticalScrollBar()->setValue(0);
 
         // The whole page, top to bottom, for a look below the fold.
         app.resize(QSize(1280, 2300));
-        settle();
-        renderToPng(app.window(), QStringLiteral("kundli_person_wide_full"));
+        shoot(app.window(), QStringLiteral("kundli_person_wide_full"));
 
         app.resize(QSize(600, 900));
-        settle();
-        renderToPng(app.window(), QStringLiteral("kundli_person_narrow"));
+        shoot(app.window(), QStringLiteral("kundli_person_narrow"));
         app.resize(QSize(600, 3000));
-        settle();
-        renderToPng(app.window(), QStringLiteral("kundli_person_narrow_full"));
+        shoot(app.window(), QStringLiteral("kundli_person_narrow_full"));
     }
-    qputenv("RADER_SERVER_URL", kUnreachableServer);
 }
 
 TEST(Screenshots, ChartAloneAtThreeSizes)
@@ -126,7 +116,7 @@ TEST(Screenshots, ChartAloneAtThreeSizes)
         frame.resize(side + 24, side + 24);
         frame.layout()->setContentsMargins(12, 12, 12, 12);
         frame.show();
-        settle();
+        ASSERT_TRUE(pictureSettles(&frame));
         EXPECT_EQ(chart->width(), side);
         const QString path = renderToPng(&frame, QStringLiteral("chart_%1").arg(side));
         EXPECT_GT(inkShare(QImage(path)), 0.05) << side;

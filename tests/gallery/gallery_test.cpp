@@ -1,6 +1,7 @@
 #include "api/astro_service.h"
 #include "i18n/i18n.h"
 #include "platform/prefs_store.h"
+#include "screens/screen_support.h"
 #include "support/test_app.h"
 #include "support/widgets.h"
 #include "theme.h"
@@ -52,21 +53,6 @@ double meanLuminance(const QImage &image)
             ++n;
         }
     return n ? sum / n : 0;
-}
-
-// Something is painted in the area: its darkest and lightest pixels differ clearly.
-bool hasInk(const QImage &image, const QRect &area)
-{
-    const QRect box = area.intersected(image.rect());
-    double low = 1;
-    double high = 0;
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const double l = luminance(image.pixelColor(x, y));
-            low = std::min(low, l);
-            high = std::max(high, l);
-        }
-    return !box.isEmpty() && high - low > 0.25;
 }
 
 // The texts to look for: those of the open dialog when there is one (the page under it is

@@ -142,15 +142,14 @@ TEST_F(MuhurtaBlocks, DayCardTitleScoreAndColours)
     const auto *title = card->findChildren<QLabel *>().first();
     EXPECT_EQ(title->text(), QStringLiteral("Funday, soon"));
     EXPECT_EQ(labelText(card.get(), "goodHours"), QStringLiteral("Good hours: "));
-    EXPECT_EQ(static_cast<HudPanel *>(card.get())->look().tint.rgba(), Theme::kMint);
+    auto *panel = qobject_cast<HudPanel *>(card.get());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->look().tint.rgba(), Theme::kMint);
     const auto tags = card->findChildren<Tag *>();
     ASSERT_EQ(tags.size(), 2);
     EXPECT_EQ(tags[0]->color().rgba(), Theme::kMint);   // the band
     EXPECT_EQ(tags[1]->color().rgba(), Theme::kViolet); // the reason
 
-    EXPECT_EQ(shortWeekday(QStringLiteral("Sunday")), QStringLiteral("Sun"));
-    EXPECT_EQ(shortWeekday(QStringLiteral("Wednesday")), QStringLiteral("Wed"));
-    EXPECT_EQ(shortWeekday(QStringLiteral("sunday")), QStringLiteral("sunday"));
     row["vara"] = "Thursday";
     row["date"] = "2025-01-09";
     std::unique_ptr<QWidget> dated(buildMuhurtaDay(JsonView(row)));

@@ -110,16 +110,6 @@ TEST_F(PanchangBlocks, BandWordsOfThisScreen)
         EXPECT_EQ(panchangBand(QString::fromLatin1(word)).rgba(), rgb) << word;
 }
 
-TEST_F(PanchangBlocks, DatesStepAcrossMonthAndYearEnds)
-{
-    EXPECT_EQ(shiftDay(QStringLiteral("2024-03-01"), -1), QStringLiteral("2024-02-29"));
-    EXPECT_EQ(shiftDay(QStringLiteral("2023-03-01"), -1), QStringLiteral("2023-02-28"));
-    EXPECT_EQ(shiftDay(QStringLiteral("2024-12-31"), 1), QStringLiteral("2025-01-01"));
-    EXPECT_EQ(weekdayAbbreviation(QDate(2024, 3, 3)), QStringLiteral("Sun"));
-    EXPECT_EQ(weekdayAbbreviation(QDate(2024, 3, 4)), QStringLiteral("Mon"));
-    EXPECT_EQ(weekdayAbbreviation(QDate(2024, 3, 2)), QStringLiteral("Sat"));
-}
-
 TEST_F(PanchangBlocks, DayStartsWithRightNowOnlyWhenTheAnswerHasIt)
 {
     Json answer = screenFixture("panchang_day.json");
@@ -214,7 +204,9 @@ TEST_F(PanchangBlocks, RightNowTagsAndCurrentRows)
     EXPECT_EQ(tags[0]->text(), QStringLiteral("Rahu Kaal / Yamaganda: Rahu Kaal"));
     EXPECT_EQ(tags[0]->color().rgba(), Theme::kRose);
     EXPECT_EQ(tags[1]->color().rgba(), Theme::kMint);
-    EXPECT_EQ(static_cast<HudPanel *>(panel.get())->look().tint.rgba(), Theme::kGold);
+    auto *look = qobject_cast<HudPanel *>(panel.get());
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->look().tint.rgba(), Theme::kGold);
 
     const Json chog = Json::parse(R"([
         {"name": "Amrit", "from": "06:00", "to": "07:30", "current": true, "good": true},

@@ -10,7 +10,9 @@
 #include "ui/view.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -68,7 +70,8 @@ bool ready(ReadingView *view)
 
 } // namespace
 
-// Renders the tab, the slot sheet and the Muhurta page from the engine's answers for today.
+// Renders the tab, the slot sheet and the Muhurta page from the engine's answers for today;
+// no picture may come out blank, and the date bar shows its day.
 TEST(PanchangScreenshots, TabSheetAndMuhurtaAtTwoSizes)
 {
     RealEngine engine;
@@ -79,22 +82,30 @@ TEST(PanchangScreenshots, TabSheetAndMuhurtaAtTwoSizes)
                                                {QSize(600, 900), QStringLiteral("600x900")}};
     for (const auto &[size, name] : sizes) {
         TestApp app(size);
+        const auto shoot = [&app, &name](const QString &shot) {
+            const QImage image(renderToPng(app.window(), shot + name));
+            EXPECT_GT(inkShare(image), 0.05) << (shot + name).toStdString();
+            return image;
+        };
         auto *screen = qobject_cast<PanchangScreen *>(app.shell()->tabScreen(0));
         ASSERT_TRUE(screen);
         ASSERT_TRUE(ready(screen->readingView()));
         ASSERT_FALSE(screen->readingView()->isOffline());
-        QTest::qWait(300);
-        renderToPng(app.window(), QStringLiteral("panchang_tab_") + name);
+        ASSERT_TRUE(pictureSettles(app.window()));
+        const QImage tab = shoot(QStringLiteral("panchang_tab_"));
+        QWidget *date = screen->dateButton();
+        EXPECT_TRUE(hasInk(tab, QRect(date->mapTo(app.window(), QPoint()), date->size())))
+            << "the shown day is not painted";
 
         auto *scroll = screen->findChild<QScrollArea *>();
         auto *timeline = screen->findChild<SlotBlock *>();
         ASSERT_TRUE(scroll && timeline);
         scroll->ensureWidgetVisible(timeline, 0, 120);
-        QTest::qWait(50);
-        renderToPng(app.window(), QStringLiteral("panchang_periods_") + name);
+        ASSERT_TRUE(pictureSettles(app.window()));
+        shoot(QStringLiteral("panchang_periods_"));
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        QTest::qWait(50);
-        renderToPng(app.window(), QStringLiteral("panchang_calendar_") + name);
+        ASSERT_TRUE(pictureSettles(app.window()));
+        shoot(QStringLiteral("panchang_calendar_"));
 
         SlotBlock *current = timeline;
         for (auto *block : screen->findChildren<SlotBlock *>())
@@ -103,15 +114,15 @@ TEST(PanchangScreenshots, TabSheetAndMuhurtaAtTwoSizes)
         QTest::mouseClick(current, Qt::LeftButton);
         auto *sheet = app.window()->findChild<BottomSheet *>();
         ASSERT_TRUE(sheet);
-        QTest::qWait(50);
-        renderToPng(app.window(), QStringLiteral("panchang_slot_sheet_") + name);
+        ASSERT_TRUE(pictureSettles(app.window()));
+        shoot(QStringLiteral("panchang_slot_sheet_"));
         sheet->close();
 
         screen->openMuhurta();
         auto *muhurta = qobject_cast<MuhurtaScreen *>(app.app()->navigator()->top());
         ASSERT_TRUE(muhurta);
         ASSERT_TRUE(ready(muhurta->readingView()));
-        QTest::qWait(50);
-        renderToPng(app.window(), QStringLiteral("muhurta_") + name);
+        ASSERT_TRUE(pictureSettles(app.window()));
+        shoot(QStringLiteral("muhurta_"));
     }
 }

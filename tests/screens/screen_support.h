@@ -6,8 +6,10 @@
 #include "ui/view.h"
 
 #include <QFile>
+#include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <string>
 
 // Answers of the real engine, captured once: Delhi, 2026-12-15 (with the "Right now" verdict
@@ -21,24 +23,36 @@ inline Json screenFixture(const char *name)
     return Json::parse(file.readAll().toStdString());
 }
 
-// Points the app of the next TestApp at the server; restores the variable afterwards.
-class ServerUrl
+// Sets an environment variable for a scope and puts back what was there, or its absence.
+class ScopedEnv
 {
 public:
-    explicit ServerUrl(const QString &url) : _saved(qgetenv("RADER_SERVER_URL"))
+    ScopedEnv(const char *name, const QByteArray &value)
+        : _name(name), _wasSet(qEnvironmentVariableIsSet(name)), _saved(qgetenv(name))
     {
-        qputenv("RADER_SERVER_URL", url.toUtf8());
+        qputenv(_name, value);
     }
-    ~ServerUrl()
+    ~ScopedEnv()
     {
-        if (_saved.isEmpty())
-            qunsetenv("RADER_SERVER_URL");
+        if (_wasSet)
+            qputenv(_name, _saved);
         else
-            qputenv("RADER_SERVER_URL", _saved);
+            qunsetenv(_name);
     }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
 
 private:
+    const char *_name;
+    bool _wasSet;
     QByteArray _saved;
+};
+
+// Points the app of the next TestApp at the server for a scope.
+class ServerUrl : public ScopedEnv
+{
+public:
+    explicit ServerUrl(const QString &url) : ScopedEnv("RADER_SERVER_URL", url.toUtf8()) {}
 };
 
 // A reading on screen: widgets added to a shown parent appear one event later.
@@ -58,4 +72,45 @@ inline void settleReadings(const QWidget *window)
                 return false;
         return true;
     });
+}
+
+// Lets the window's nested layouts and glows settle the way the running event loop would:
+// true once two pictures taken with the pending events processed in between are the same.
+inline bool pictureSettles(QWidget *window)
+{
+    QImage last;
+    return testing_widgets::waitUntil([&] {
+        QImage now = window->grab().toImage();
+        const bool same = now == last;
+        last = std::move(now);
+        return same;
+    });
+}
+
+// Share of pixels that differ from the top-left pixel (the page colour): a blank picture has
+// next to none.
+inline double inkShare(const QImage &image)
+{
+    const QRgb page = image.pixel(0, 0);
+    qint64 ink = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            ink += image.pixel(x, y) != page;
+    return double(ink) / ((image.width() / 2) * (image.height() / 2));
+}
+
+// Something is painted in the area: its darkest and lightest pixels differ clearly.
+inline bool hasInk(const QImage &image, const QRect &area)
+{
+    const QRect box = area.intersected(image.rect());
+    double low = 1;
+    double high = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const double l = 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+            low = std::min(low, l);
+            high = std::max(high, l);
+        }
+    return !box.isEmpty() && high - low > 0.25;
 }

@@ -1,0 +1,43 @@
+#include "ui/dates.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+TEST(ShiftDay, StepsAcrossMonthAndYearEndsAndKeepsOtherTexts)
+{
+    const struct
+    {
+        const char *day;
+        int days;
+        const char *shifted;
+    } cases[] = {
+        {"2024-03-01", -1, "2024-02-29"}, {"2023-03-01", -1, "2023-02-28"},
+        {"2024-12-31", 1, "2025-01-01"},  {"2024-01-31", 30, "2024-03-01"},
+        {"not a day", 1, "not a day"},    {"", -1, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(shiftDay(QString::fromLatin1(c.day), c.days), QString::fromLatin1(c.shifted))
+            << c.day << " " << c.days;
+}
+
+TEST(Weekdays, OneTableForDatesNamesAndTheCalendarHeader)
+{
+    // The calendar's header starts on Sunday: its columns must match real dates.
+    const QDate sunday(2024, 3, 3);
+    ASSERT_EQ(weekdayAbbreviations().size(), 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(weekdayAbbreviation(sunday.addDays(i)), weekdayAbbreviations().at(i)) << i;
+    EXPECT_EQ(weekdayAbbreviations().first(), QStringLiteral("Sun"));
+
+    const std::pair<const char *, const char *> names[] = {
+        {"Sunday", "Sun"},
+        {"Wednesday", "Wed"},
+        {"Saturday", "Sat"},
+        {"sunday", "sunday"}, // only the English names as the server writes them
+        {"Ravivara", "Ravivara"},
+        {"", ""},
+    };
+    for (const auto &[full, shortened] : names)
+        EXPECT_EQ(shortWeekday(QString::fromLatin1(full)), QString::fromLatin1(shortened)) << full;
+}

@@ -11,9 +11,9 @@ namespace {
 constexpr int32 kMethodBits = SEFLG_JPLEPH | SEFLG_SWIEPH | SEFLG_MOSEPH;
 constexpr double kJ2000 = 2451545.0;
 
-// Debian's libswe keeps its settings and file buffers in thread-local storage, and the
-// server calls it from its worker threads: each thread applies the settings for itself, and
-// frees its buffers when it ends.
+// Debian's libswe keeps its settings and file buffers in thread-local storage (its state,
+// "swed", is a TLS symbol), so the server's workers call it at once without a lock: each
+// thread applies the settings for itself, and frees its buffers when it ends.
 thread_local int gSidMode = -1;
 thread_local std::string gPath = "\x01"; // never a real path, so the first call applies one
 
@@ -73,10 +73,8 @@ double normalize(double degrees)
 
 } // namespace
 
-std::mutex Ephemeris::_mutex;
-
-// Call with _mutex held: brings the library's global settings to this instance's, touching
-// them only on a change because each change drops the library's caches.
+// Brings this thread's library settings to this instance's, touching them only on a change
+// because each change drops the library's caches.
 void Ephemeris::applySettings()
 {
     gBuffers.used = true;
@@ -96,7 +94,6 @@ Ephemeris::Ephemeris(EphemerisOptions options) : _options(std::move(options))
     // with the file method reports which method actually answered.
     std::error_code ignored; // a missing or unreadable folder simply means no files
     const bool folder = std::filesystem::is_directory(_options.path, ignored);
-    std::scoped_lock lock(_mutex);
     applySettings();
     int32 flags = SEFLG_MOSEPH;
     if (folder) {
@@ -118,13 +115,9 @@ BodyPosition Ephemeris::position(Body body, double jdUt)
     double xx[6];
     char error[AS_MAXCH] = {0};
     const int32 flags = _flags | SEFLG_SPEED | SEFLG_SIDEREAL;
-    int32 got = 0;
-    {
-        std::scoped_lock lock(_mutex);
-        applySettings();
-        got = swe_calc_ut(jdUt, bodyNumber(body, _options.node), flags, xx, error);
-        ++_calls;
-    }
+    applySettings();
+    const int32 got = swe_calc_ut(jdUt, bodyNumber(body, _options.node), flags, xx, error);
+    ++_calls;
     if (got < 0)
         throw EphemerisError(error);
     // A missing data file makes the library fall back to its built-in method and still
@@ -142,15 +135,11 @@ double Ephemeris::ascendant(double jdUt, double latitude, double longitude)
 {
     double cusps[13];
     double ascmc[10];
-    int got = 0;
-    {
-        std::scoped_lock lock(_mutex);
-        applySettings();
-        // Equal houses: unlike Placidus they exist at every latitude, and only the
-        // ascendant is used.
-        got = swe_houses_ex(jdUt, SEFLG_SIDEREAL, latitude, longitude, 'E', cusps, ascmc);
-        ++_calls;
-    }
+    applySettings();
+    // Equal houses: unlike Placidus they exist at every latitude, and only the ascendant is
+    // used.
+    const int got = swe_houses_ex(jdUt, SEFLG_SIDEREAL, latitude, longitude, 'E', cusps, ascmc);
+    ++_calls;
     if (got < 0)
         throw EphemerisError("ascendant failed for JD " + std::to_string(jdUt));
     return normalize(ascmc[0]);
@@ -165,15 +154,11 @@ std::optional<double> Ephemeris::riseOrSet(double jdUt, double latitude, double 
     double geopos[3] = {longitude, latitude, 0};
     double when = 0;
     char error[AS_MAXCH] = {0};
-    int32 got = 0;
-    {
-        std::scoped_lock lock(_mutex);
-        applySettings();
-        // the standard atmosphere (1013.25 hPa, 15 °C) for the refracted definition
-        got =
-            swe_rise_trans(jdUt, SE_SUN, nullptr, _flags, rule, geopos, 1013.25, 15, &when, error);
-        ++_calls;
-    }
+    applySettings();
+    // the standard atmosphere (1013.25 hPa, 15 °C) for the refracted definition
+    const int32 got =
+        swe_rise_trans(jdUt, SE_SUN, nullptr, _flags, rule, geopos, 1013.25, 15, &when, error);
+    ++_calls;
     if (got == -2)
         return std::nullopt; // the Sun stays above or below the horizon
     if (got < 0)
@@ -198,13 +183,9 @@ double Ephemeris::ayanamsaDegrees(double jdUt)
 {
     double value = 0;
     char error[AS_MAXCH] = {0};
-    int32 got = 0;
-    {
-        std::scoped_lock lock(_mutex);
-        applySettings();
-        got = swe_get_ayanamsa_ex_ut(jdUt, _flags, &value, error);
-        ++_calls;
-    }
+    applySettings();
+    const int32 got = swe_get_ayanamsa_ex_ut(jdUt, _flags, &value, error);
+    ++_calls;
     if (got < 0)
         throw EphemerisError(error);
     return value;

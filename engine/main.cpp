@@ -7,7 +7,12 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -26,6 +31,30 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler writes
 
 extern "C" void onStopSignal(int)
 {
+    stopRequested = true;
+}
+
+// Each connection is a descriptor: let the server's connection limit, not the default of
+// 1024 descriptors, be what bounds them.
+void allowManyConnections()
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4096);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
+
+// Blocks until standard input ends or fails, then asks the server to stop. Whatever the
+// parent writes is ignored.
+void stopAtEndOfInput()
+{
+    char buffer[256];
+    for (;;) {
+        const auto got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got == 0 || (got < 0 && errno != EINTR))
+            break;
+    }
     stopRequested = true;
 }
 
@@ -61,6 +90,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    allowManyConnections();
     try {
         astro::Ephemeris ephemeris(line.ephemeris);
         http::Clock clock = http::systemClock;
@@ -78,6 +108,8 @@ int main(int argc, char **argv)
 
         std::signal(SIGINT, onStopSignal);
         std::signal(SIGTERM, onStopSignal);
+        if (line.exitWithStdin)
+            std::thread(stopAtEndOfInput).detach(); // may block in read() until the exit
         std::atomic<bool> done{false};
         // stop() is not safe inside a signal handler; a watcher calls it instead, and again
         // until the server has really stopped, since it does nothing before listening began.

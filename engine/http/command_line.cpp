@@ -34,7 +34,8 @@ std::string usageText()
 The local astrology server of Rader: JSON over HTTP on a loopback address.
 
   --address A        address to listen on (default 127.0.0.1)
-  --port N           port (default 8765; 0 takes any free port)
+  --port N           port (default 8765; 0 takes any free port, named in the
+                     "listening on http://ADDRESS:PORT" line)
   --data DIR         data folder (default: rader-engine in the user's data folder)
   --sunrise RULE     centre: centre of the Sun's disc on the horizon, no refraction
                      (default, as Hindu almanacs); limb: upper limb with refraction
@@ -43,6 +44,7 @@ The local astrology server of Rader: JSON over HTTP on a loopback address.
   --ephe DIR         folder of the Swiss Ephemeris files (default )" RADER_EPHE_DIR R"();
                      without files there the built-in Moshier ephemeris is used
   --now INSTANT      fix the engine's clock, as 2024-03-01T06:30:00Z or Unix seconds
+  --exit-with-stdin  stop when standard input ends (the parent holding the pipe is gone)
   --help             show this text
 )";
 }
@@ -59,6 +61,10 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
         }
         if (name == "--help" || name == "-h") {
             line.help = true;
+            continue;
+        }
+        if (name == "--exit-with-stdin" && !value) {
+            line.exitWithStdin = true;
             continue;
         }
         if (!value) {

@@ -28,6 +28,24 @@ struct ThreadBuffers
 };
 thread_local ThreadBuffers gBuffers;
 
+#if defined(__x86_64__) || defined(__i386__)
+// Some of Qt's code (its time zones, which every local date passes through) returns with the
+// upper halves of the AVX registers dirty. The library's SSE code then runs about nine times
+// slower until something clears them, so clear them before each call into it.
+__attribute__((target("avx"))) void clearUpperVectorsAvx()
+{
+    __builtin_ia32_vzeroupper();
+}
+const bool kHasAvx = __builtin_cpu_supports("avx");
+void clearUpperVectors()
+{
+    if (kHasAvx)
+        clearUpperVectorsAvx();
+}
+#else
+void clearUpperVectors() {}
+#endif
+
 int sidMode(Ayanamsa a)
 {
     switch (a) {
@@ -77,6 +95,7 @@ double normalize(double degrees)
 // because each change drops the library's caches.
 void Ephemeris::applySettings()
 {
+    clearUpperVectors();
     gBuffers.used = true;
     if (gPath != _options.path) {
         swe_set_ephe_path(_options.path.c_str());

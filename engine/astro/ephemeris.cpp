@@ -83,13 +83,13 @@ int32 bodyNumber(Body body, NodeKind node)
     return node == NodeKind::True ? SE_TRUE_NODE : SE_MEAN_NODE;
 }
 
-double normalize(double degrees)
-{
-    double d = std::fmod(degrees, 360.0);
-    return d < 0 ? d + 360.0 : d;
-}
-
 } // namespace
+
+double normalizeDegrees(double degrees)
+{
+    const double reduced = std::fmod(degrees, 360.0);
+    return reduced < 0 ? reduced + 360.0 : reduced;
+}
 
 // Brings this thread's library settings to this instance's, touching them only on a change
 // because each change drops the library's caches.
@@ -144,9 +144,9 @@ BodyPosition Ephemeris::position(Body body, double jdUt)
     if ((got & kMethodBits) != (flags & kMethodBits))
         throw EphemerisError("ephemeris method changed for JD " + std::to_string(jdUt) + ": " +
                              error);
-    BodyPosition p{.longitude = normalize(xx[0]), .speed = xx[3]};
+    BodyPosition p{.longitude = normalizeDegrees(xx[0]), .speed = xx[3]};
     if (body == Body::Ketu)
-        p.longitude = normalize(p.longitude + 180.0);
+        p.longitude = normalizeDegrees(p.longitude + 180.0);
     return p;
 }
 
@@ -161,7 +161,7 @@ double Ephemeris::ascendant(double jdUt, double latitude, double longitude)
     ++_calls;
     if (got < 0)
         throw EphemerisError("ascendant failed for JD " + std::to_string(jdUt));
-    return normalize(ascmc[0]);
+    return normalizeDegrees(ascmc[0]);
 }
 
 std::optional<double> Ephemeris::riseOrSet(double jdUt, double latitude, double longitude,

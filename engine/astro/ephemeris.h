@@ -36,6 +36,9 @@ struct BodyPosition
 
 enum class Method { Files, Moshier };
 
+// Degrees into 0 … 360.
+double normalizeDegrees(double degrees);
+
 class EphemerisError : public std::runtime_error
 {
 public:

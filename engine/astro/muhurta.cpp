@@ -11,58 +11,32 @@ bool has(const std::vector<int> &list, int value)
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+// Sets that several activities share.
+const std::vector<int> kUsualTithis = {2, 3, 5, 7, 10, 11, 13};
+const std::vector<int> kUsualWeekdays = {1, 3, 4, 5}; // Monday, Wednesday, Thursday, Friday
+const std::vector<int> kTuesdaySaturday = {2, 6};
+
 std::vector<Activity> makeActivities()
 {
     // Nakshatra groups: fixed 3 11 20 25, movable 6 14 21 22 23, light 0 7 12, soft 4 13 16 26.
+    // Keys are the request's "activity" values; "general" first, in the order offered.
     return {
-        {"general",
-         {0, 3, 4, 6, 7, 11, 12, 13, 14, 16, 20, 21, 22, 23, 25, 26},
-         {2, 3, 5, 7, 10, 11, 13, 15},
-         {1, 3, 4, 5},
-         {2, 6},
-         false},
-        {"marriage",
-         {3, 4, 9, 11, 12, 14, 16, 18, 20, 25, 26},
-         {2, 3, 5, 7, 10, 11, 13},
-         {1, 3, 4, 5},
-         {2, 6},
-         true},
-        {"business",
-         {0, 3, 4, 7, 11, 12, 13, 16, 20, 21, 25, 26},
-         {2, 3, 5, 7, 10, 11, 13},
-         {3, 4, 5},
-         {2, 6},
-         true},
-        {"griha_pravesh",
-         {3, 4, 11, 13, 16, 20, 22, 23, 25, 26},
-         {2, 3, 5, 7, 10, 11, 13},
-         {1, 3, 4, 5},
-         {0, 2, 6},
-         true},
-        {"travel",
-         {0, 4, 6, 7, 12, 16, 21, 22, 26},
-         {2, 3, 5, 7, 10, 11, 13},
-         {1, 3, 4, 5},
-         {2, 6},
-         false},
-        {"vehicle",
-         {0, 3, 4, 6, 7, 12, 13, 14, 16, 21, 22, 23, 26},
-         {2, 3, 5, 6, 7, 10, 11, 13},
-         {1, 3, 4, 5},
-         {2, 6},
-         false},
-        {"property",
-         {3, 4, 6, 7, 9, 11, 15, 16, 18, 20, 25, 26},
-         {1, 2, 3, 5, 6, 10, 11, 13, 15},
-         {1, 4, 5},
-         {},
-         false},
-        {"education",
-         {0, 4, 6, 7, 12, 13, 14, 21, 22, 23, 26},
-         {2, 3, 5, 6, 10, 11, 12},
-         {0, 3, 4, 5},
-         {2, 6},
-         false},
+        {"general", {0, 3, 4, 6, 7, 11, 12, 13, 14, 16, 20, 21, 22, 23, 25, 26},
+         {2, 3, 5, 7, 10, 11, 13, 15}, kUsualWeekdays, kTuesdaySaturday, false},
+        {"marriage", {3, 4, 9, 11, 12, 14, 16, 18, 20, 25, 26}, kUsualTithis, kUsualWeekdays,
+         kTuesdaySaturday, true},
+        {"business", {0, 3, 4, 7, 11, 12, 13, 16, 20, 21, 25, 26}, kUsualTithis, {3, 4, 5},
+         kTuesdaySaturday, true},
+        {"griha_pravesh", {3, 4, 11, 13, 16, 20, 22, 23, 25, 26}, kUsualTithis, kUsualWeekdays,
+         {0, 2, 6}, true},
+        {"travel", {0, 4, 6, 7, 12, 16, 21, 22, 26}, kUsualTithis, kUsualWeekdays,
+         kTuesdaySaturday, false},
+        {"vehicle", {0, 3, 4, 6, 7, 12, 13, 14, 16, 21, 22, 23, 26}, {2, 3, 5, 6, 7, 10, 11, 13},
+         kUsualWeekdays, kTuesdaySaturday, false},
+        {"property", {3, 4, 6, 7, 9, 11, 15, 16, 18, 20, 25, 26}, {1, 2, 3, 5, 6, 10, 11, 13, 15},
+         {1, 4, 5}, {}, false},
+        {"education", {0, 4, 6, 7, 12, 13, 14, 21, 22, 23, 26}, {2, 3, 5, 6, 10, 11, 12},
+         {0, 3, 4, 5}, kTuesdaySaturday, false},
     };
 }
 

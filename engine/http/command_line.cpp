@@ -1,5 +1,6 @@
 #include "http/command_line.h"
 
+#include "astro/dates.h"
 #include "http/fields.h"
 #include "http/http_error.h"
 
@@ -18,7 +19,7 @@ std::int64_t parseInstant(const std::string &text)
             seconds = parseInteger(clock.substr(6), "now", 0, 59);
         else if (clock.size() != 5)
             throw HttpError(Status::BadRequest, "bad time");
-        return daysFromCivil(date) * 86400 + time.hour * 3600 + time.minute * 60 + seconds;
+        return astro::daysFromCivil(date) * 86400 + time.hour * 3600 + time.minute * 60 + seconds;
     }
     const auto seconds = parseNumber(text, "now", -1e13, 1e13);
     if (seconds != static_cast<double>(static_cast<std::int64_t>(seconds)))

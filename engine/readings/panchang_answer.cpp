@@ -156,7 +156,7 @@ nlohmann::ordered_json panchangAnswer(astro::Ephemeris &ephemeris, const astro::
 
     ordered_json out;
     ordered_json &j = out["p"];
-    j["date"] = isoDate(day);
+    j["date"] = astro::isoDate(day);
     j["place"] = place.label;
     j["vara"] = weekdayName(p.frame.weekday);
     j["tithi"] = limbText(clock, p, tithiName(p.tithi.index, lang), p.tithi,

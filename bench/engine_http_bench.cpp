@@ -46,9 +46,7 @@ public:
         _port = _server->bind("127.0.0.1", 0);
         if (_port <= 0)
             throw std::runtime_error("no free port");
-        _thread = std::thread([this] { _server->listen(); });
-        while (!_server->isRunning())
-            std::this_thread::yield();
+        _thread = std::thread([this] { _server->listen(); }); // requests wait in the backlog
     }
     ~Engine()
     {

@@ -20,10 +20,9 @@ public:
         _port = _server.bind("127.0.0.1", 0);
         if (_port <= 0)
             throw std::runtime_error("no free port");
+        // No wait for the thread: the socket listens from bind(), so a request made before
+        // the server runs waits in the backlog, and stop() before listen() ends it at once.
         _thread = std::thread([this] { _server.listen(); });
-        // stop() does nothing before the server runs, so wait until it does.
-        while (!_server.isRunning())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~RunningServer()
     {

@@ -84,10 +84,10 @@ DayScore scoreDay(const Activity &a, const Panchang &day)
 {
     DayScore s;
     auto add = [&](ReasonKind kind, int points) { s.reasons.push_back({kind, points}); };
-    const int nak = day.nakshatra.index;
-    if (has(a.nakshatras, nak))
+    const int nakshatra = day.nakshatra.index;
+    if (has(a.nakshatras, nakshatra))
         add(ReasonKind::GoodNakshatra, 18);
-    else if (isHarshNakshatra(nak))
+    else if (isHarshNakshatra(nakshatra))
         add(ReasonKind::HarshNakshatra, -18);
 
     const int tithi = day.tithi.index; // 0 … 29
@@ -168,8 +168,8 @@ SlotVerdict judgeSlot(const Panchang &day, const Hora &hora)
         }
     add(SlotFactor::Hora, isBenefic(hora.lord), static_cast<int>(hora.lord),
         isBenefic(hora.lord) ? 1 : -1);
-    const int nak = limbAt(day.nakshatra, 27, mid);
-    add(SlotFactor::Nakshatra, !isHarshNakshatra(nak), nak, isHarshNakshatra(nak) ? -1 : 1);
+    const int nakshatra = limbAt(day.nakshatra, 27, mid);
+    add(SlotFactor::Nakshatra, !isHarshNakshatra(nakshatra), nakshatra, isHarshNakshatra(nakshatra) ? -1 : 1);
     if (w.overlaps(day.periods.rahuKaal))
         add(SlotFactor::Kaal, false, 0, -3);
     else if (w.overlaps(day.periods.yamaganda))

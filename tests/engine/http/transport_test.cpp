@@ -124,6 +124,7 @@ struct Refusal
     const char *name;
     std::string request;
     int status;
+    friend void PrintTo(const Refusal &refusal, std::ostream *out) { *out << refusal.name; }
 };
 
 class RefusedRequest : public testing::TestWithParam<Refusal>

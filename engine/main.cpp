@@ -121,7 +121,10 @@ int main(int argc, char **argv)
             }
         });
 
-        std::printf("listening on http://%s:%d\n", line.address.c_str(), port);
+        // An IPv6 address goes in brackets, as in any URL.
+        const auto host =
+            line.address.find(':') == std::string::npos ? line.address : "[" + line.address + "]";
+        std::printf("listening on http://%s:%d\n", host.c_str(), port);
         std::fflush(stdout);
         const bool served = server.listen();
         done = true;

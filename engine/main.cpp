@@ -39,8 +39,9 @@ extern "C" void onStopSignal(int)
 void allowManyConnections()
 {
     rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4096);
+    constexpr rlim_t kWanted = 4096;
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < kWanted) {
+        files.rlim_cur = std::min(files.rlim_max, kWanted);
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
 }

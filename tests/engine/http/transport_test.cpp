@@ -58,9 +58,11 @@ std::chrono::milliseconds timeToAnswer(int port)
 void allowManySockets()
 {
     rlimit files{};
-    ::getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4096);
-    ::setrlimit(RLIMIT_NOFILE, &files);
+    constexpr rlim_t kWanted = 4096;
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < kWanted) {
+        files.rlim_cur = std::min(files.rlim_max, kWanted);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
 }
 
 TEST(Transport, IdleAndTricklingClientsDoNotDelayOthers)

@@ -72,8 +72,8 @@ MHD_Result addQuery(void *request, MHD_ValueKind, const char *key, std::size_t k
 struct EngineServer::Exchange
 {
     Request request;
+    std::size_t received = 0; // body bytes read so far
     bool tooLarge = false;
-    std::size_t dropped = 0; // body bytes read past the limit
     // Set by the worker before it resumes the connection; the resume orders it for the reader.
     std::atomic<bool> answered{false};
     Response answer;
@@ -101,18 +101,15 @@ struct Callbacks
         }
         if (*uploadSize > 0) {
             // A chunked body has no size up front: keep reading, but stop keeping it once it
-            // is over the limit.
-            auto &body = exchange->request.body;
+            // is over the limit, and stop reading it once past what is worth draining.
             const auto &limits = server._limits;
-            if (!exchange->tooLarge && body.size() + *uploadSize > limits.maxBodyBytes) {
+            auto &body = exchange->request.body;
+            exchange->received += *uploadSize;
+            if (exchange->received > limits.maxBodyBytes + limits.maxDrainBytes)
+                return MHD_NO;
+            if (exchange->received > limits.maxBodyBytes) {
                 exchange->tooLarge = true;
-                exchange->dropped = body.size();
                 std::string().swap(body);
-            }
-            if (exchange->tooLarge) {
-                exchange->dropped += *uploadSize;
-                if (exchange->dropped > limits.maxDrainBytes)
-                    return MHD_NO;
             } else {
                 body.append(upload, *uploadSize);
             }

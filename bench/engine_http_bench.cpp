@@ -28,8 +28,7 @@ const std::string kPanchang = "GET /api/v1/astro/panchang?d=2024-11-01&city=Delh
 const std::string kMuhurta =
     "GET /api/v1/astro/muhurta?activity=marriage&start=2024-11-01&days=60&city=Delhi "
     "HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-const std::string kKundliBody =
-    R"({"name":"A","dob":"1990-01-05","tob":"07:05","city":"Delhi"})";
+const std::string kKundliBody = R"({"name":"A","dob":"1990-01-05","tob":"07:05","city":"Delhi"})";
 const std::string kKundli = "POST /api/v1/astro/kundli HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                             "Content-Type: application/json\r\nContent-Length: " +
                             std::to_string(kKundliBody.size()) + "\r\n\r\n" + kKundliBody;

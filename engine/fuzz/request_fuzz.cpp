@@ -88,7 +88,8 @@ void fuzzInputs(std::uint8_t mode, std::string_view rest)
             const auto input = http::muhurtaInput(queryRequest(rest), kNow);
             check(inRange(input.start));
             check(input.days >= 1 && input.days <= http::kMaxMuhurtaDays);
-            check(inRange(astro::civilFromDays(astro::daysFromCivil(input.start) + input.days - 1)));
+            check(
+                inRange(astro::civilFromDays(astro::daysFromCivil(input.start) + input.days - 1)));
             checkPlace(input.place);
             checkAnswer({{"activity", input.activity}});
             break;

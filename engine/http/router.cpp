@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <cstdio>
-#include <random>
 #include <exception>
+#include <random>
 
 namespace http {
 namespace {

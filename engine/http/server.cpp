@@ -28,8 +28,8 @@ constexpr std::array kMethods{"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "
 MHD_Result send(MHD_Connection *connection, const Response &answer, bool close)
 {
     const auto text = jsonText(answer.body);
-    auto *response = MHD_create_response_from_buffer(
-        text.size(), const_cast<char *>(text.data()), MHD_RESPMEM_MUST_COPY);
+    auto *response = MHD_create_response_from_buffer(text.size(), const_cast<char *>(text.data()),
+                                                     MHD_RESPMEM_MUST_COPY);
     if (!response)
         return MHD_NO;
     MHD_add_response_header(response, "Content-Type", "application/json; charset=utf-8");
@@ -178,8 +178,8 @@ std::optional<Response> EngineServer::refusal(MHD_Connection *connection, const 
 
     // A declared length past what would be drained is refused before the body is read; the
     // library itself refuses one it cannot read.
-    const char *length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
-                                                     MHD_HTTP_HEADER_CONTENT_LENGTH);
+    const char *length =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
     if (length && std::strtoull(length, nullptr, 10) > _limits.maxBodyBytes + _limits.maxDrainBytes)
         return errorResponse(Status::PayloadTooLarge, "The request body is too large");
     return std::nullopt;
@@ -254,13 +254,13 @@ bool EngineServer::listen()
         return false;
     constexpr unsigned kFlags =
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
-    _daemon = MHD_start_daemon(
-        kFlags, 0, nullptr, nullptr, &Callbacks::onRequest, this, MHD_OPTION_LISTEN_SOCKET,
-        _listenSocket, MHD_OPTION_CONNECTION_LIMIT, _limits.maxConnections,
-        MHD_OPTION_CONNECTION_TIMEOUT, _limits.idleTimeoutSeconds,
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, _limits.connectionMemory,
-        MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::onCompleted, nullptr,
-        MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::onConnection, nullptr, MHD_OPTION_END);
+    _daemon = MHD_start_daemon(kFlags, 0, nullptr, nullptr, &Callbacks::onRequest, this,
+                               MHD_OPTION_LISTEN_SOCKET, _listenSocket, MHD_OPTION_CONNECTION_LIMIT,
+                               _limits.maxConnections, MHD_OPTION_CONNECTION_TIMEOUT,
+                               _limits.idleTimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+                               _limits.connectionMemory, MHD_OPTION_NOTIFY_COMPLETED,
+                               &Callbacks::onCompleted, nullptr, MHD_OPTION_NOTIFY_CONNECTION,
+                               &Callbacks::onConnection, nullptr, MHD_OPTION_END);
     if (!_daemon)
         return false;
     _running = true;

@@ -25,14 +25,11 @@ struct ActivityText
 // In the order of astro::activities(), which holds the keys. Labels and notes stay English:
 // the client translates them.
 constexpr std::array<ActivityText, 8> kActivityTexts = {{
-    {"✨", "General",
-     "Any auspicious beginning: good tithi, nakshatra and weekday, no Bhadra."},
-    {"💍", "Marriage",
-     "Vivah: soft and fixed nakshatras, the waxing Moon, no Rikta tithi."},
+    {"✨", "General", "Any auspicious beginning: good tithi, nakshatra and weekday, no Bhadra."},
+    {"💍", "Marriage", "Vivah: soft and fixed nakshatras, the waxing Moon, no Rikta tithi."},
     {"🏪", "Business",
      "Opening a shop or signing a deal: light and fixed nakshatras, Wednesday to Friday."},
-    {"🏠", "Griha Pravesh",
-     "Moving into a new home: fixed nakshatras, never Tuesday or Sunday."},
+    {"🏠", "Griha Pravesh", "Moving into a new home: fixed nakshatras, never Tuesday or Sunday."},
     {"✈️", "Travel", "Setting out on a journey: movable and light nakshatras."},
     {"🚗", "Vehicle", "Buying a vehicle: movable nakshatras and a favourable weekday."},
     {"🏡", "Property", "Buying land or a house: fixed nakshatras, Thursday or Friday."},

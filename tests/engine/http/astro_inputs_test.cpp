@@ -200,7 +200,7 @@ TEST(KundliInput, ReadsThePersonBody)
 
 TEST(Dates, TodayInIndiaTurnsAtIndianMidnight)
 {
-    EXPECT_EQ(http::indiaDate(kNow - 3 * 3600), (astro::LocalDate{2024, 3, 1})); // 22:30 IST
+    EXPECT_EQ(http::indiaDate(kNow - 3 * 3600), (astro::LocalDate{2024, 3, 1}));        // 22:30 IST
     EXPECT_EQ(http::indiaDate(kNow - 3 * 3600 + 5400), (astro::LocalDate{2024, 3, 2})); // 00:00
 }
 

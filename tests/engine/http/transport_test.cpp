@@ -98,7 +98,8 @@ TEST(Transport, BurstOfConnectionsSeesNoLongStall)
     constexpr int kClients = 256;
     std::vector<std::future<std::chrono::milliseconds>> clients;
     for (int i = 0; i < kClients; ++i)
-        clients.push_back(std::async(std::launch::async, [&] { return timeToAnswer(server.port()); }));
+        clients.push_back(
+            std::async(std::launch::async, [&] { return timeToAnswer(server.port()); }));
     std::chrono::milliseconds slowest{0};
     for (auto &client : clients)
         slowest = std::max(slowest, client.get());
@@ -202,8 +203,8 @@ TEST(Transport, ChunkedBodyOverTheLimitIs413)
     EXPECT_TRUE(connection.closedWithin(1s));
 
     RawConnection fits(server.port());
-    fits.send("POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" +
-              chunk(1000) + chunk(24) + "0\r\n\r\n");
+    fits.send("POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(1000) +
+              chunk(24) + "0\r\n\r\n");
     const auto small = fits.answer();
     ASSERT_TRUE(small);
     EXPECT_EQ(json::parse(small->body), json({{"size", 1024}}));

@@ -31,8 +31,8 @@ bool isPair(const ordered_json &v)
 // Julian day (UT) of an Indian wall-clock time (UTC + 5:30).
 double istJd(const astro::LocalDate &date, int hour, int minute, int second = 0)
 {
-    return astro::jdFromUnix(static_cast<double>(astro::daysFromCivil(date) * 86400 +
-                                                 hour * 3600 + minute * 60 + second - 19800));
+    return astro::jdFromUnix(static_cast<double>(astro::daysFromCivil(date) * 86400 + hour * 3600 +
+                                                 minute * 60 + second - 19800));
 }
 
 // Moon − Sun from swetest: the angle whose twelve-degree steps are the tithis.
@@ -129,7 +129,7 @@ TEST(PanchangAnswer, HasEveryKeyTheDayScreenReads)
         EXPECT_TRUE(d.at("moon").is_string() && d.at("tnum").is_number_integer() &&
                     d.at("festivals").is_array());
     }
-    EXPECT_EQ(cal["days"][0]["tnum"], 30);  // Amavasya
+    EXPECT_EQ(cal["days"][0]["tnum"], 30); // Amavasya
     // Kartika Purnima (Guru Nanak Jayanti) was kept on 15 November 2024; full moon 21:28 UT.
     EXPECT_EQ(cal["days"][14]["tnum"], 15);
 }
@@ -211,9 +211,10 @@ TEST(KundliAnswer, ChartFactsDoshasAndDashas)
     const auto a = readings::kundliAnswer(ephemeris(), birth, Lang::En, kNow);
     const auto &k = a.at("k");
     const double born = istJd({1990, 1, 5}, 7, 5);
-    const int rising = static_cast<int>(swetest::ascendant(born, kDelhi.latitude, kDelhi.longitude) / 30);
+    const int rising =
+        static_cast<int>(swetest::ascendant(born, kDelhi.latitude, kDelhi.longitude) / 30);
     const int moonSign = static_cast<int>(swetest::longitudes(born, "1")[0] / 30);
-    EXPECT_EQ(rising, 8);   // Dhanu rising at 07:05 in Delhi, by swetest
+    EXPECT_EQ(rising, 8);    // Dhanu rising at 07:05 in Delhi, by swetest
     EXPECT_EQ(moonSign, 11); // Moon in Meena
     EXPECT_EQ(k["lagna_i"], rising);
     EXPECT_EQ(k["moon_sign_i"], moonSign);

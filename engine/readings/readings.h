@@ -38,7 +38,4 @@ nlohmann::ordered_json muhurtaAnswer(astro::Ephemeris &ephemeris, const std::str
                                      const astro::Location &place, Lang lang,
                                      std::int64_t nowUtcSeconds);
 
-// The activity keys the Muhurta finder knows, in the order they are offered.
-std::vector<std::string> muhurtaActivityKeys();
-
 } // namespace readings

@@ -61,8 +61,16 @@ void BM_PanchangDayWithMonthCalendar(benchmark::State &state)
         benchmark::DoNotOptimize(
             readings::panchangAnswer(ephemeris(), {2024, 11, 1}, kDelhi, readings::Lang::En, kNow));
     reportCalls(state, before);
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PanchangDayWithMonthCalendar)->Unit(benchmark::kMillisecond);
+// Several threads on one Ephemeris, as the server's workers share it: the rate grows with
+// the threads only while they do not wait on each other.
+BENCHMARK(BM_PanchangDayWithMonthCalendar)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Threads(2)
+    ->Threads(8);
 
 void BM_Kundli(benchmark::State &state)
 {

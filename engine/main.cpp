@@ -7,7 +7,12 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -26,6 +31,31 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler writes
 
 extern "C" void onStopSignal(int)
 {
+    stopRequested = true;
+}
+
+// Each connection is a descriptor: let the server's connection limit, not the default of
+// 1024 descriptors, be what bounds them.
+void allowManyConnections()
+{
+    rlimit files{};
+    constexpr rlim_t kWanted = 4096;
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < kWanted) {
+        files.rlim_cur = std::min(files.rlim_max, kWanted);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
+
+// Blocks until standard input ends or fails, then asks the server to stop. Whatever the
+// parent writes is ignored.
+void stopAtEndOfInput()
+{
+    char buffer[256];
+    for (;;) {
+        const auto got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got == 0 || (got < 0 && errno != EINTR))
+            break;
+    }
     stopRequested = true;
 }
 
@@ -61,6 +91,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    allowManyConnections();
     try {
         astro::Ephemeris ephemeris(line.ephemeris);
         http::Clock clock = http::systemClock;
@@ -78,6 +109,8 @@ int main(int argc, char **argv)
 
         std::signal(SIGINT, onStopSignal);
         std::signal(SIGTERM, onStopSignal);
+        if (line.exitWithStdin)
+            std::thread(stopAtEndOfInput).detach(); // may block in read() until the exit
         std::atomic<bool> done{false};
         // stop() is not safe inside a signal handler; a watcher calls it instead, and again
         // until the server has really stopped, since it does nothing before listening began.
@@ -89,7 +122,10 @@ int main(int argc, char **argv)
             }
         });
 
-        std::printf("listening on http://%s:%d\n", line.address.c_str(), port);
+        // An IPv6 address goes in brackets, as in any URL.
+        const auto host =
+            line.address.find(':') == std::string::npos ? line.address : "[" + line.address + "]";
+        std::printf("listening on http://%s:%d\n", host.c_str(), port);
         std::fflush(stdout);
         const bool served = server.listen();
         done = true;

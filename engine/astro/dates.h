@@ -3,6 +3,7 @@
 #include "astro/types.h"
 
 #include <cstdint>
+#include <string>
 
 namespace astro {
 
@@ -17,6 +18,8 @@ LocalDate addDays(const LocalDate &date, int days);
 int weekday(const LocalDate &date);
 int daysInMonth(int year, int month);
 bool isValidDate(const LocalDate &date);
+// YYYY-MM-DD.
+std::string isoDate(const LocalDate &date);
 
 inline double jdFromUnix(double unixSeconds)
 {

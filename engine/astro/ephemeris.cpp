@@ -11,9 +11,9 @@ namespace {
 constexpr int32 kMethodBits = SEFLG_JPLEPH | SEFLG_SWIEPH | SEFLG_MOSEPH;
 constexpr double kJ2000 = 2451545.0;
 
-// Debian's libswe keeps its settings and file buffers in thread-local storage, and the
-// server calls it from its worker threads: each thread applies the settings for itself, and
-// frees its buffers when it ends.
+// Debian's libswe keeps its settings and file buffers in thread-local storage (its state,
+// "swed", is a TLS symbol), so the server's workers call it at once without a lock: each
+// thread applies the settings for itself, and frees its buffers when it ends.
 thread_local int gSidMode = -1;
 thread_local std::string gPath = "\x01"; // never a real path, so the first call applies one
 
@@ -27,6 +27,24 @@ struct ThreadBuffers
     }
 };
 thread_local ThreadBuffers gBuffers;
+
+#if defined(__x86_64__) || defined(__i386__)
+// Some of Qt's code (its time zones, which every local date passes through) returns with the
+// upper halves of the AVX registers dirty. The library's SSE code then runs about nine times
+// slower until something clears them, so clear them before each call into it.
+__attribute__((target("avx"))) void clearUpperVectorsAvx()
+{
+    __builtin_ia32_vzeroupper();
+}
+const bool kHasAvx = __builtin_cpu_supports("avx");
+void clearUpperVectors()
+{
+    if (kHasAvx)
+        clearUpperVectorsAvx();
+}
+#else
+void clearUpperVectors() {}
+#endif
 
 int sidMode(Ayanamsa a)
 {
@@ -65,20 +83,19 @@ int32 bodyNumber(Body body, NodeKind node)
     return node == NodeKind::True ? SE_TRUE_NODE : SE_MEAN_NODE;
 }
 
-double normalize(double degrees)
-{
-    double d = std::fmod(degrees, 360.0);
-    return d < 0 ? d + 360.0 : d;
-}
-
 } // namespace
 
-std::mutex Ephemeris::_mutex;
+double normalizeDegrees(double degrees)
+{
+    const double reduced = std::fmod(degrees, 360.0);
+    return reduced < 0 ? reduced + 360.0 : reduced;
+}
 
-// Call with _mutex held: brings the library's global settings to this instance's, touching
-// them only on a change because each change drops the library's caches.
+// Brings this thread's library settings to this instance's, touching them only on a change
+// because each change drops the library's caches.
 void Ephemeris::applySettings()
 {
+    clearUpperVectors();
     gBuffers.used = true;
     if (gPath != _options.path) {
         swe_set_ephe_path(_options.path.c_str());
@@ -96,7 +113,6 @@ Ephemeris::Ephemeris(EphemerisOptions options) : _options(std::move(options))
     // with the file method reports which method actually answered.
     std::error_code ignored; // a missing or unreadable folder simply means no files
     const bool folder = std::filesystem::is_directory(_options.path, ignored);
-    std::scoped_lock lock(_mutex);
     applySettings();
     int32 flags = SEFLG_MOSEPH;
     if (folder) {
@@ -118,13 +134,9 @@ BodyPosition Ephemeris::position(Body body, double jdUt)
     double xx[6];
     char error[AS_MAXCH] = {0};
     const int32 flags = _flags | SEFLG_SPEED | SEFLG_SIDEREAL;
-    int32 got = 0;
-    {
-        std::scoped_lock lock(_mutex);
-        applySettings();
-        got = swe_calc_ut(jdUt, bodyNumber(body, _options.node), flags, xx, error);
-        ++_calls;
-    }
+    applySettings();
+    const int32 got = swe_calc_ut(jdUt, bodyNumber(body, _options.node), flags, xx, error);
+    ++_calls;
     if (got < 0)
         throw EphemerisError(error);
     // A missing data file makes the library fall back to its built-in method and still
@@ -132,9 +144,9 @@ BodyPosition Ephemeris::position(Body body, double jdUt)
     if ((got & kMethodBits) != (flags & kMethodBits))
         throw EphemerisError("ephemeris method changed for JD " + std::to_string(jdUt) + ": " +
                              error);
-    BodyPosition p{.longitude = normalize(xx[0]), .speed = xx[3]};
+    BodyPosition p{.longitude = normalizeDegrees(xx[0]), .speed = xx[3]};
     if (body == Body::Ketu)
-        p.longitude = normalize(p.longitude + 180.0);
+        p.longitude = normalizeDegrees(p.longitude + 180.0);
     return p;
 }
 
@@ -142,18 +154,14 @@ double Ephemeris::ascendant(double jdUt, double latitude, double longitude)
 {
     double cusps[13];
     double ascmc[10];
-    int got = 0;
-    {
-        std::scoped_lock lock(_mutex);
-        applySettings();
-        // Equal houses: unlike Placidus they exist at every latitude, and only the
-        // ascendant is used.
-        got = swe_houses_ex(jdUt, SEFLG_SIDEREAL, latitude, longitude, 'E', cusps, ascmc);
-        ++_calls;
-    }
+    applySettings();
+    // Equal houses: unlike Placidus they exist at every latitude, and only the ascendant is
+    // used.
+    const int got = swe_houses_ex(jdUt, SEFLG_SIDEREAL, latitude, longitude, 'E', cusps, ascmc);
+    ++_calls;
     if (got < 0)
         throw EphemerisError("ascendant failed for JD " + std::to_string(jdUt));
-    return normalize(ascmc[0]);
+    return normalizeDegrees(ascmc[0]);
 }
 
 std::optional<double> Ephemeris::riseOrSet(double jdUt, double latitude, double longitude,
@@ -165,15 +173,11 @@ std::optional<double> Ephemeris::riseOrSet(double jdUt, double latitude, double 
     double geopos[3] = {longitude, latitude, 0};
     double when = 0;
     char error[AS_MAXCH] = {0};
-    int32 got = 0;
-    {
-        std::scoped_lock lock(_mutex);
-        applySettings();
-        // the standard atmosphere (1013.25 hPa, 15 °C) for the refracted definition
-        got =
-            swe_rise_trans(jdUt, SE_SUN, nullptr, _flags, rule, geopos, 1013.25, 15, &when, error);
-        ++_calls;
-    }
+    applySettings();
+    // the standard atmosphere (1013.25 hPa, 15 °C) for the refracted definition
+    const int32 got =
+        swe_rise_trans(jdUt, SE_SUN, nullptr, _flags, rule, geopos, 1013.25, 15, &when, error);
+    ++_calls;
     if (got == -2)
         return std::nullopt; // the Sun stays above or below the horizon
     if (got < 0)
@@ -198,13 +202,9 @@ double Ephemeris::ayanamsaDegrees(double jdUt)
 {
     double value = 0;
     char error[AS_MAXCH] = {0};
-    int32 got = 0;
-    {
-        std::scoped_lock lock(_mutex);
-        applySettings();
-        got = swe_get_ayanamsa_ex_ut(jdUt, _flags, &value, error);
-        ++_calls;
-    }
+    applySettings();
+    const int32 got = swe_get_ayanamsa_ex_ut(jdUt, _flags, &value, error);
+    ++_calls;
     if (got < 0)
         throw EphemerisError(error);
     return value;

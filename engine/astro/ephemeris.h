@@ -1,9 +1,9 @@
 #pragma once
 // The engine's one seam to the Swiss Ephemeris: sidereal positions, ascendant and the
-// rising and setting of the Sun and Moon. Every call into the library is serialised.
+// rising and setting of the Sun and Moon. Safe to call from several threads at once: the
+// library keeps its state per thread.
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,6 +35,9 @@ struct BodyPosition
 };
 
 enum class Method { Files, Moshier };
+
+// Degrees into 0 … 360.
+double normalizeDegrees(double degrees);
 
 class EphemerisError : public std::runtime_error
 {
@@ -75,7 +78,6 @@ private:
     Method _method = Method::Moshier;
     int _flags = 0;
     std::atomic<std::uint64_t> _calls{0};
-    static std::mutex _mutex; // the library keeps its settings in global state
 };
 
 } // namespace astro

@@ -112,12 +112,12 @@ std::vector<Dasha> vimshottari(double birthJd, double moonLongitude)
 {
     constexpr double kYear = 365.25;
     const double moon = normalizeDegrees(moonLongitude);
-    const int nak = std::clamp(static_cast<int>(moon / kNakshatraSpan), 0, 26);
-    const double elapsed = (moon - nak * kNakshatraSpan) / kNakshatraSpan; // of the nakshatra
+    const int nakshatra = std::clamp(static_cast<int>(moon / kNakshatraSpan), 0, 26);
+    const double elapsed = (moon - nakshatra * kNakshatraSpan) / kNakshatraSpan; // of the nakshatra
     std::vector<Dasha> out;
     double start = birthJd;
     for (int i = 0; i < 9; ++i) {
-        const Body lord = nakshatraLord(nak + i);
+        const Body lord = nakshatraLord(nakshatra + i);
         double years = dashaYears(lord);
         if (i == 0)
             years *= 1 - elapsed;

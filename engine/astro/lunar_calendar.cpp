@@ -59,13 +59,14 @@ int cyclic(int a, int b)
 class Builder
 {
 public:
-    Builder(Ephemeris &e, const Location &place, std::vector<CalendarDay> &days,
+    Builder(Ephemeris &ephemeris, const Location &place, std::vector<CalendarDay> &days,
             std::vector<double> &nextSunrise)
-        : _e(e), _place(place), _days(days), _nextSunrise(nextSunrise)
+        : _ephemeris(ephemeris), _place(place), _days(days), _nextSunrise(nextSunrise),
+          _sunsets(days.size())
     {
     }
 
-    void months(const std::vector<LunarMonth> &m) { _months = m; }
+    void months(const std::vector<LunarMonth> &months) { _months = months; }
 
     const LunarMonth *monthAt(double jd) const
     {
@@ -78,7 +79,7 @@ public:
     double sunset(std::size_t i)
     {
         if (!_sunsets[i])
-            _sunsets[i] = _e.sunset(_days[i].sunrise, _place.latitude, _place.longitude)
+            _sunsets[i] = _ephemeris.sunset(_days[i].sunrise, _place.latitude, _place.longitude)
                               .value_or((_days[i].sunrise + _nextSunrise[i]) / 2);
         return *_sunsets[i];
     }
@@ -121,7 +122,7 @@ public:
                     when = runningTime(i, rule.tithi);
             } else {
                 when = momentOf(i, rule.moment);
-                if (limbIndex(Limb::Tithi, skyAt(_e, when)) != rule.tithi) {
+                if (limbIndex(Limb::Tithi, skyAt(_ephemeris, when)) != rule.tithi) {
                     if (!began && !atSunrise)
                         began = i;
                     continue;
@@ -166,14 +167,12 @@ public:
     }
 
 private:
-    Ephemeris &_e;
+    Ephemeris &_ephemeris;
     const Location &_place;
     std::vector<CalendarDay> &_days;
     std::vector<double> &_nextSunrise;
     std::vector<LunarMonth> _months;
-
-public:
-    std::vector<std::optional<double>> _sunsets;
+    std::vector<std::optional<double>> _sunsets; // computed when a festival rule needs one
 };
 
 } // namespace
@@ -233,25 +232,24 @@ MonthCalendar monthCalendar(Ephemeris &ephemeris, int year, int month, const Loc
                 day.adhika = m.adhika;
             }
 
-    Builder b(ephemeris, place, days, nextSunrise);
-    b._sunsets.resize(days.size());
-    b.months(months);
+    Builder builder(ephemeris, place, days, nextSunrise);
+    builder.months(months);
     // Each rule once per lunar month: the days are cut into runs with the same new moon.
     std::size_t start = 0;
     while (start < days.size()) {
         std::size_t end = start;
         while (end + 1 < days.size() &&
-               b.monthAt(days[end + 1].sunrise) == b.monthAt(days[start].sunrise))
+               builder.monthAt(days[end + 1].sunrise) == builder.monthAt(days[start].sunrise))
             ++end;
         for (const auto &rule : kRules)
-            b.apply(rule, start, end);
+            builder.apply(rule, start, end);
         start = end + 1;
     }
     // Holi is the day after Holika Dahan.
     for (std::size_t i = 0; i + 1 < days.size(); ++i)
         for (const auto &f : days[i].festivals)
             if (f.festival == Festival::HolikaDahan) {
-                b.mark(i + 1, Festival::Holi, 0);
+                builder.mark(i + 1, Festival::Holi, 0);
                 break;
             }
     // Sankranti: the Sun's ingress, kept the same day when it comes before sunset, else
@@ -261,8 +259,8 @@ MonthCalendar monthCalendar(Ephemeris &ephemeris, int year, int month, const Loc
             continue;
         const int sign = days[i + 1].sunSign;
         const double ingress = sunCrossing(ephemeris, sign * 30.0, days[i].sunrise + 0.5);
-        const std::size_t at = ingress < b.sunset(i) ? i : i + 1;
-        b.mark(at, sign == 9 ? Festival::MakarSankranti : Festival::Sankranti, sign);
+        const std::size_t at = ingress < builder.sunset(i) ? i : i + 1;
+        builder.mark(at, sign == 9 ? Festival::MakarSankranti : Festival::Sankranti, sign);
     }
 
     cal.days.assign(days.begin() + 1, days.begin() + 1 + count);

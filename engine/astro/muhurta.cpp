@@ -11,45 +11,51 @@ bool has(const std::vector<int> &list, int value)
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+// Sets that several activities share.
+const std::vector<int> kUsualTithis = {2, 3, 5, 7, 10, 11, 13};
+const std::vector<int> kUsualWeekdays = {1, 3, 4, 5}; // Monday, Wednesday, Thursday, Friday
+const std::vector<int> kTuesdaySaturday = {2, 6};
+
 std::vector<Activity> makeActivities()
 {
     // Nakshatra groups: fixed 3 11 20 25, movable 6 14 21 22 23, light 0 7 12, soft 4 13 16 26.
+    // Keys are the request's "activity" values; "general" first, in the order offered.
     return {
         {"general",
          {0, 3, 4, 6, 7, 11, 12, 13, 14, 16, 20, 21, 22, 23, 25, 26},
          {2, 3, 5, 7, 10, 11, 13, 15},
-         {1, 3, 4, 5},
-         {2, 6},
+         kUsualWeekdays,
+         kTuesdaySaturday,
          false},
         {"marriage",
          {3, 4, 9, 11, 12, 14, 16, 18, 20, 25, 26},
-         {2, 3, 5, 7, 10, 11, 13},
-         {1, 3, 4, 5},
-         {2, 6},
+         kUsualTithis,
+         kUsualWeekdays,
+         kTuesdaySaturday,
          true},
         {"business",
          {0, 3, 4, 7, 11, 12, 13, 16, 20, 21, 25, 26},
-         {2, 3, 5, 7, 10, 11, 13},
+         kUsualTithis,
          {3, 4, 5},
-         {2, 6},
+         kTuesdaySaturday,
          true},
         {"griha_pravesh",
          {3, 4, 11, 13, 16, 20, 22, 23, 25, 26},
-         {2, 3, 5, 7, 10, 11, 13},
-         {1, 3, 4, 5},
+         kUsualTithis,
+         kUsualWeekdays,
          {0, 2, 6},
          true},
         {"travel",
          {0, 4, 6, 7, 12, 16, 21, 22, 26},
-         {2, 3, 5, 7, 10, 11, 13},
-         {1, 3, 4, 5},
-         {2, 6},
+         kUsualTithis,
+         kUsualWeekdays,
+         kTuesdaySaturday,
          false},
         {"vehicle",
          {0, 3, 4, 6, 7, 12, 13, 14, 16, 21, 22, 23, 26},
          {2, 3, 5, 6, 7, 10, 11, 13},
-         {1, 3, 4, 5},
-         {2, 6},
+         kUsualWeekdays,
+         kTuesdaySaturday,
          false},
         {"property",
          {3, 4, 6, 7, 9, 11, 15, 16, 18, 20, 25, 26},
@@ -61,7 +67,7 @@ std::vector<Activity> makeActivities()
          {0, 4, 6, 7, 12, 13, 14, 21, 22, 23, 26},
          {2, 3, 5, 6, 10, 11, 12},
          {0, 3, 4, 5},
-         {2, 6},
+         kTuesdaySaturday,
          false},
     };
 }
@@ -110,10 +116,10 @@ DayScore scoreDay(const Activity &a, const Panchang &day)
 {
     DayScore s;
     auto add = [&](ReasonKind kind, int points) { s.reasons.push_back({kind, points}); };
-    const int nak = day.nakshatra.index;
-    if (has(a.nakshatras, nak))
+    const int nakshatra = day.nakshatra.index;
+    if (has(a.nakshatras, nakshatra))
         add(ReasonKind::GoodNakshatra, 18);
-    else if (isHarshNakshatra(nak))
+    else if (isHarshNakshatra(nakshatra))
         add(ReasonKind::HarshNakshatra, -18);
 
     const int tithi = day.tithi.index; // 0 … 29
@@ -194,8 +200,9 @@ SlotVerdict judgeSlot(const Panchang &day, const Hora &hora)
         }
     add(SlotFactor::Hora, isBenefic(hora.lord), static_cast<int>(hora.lord),
         isBenefic(hora.lord) ? 1 : -1);
-    const int nak = limbAt(day.nakshatra, 27, mid);
-    add(SlotFactor::Nakshatra, !isHarshNakshatra(nak), nak, isHarshNakshatra(nak) ? -1 : 1);
+    const int nakshatra = limbAt(day.nakshatra, 27, mid);
+    add(SlotFactor::Nakshatra, !isHarshNakshatra(nakshatra), nakshatra,
+        isHarshNakshatra(nakshatra) ? -1 : 1);
     if (w.overlaps(day.periods.rahuKaal))
         add(SlotFactor::Kaal, false, 0, -3);
     else if (w.overlaps(day.periods.yamaganda))

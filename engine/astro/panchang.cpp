@@ -43,8 +43,8 @@ Panchang computePanchang(Ephemeris &ephemeris, const LocalDate &date, const Loca
         // and the one after can have it before the next sunrise.
         const Window day{rise, p.frame.nextSunrise};
         const double width = p.nakshatra.end - p.nakshatra.start;
-        auto consider = [&](int nak, double start, double end) {
-            const Window w = varjyamOf(nak, start, end);
+        auto consider = [&](int nakshatra, double start, double end) {
+            const Window w = varjyamOf(nakshatra, start, end);
             if (w.overlaps(day))
                 p.varjyam.push_back(w);
         };
@@ -54,13 +54,13 @@ Panchang computePanchang(Ephemeris &ephemeris, const LocalDate &date, const Loca
         consider(before, beforeStart, p.nakshatra.start);
         consider(p.nakshatra.index, p.nakshatra.start, p.nakshatra.end);
         double start = p.nakshatra.end;
-        int nak = (p.nakshatra.index + 1) % 27;
+        int nakshatra = (p.nakshatra.index + 1) % 27;
         while (start < p.frame.nextSunrise) {
             const double end = limbCrossing(ephemeris, Limb::Nakshatra,
-                                            ((nak + 1) % 27) * kNakshatraSpan, start + width);
-            consider(nak, start, end);
+                                            ((nakshatra + 1) % 27) * kNakshatraSpan, start + width);
+            consider(nakshatra, start, end);
             start = end;
-            nak = (nak + 1) % 27;
+            nakshatra = (nakshatra + 1) % 27;
         }
     }
 

@@ -37,12 +37,6 @@ double meanRate(Limb limb)
 
 } // namespace
 
-double normalizeDegrees(double degrees)
-{
-    double d = std::fmod(degrees, 360.0);
-    return d < 0 ? d + 360.0 : d;
-}
-
 int signOf(double longitude)
 {
     return std::clamp(static_cast<int>(normalizeDegrees(longitude) / 30.0), 0, 11);

@@ -22,7 +22,6 @@ struct Span
     double end = 0;
 };
 
-double normalizeDegrees(double degrees);
 int signOf(double longitude); // 0 = Mesha … 11 = Meena
 
 Sky skyAt(Ephemeris &ephemeris, double jdUt);

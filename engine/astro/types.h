@@ -1,5 +1,6 @@
 #pragma once
 // Plain inputs shared by every computation of the engine.
+#include <compare>
 #include <string>
 
 namespace astro {
@@ -25,7 +26,7 @@ struct LocalDate
     int year = 0;
     int month = 0;
     int day = 0;
-    friend bool operator==(const LocalDate &, const LocalDate &) = default;
+    friend auto operator<=>(const LocalDate &, const LocalDate &) = default; // by year, month, day
 };
 
 } // namespace astro

@@ -2,6 +2,7 @@
 // a Panchang or Muhurta query, a Kundli body, or a request to the router. Every input must
 // either give values within the documented ranges or an HttpError with a 4xx status; any
 // other exception, a crash or a hang is a finding.
+#include "astro/dates.h"
 #include "http/astro_inputs.h"
 #include "http/fields.h"
 #include "http/router.h"
@@ -41,10 +42,10 @@ http::Request queryRequest(std::string_view text)
 
 bool inRange(const astro::LocalDate &date)
 {
-    const auto day = http::daysFromCivil(date);
-    return day >= http::daysFromCivil(http::kFirstDate) &&
-           day <= http::daysFromCivil(http::kLastDate) &&
-           http::civilFromDays(day) == date; // a real calendar date
+    const auto day = astro::daysFromCivil(date);
+    return day >= astro::daysFromCivil(http::kFirstDate) &&
+           day <= astro::daysFromCivil(http::kLastDate) &&
+           astro::civilFromDays(day) == date; // a real calendar date
 }
 
 void checkPlace(const astro::Location &place)
@@ -87,7 +88,8 @@ void fuzzInputs(std::uint8_t mode, std::string_view rest)
             const auto input = http::muhurtaInput(queryRequest(rest), kNow);
             check(inRange(input.start));
             check(input.days >= 1 && input.days <= http::kMaxMuhurtaDays);
-            check(inRange(http::civilFromDays(http::daysFromCivil(input.start) + input.days - 1)));
+            check(
+                inRange(astro::civilFromDays(astro::daysFromCivil(input.start) + input.days - 1)));
             checkPlace(input.place);
             checkAnswer({{"activity", input.activity}});
             break;
@@ -116,7 +118,7 @@ const http::Router &router()
         r.add("GET", "/api/v1/astro/panchang", [](const http::Request &request) {
             const auto input = http::panchangInput(request, kNow);
             return http::Response{
-                .body = {{"d", http::isoDate(input.day)}, {"place", input.place.label}}};
+                .body = {{"d", astro::isoDate(input.day)}, {"place", input.place.label}}};
         });
         r.add("POST", "/api/v1/astro/kundli", [](const http::Request &request) {
             const auto input = http::kundliInput(request.body);

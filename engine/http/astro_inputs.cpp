@@ -1,5 +1,6 @@
 #include "http/astro_inputs.h"
 
+#include "astro/dates.h"
 #include "data/cities.h"
 #include "http/fields.h"
 #include "http/http_error.h"
@@ -122,10 +123,9 @@ MuhurtaInput muhurtaInput(const Request &request, std::int64_t nowUtcSeconds)
                        .days = days ? parseInteger(*days, "days", 1, kMaxMuhurtaDays) : 30,
                        .place = resolvePlace(placeFromQuery(request)),
                        .lang = parseLang(request.param("lang").value_or(""))};
-    const auto last = civilFromDays(daysFromCivil(input.start) + input.days - 1);
-    if (daysFromCivil(last) > daysFromCivil(kLastDate))
+    if (astro::addDays(input.start, input.days - 1) > kLastDate)
         throw HttpError(Status::UnprocessableEntity,
-                        "The span of days must end by " + isoDate(kLastDate));
+                        "The span of days must end by " + astro::isoDate(kLastDate));
     return input;
 }
 

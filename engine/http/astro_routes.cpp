@@ -24,7 +24,8 @@ nlohmann::ordered_json metaAnswer()
     for (const auto &city : data::cities())
         names.emplace_back(city.name);
     std::sort(names.begin(), names.end());
-    return {{"cities", names}};
+    // "engine" lets the app tell its own engine from another program on the port.
+    return {{"cities", names}, {"engine", {{"name", "rader-engine"}, {"version", RADER_VERSION}}}};
 }
 
 void addAstroRoutes(Router &router, astro::Ephemeris &ephemeris, Clock clock)

@@ -1,5 +1,6 @@
 #include "http/command_line.h"
 
+#include "astro/dates.h"
 #include "http/fields.h"
 #include "http/http_error.h"
 
@@ -18,7 +19,7 @@ std::int64_t parseInstant(const std::string &text)
             seconds = parseInteger(clock.substr(6), "now", 0, 59);
         else if (clock.size() != 5)
             throw HttpError(Status::BadRequest, "bad time");
-        return daysFromCivil(date) * 86400 + time.hour * 3600 + time.minute * 60 + seconds;
+        return astro::daysFromCivil(date) * 86400 + time.hour * 3600 + time.minute * 60 + seconds;
     }
     const auto seconds = parseNumber(text, "now", -1e13, 1e13);
     if (seconds != static_cast<double>(static_cast<std::int64_t>(seconds)))
@@ -34,7 +35,8 @@ std::string usageText()
 The local astrology server of Rader: JSON over HTTP on a loopback address.
 
   --address A        address to listen on (default 127.0.0.1)
-  --port N           port (default 8765; 0 takes any free port)
+  --port N           port (default 8765; 0 takes any free port, named in the
+                     "listening on http://ADDRESS:PORT" line)
   --data DIR         data folder (default: rader-engine in the user's data folder)
   --sunrise RULE     centre: centre of the Sun's disc on the horizon, no refraction
                      (default, as Hindu almanacs); limb: upper limb with refraction
@@ -43,6 +45,7 @@ The local astrology server of Rader: JSON over HTTP on a loopback address.
   --ephe DIR         folder of the Swiss Ephemeris files (default )" RADER_EPHE_DIR R"();
                      without files there the built-in Moshier ephemeris is used
   --now INSTANT      fix the engine's clock, as 2024-03-01T06:30:00Z or Unix seconds
+  --exit-with-stdin  stop when standard input ends (the parent holding the pipe is gone)
   --help             show this text
 )";
 }
@@ -59,6 +62,10 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
         }
         if (name == "--help" || name == "-h") {
             line.help = true;
+            continue;
+        }
+        if (name == "--exit-with-stdin" && !value) {
+            line.exitWithStdin = true;
             continue;
         }
         if (!value) {

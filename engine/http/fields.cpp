@@ -1,5 +1,7 @@
 #include "http/fields.h"
 
+#include "astro/dates.h"
+#include "data/text.h"
 #include "http/http_error.h"
 
 #include <charconv>
@@ -13,16 +15,6 @@ namespace {
 std::string named(std::string_view field)
 {
     return "\"" + std::string(field) + "\"";
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 bool isDigit(char c)
@@ -42,34 +34,7 @@ int digits(std::string_view text, std::size_t at, std::size_t n)
     return value;
 }
 
-bool isLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(int year, int month)
-{
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-bool before(const astro::LocalDate &a, const astro::LocalDate &b)
-{
-    if (a.year != b.year)
-        return a.year < b.year;
-    if (a.month != b.month)
-        return a.month < b.month;
-    return a.day < b.day;
-}
-
 } // namespace
-
-std::string isoDate(const astro::LocalDate &date)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
-    return text;
-}
 
 astro::LocalDate parseDate(std::string_view text, std::string_view field)
 {
@@ -80,20 +45,19 @@ astro::LocalDate parseDate(std::string_view text, std::string_view field)
     if (date.year < 0 || date.month < 0 || date.day < 0)
         throw HttpError(Status::BadRequest,
                         named(field) + " must be a date in the form YYYY-MM-DD");
-    if (date.month < 1 || date.month > 12 || date.day < 1 ||
-        date.day > daysInMonth(date.year, date.month))
+    if (!astro::isValidDate(date))
         throw HttpError(Status::UnprocessableEntity,
                         named(field) + " is not a calendar date: " + std::string(text));
-    if (before(date, kFirstDate) || before(kLastDate, date))
+    if (date < kFirstDate || date > kLastDate)
         throw HttpError(Status::UnprocessableEntity, named(field) + " must lie between " +
-                                                         isoDate(kFirstDate) + " and " +
-                                                         isoDate(kLastDate));
+                                                         astro::isoDate(kFirstDate) + " and " +
+                                                         astro::isoDate(kLastDate));
     return date;
 }
 
 double parseNumber(std::string_view text, std::string_view field, double min, double max)
 {
-    text = trimmed(text);
+    text = data::trimmed(text);
     // from_chars refuses a leading "+", which people do type before east longitudes.
     if (text.size() > 1 && text.front() == '+' && text[1] != '-')
         text.remove_prefix(1);
@@ -113,7 +77,7 @@ double parseNumber(std::string_view text, std::string_view field, double min, do
 
 int parseInteger(std::string_view text, std::string_view field, int min, int max)
 {
-    text = trimmed(text);
+    text = data::trimmed(text);
     long long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error == std::errc::result_out_of_range ||
@@ -145,7 +109,7 @@ ClockTime parseClockTime(std::string_view text, std::string_view field)
 
 nlohmann::ordered_json parseJsonObject(std::string_view body)
 {
-    if (trimmed(body).empty())
+    if (data::trimmed(body).empty())
         throw HttpError(Status::BadRequest, "The request needs a JSON object as its body");
     auto value = nlohmann::ordered_json::parse(body, nullptr, false);
     if (value.is_discarded())
@@ -155,39 +119,12 @@ nlohmann::ordered_json parseJsonObject(std::string_view body)
     return value;
 }
 
-// Howard Hinnant's days_from_civil and civil_from_days.
-std::int64_t daysFromCivil(const astro::LocalDate &date)
-{
-    const std::int64_t y = date.month <= 2 ? date.year - 1 : date.year;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yearOfEra = y - era * 400;
-    const std::int64_t m = date.month;
-    const std::int64_t dayOfYear = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + date.day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-astro::LocalDate civilFromDays(std::int64_t days)
-{
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
-    const auto day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    const auto month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    const auto year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
-    return {.year = year, .month = month, .day = day};
-}
-
 astro::LocalDate indiaDate(std::int64_t utcSeconds)
 {
     constexpr std::int64_t kIndiaOffset = 19800; // 5 h 30 min
     constexpr std::int64_t kDay = 86400;
     const auto local = utcSeconds + kIndiaOffset;
-    return civilFromDays(local >= 0 ? local / kDay : (local - kDay + 1) / kDay);
+    return astro::civilFromDays(local >= 0 ? local / kDay : (local - kDay + 1) / kDay);
 }
 
 } // namespace http

@@ -37,13 +37,6 @@ ClockTime parseClockTime(std::string_view text, std::string_view field);
 // A request body that must be one JSON object.
 nlohmann::ordered_json parseJsonObject(std::string_view body);
 
-// YYYY-MM-DD.
-std::string isoDate(const astro::LocalDate &date);
-
-// Whole days from 1970-01-01 and back (proleptic Gregorian).
-std::int64_t daysFromCivil(const astro::LocalDate &date);
-astro::LocalDate civilFromDays(std::int64_t days);
-
 // Today's date in India (UTC + 5:30) at the given instant.
 astro::LocalDate indiaDate(std::int64_t utcSeconds);
 

@@ -11,8 +11,12 @@ enum class Status {
     NotFound = 404,   // unknown path or city
     MethodNotAllowed = 405,
     PayloadTooLarge = 413,
+    UriTooLong = 414,
     UnprocessableEntity = 422, // readable, but out of range (a 30 February, a latitude of 91)
+    HeaderFieldsTooLarge = 431,
     InternalError = 500,
+    NotImplemented = 501,
+    ServiceUnavailable = 503, // every worker busy and the queue full
 };
 
 class HttpError : public std::runtime_error

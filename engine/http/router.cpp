@@ -1,7 +1,9 @@
 #include "http/router.h"
 
+#include <atomic>
 #include <cstdio>
 #include <exception>
+#include <random>
 
 namespace http {
 namespace {
@@ -30,6 +32,24 @@ std::string rest(const std::vector<std::string_view> &segments, std::size_t from
         joined += segments[i];
     }
     return joined;
+}
+
+// Ties the answer the client shows to the line in the engine's log, without telling the
+// client anything about our code.
+std::string failureReference()
+{
+    static std::atomic<unsigned> next{static_cast<unsigned>(std::random_device{}()) & 0xFFFFFu};
+    char text[16];
+    std::snprintf(text, sizeof text, "E%06X", next++ & 0xFFFFFFu);
+    return text;
+}
+
+Response internalError(const Request &request, const char *what)
+{
+    const auto reference = failureReference();
+    std::fprintf(stderr, "rader-engine: %s: %s %s failed: %s\n", reference.c_str(),
+                 request.method.c_str(), request.path.c_str(), what);
+    return errorResponse(Status::InternalError, "Internal error (reference " + reference + ")");
 }
 
 } // namespace
@@ -105,14 +125,9 @@ Response Router::dispatch(Request request) const
             return errorResponse(error.status(), error.what());
         } catch (const std::exception &error) {
             // A fault of ours, not of the request: keep serving, and leave a trace.
-            std::fprintf(stderr, "rader-engine: %s %s failed: %s\n", request.method.c_str(),
-                         request.path.c_str(), error.what());
-            return errorResponse(Status::InternalError,
-                                 std::string("Internal error: ") + error.what());
+            return internalError(request, error.what());
         } catch (...) {
-            std::fprintf(stderr, "rader-engine: %s %s failed\n", request.method.c_str(),
-                         request.path.c_str());
-            return errorResponse(Status::InternalError, "Internal error");
+            return internalError(request, "unknown exception");
         }
     }
     if (allowed.empty())

@@ -1,105 +1,295 @@
 #include "http/server.h"
 
-#include <httplib.h>
+#include "http/work_queue.h"
 
-#include <string>
+#include <microhttpd.h>
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace http {
 namespace {
 
-// Paths are matched by the library with std::regex before our router sees them; its
-// recursive matcher must never meet a path long enough to exhaust a worker's stack.
-constexpr std::size_t kMaxPathLength = 1024;
+// Room for a burst of clients connecting at once; the kernel caps it at somaxconn.
+constexpr int kListenBacklog = 1024;
 
-void writeJson(httplib::Response &res, const Response &answer)
+constexpr std::array kMethods{"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
+
+MHD_Result send(MHD_Connection *connection, const Response &answer, bool close)
 {
-    res.status = answer.status;
+    const auto text = jsonText(answer.body);
+    auto *response = MHD_create_response_from_buffer(text.size(), const_cast<char *>(text.data()),
+                                                     MHD_RESPMEM_MUST_COPY);
+    if (!response)
+        return MHD_NO;
+    MHD_add_response_header(response, "Content-Type", "application/json; charset=utf-8");
     for (const auto &[name, value] : answer.headers)
-        res.set_header(name, value);
-    res.set_content(jsonText(answer.body), "application/json; charset=utf-8");
+        MHD_add_response_header(response, name.c_str(), value.c_str());
+    // After a refusal the rest of the stream cannot be trusted to start a new request.
+    if (close)
+        MHD_add_response_header(response, "Connection", "close");
+    const auto queued =
+        MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
+    MHD_destroy_response(response);
+    return queued;
 }
 
-std::string statusDetail(int status)
+struct HeadSize
 {
-    switch (status) {
-    case 400:
-        return "Malformed request: its first line, headers or body length cannot be read";
-    case 404:
-        return "Not found";
-    case 413:
-        return "The request body is too large";
-    case 414:
-        return "The request address is too long";
-    default:
-        return "Request failed (" + std::to_string(status) + ")";
-    }
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+};
+
+MHD_Result addHeader(void *size, MHD_ValueKind, const char *, std::size_t keySize, const char *,
+                     std::size_t valueSize)
+{
+    auto &head = *static_cast<HeadSize *>(size);
+    ++head.count;
+    head.bytes += keySize + valueSize;
+    return MHD_YES;
+}
+
+MHD_Result addQuery(void *request, MHD_ValueKind, const char *key, std::size_t keySize,
+                    const char *value, std::size_t valueSize)
+{
+    static_cast<Request *>(request)->query.emplace(
+        std::string(key, keySize), value ? std::string(value, valueSize) : std::string());
+    return MHD_YES;
 }
 
 } // namespace
 
-EngineServer::EngineServer(Router router, std::size_t maxBodyBytes)
-    : _router(std::move(router)), _server(std::make_unique<httplib::Server>())
+struct EngineServer::Exchange
 {
-    _server->set_payload_max_length(maxBodyBytes);
-    _server->set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
-        if (req.path.size() <= kMaxPathLength)
-            return httplib::Server::HandlerResponse::Unhandled;
-        writeJson(res, errorResponse(Status::NotFound, "Not found"));
-        return httplib::Server::HandlerResponse::Handled;
-    });
-    const auto serve = [this](const httplib::Request &req, httplib::Response &res) {
-        Request request{.method = req.method, .path = req.path, .body = req.body};
-        for (const auto &[name, value] : req.params)
-            request.query.emplace(name, value);
-        writeJson(res, _router.dispatch(std::move(request)));
-    };
-    // "[\s\S]*": "." would leave paths with a decoded line break to the library's 404.
-    const std::string any = R"([\s\S]*)";
-    _server->Get(any, serve);
-    _server->Post(any, serve);
-    _server->Put(any, serve);
-    _server->Patch(any, serve);
-    _server->Delete(any, serve);
-    _server->Options(any, serve);
-    // Whatever the library refuses itself (a malformed request line, a body over the limit,
-    // an address too long) still answers in our error shape.
-    const httplib::Server::HandlerWithResponse onError = [](const httplib::Request &,
-                                                            httplib::Response &res) {
-        if (!res.body.empty())
-            return httplib::Server::HandlerResponse::Unhandled;
-        const int status = res.status;
-        writeJson(res, {.status = status, .body = {{"detail", statusDetail(status)}}});
-        return httplib::Server::HandlerResponse::Handled;
-    };
-    _server->set_error_handler(onError);
+    Request request;
+    std::size_t received = 0; // body bytes read so far
+    bool tooLarge = false;
+    // Set by the worker before it resumes the connection; the resume orders it for the reader.
+    std::atomic<bool> answered{false};
+    Response answer;
+    bool closeAfter = false;
+};
+
+struct Callbacks
+{
+    static MHD_Result onRequest(void *self, MHD_Connection *connection, const char *url,
+                                const char *method, const char *, const char *upload,
+                                std::size_t *uploadSize, void **context)
+    {
+        auto &server = *static_cast<EngineServer *>(self);
+        auto *exchange = static_cast<EngineServer::Exchange *>(*context);
+        if (!exchange) { // the head has arrived, the body (if any) has not
+            if (const auto refused = server.refusal(connection, url, method))
+                return send(connection, *refused, true);
+            exchange = new EngineServer::Exchange;
+            *context = exchange;
+            exchange->request.method = method;
+            exchange->request.path = url;
+            MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, addQuery,
+                                        &exchange->request);
+            return MHD_YES;
+        }
+        if (*uploadSize > 0) {
+            // A chunked body has no size up front: keep reading, but stop keeping it once it
+            // is over the limit, and stop reading it once past what is worth draining.
+            const auto &limits = server._limits;
+            auto &body = exchange->request.body;
+            exchange->received += *uploadSize;
+            if (exchange->received > limits.maxBodyBytes + limits.maxDrainBytes)
+                return MHD_NO;
+            if (exchange->received > limits.maxBodyBytes) {
+                exchange->tooLarge = true;
+                std::string().swap(body);
+            } else {
+                body.append(upload, *uploadSize);
+            }
+            *uploadSize = 0;
+            return MHD_YES;
+        }
+        if (exchange->tooLarge)
+            return send(connection,
+                        errorResponse(Status::PayloadTooLarge, "The request body is too large"),
+                        true);
+        if (exchange->answered)
+            return send(connection, exchange->answer, exchange->closeAfter);
+        server.dispatch(connection, exchange);
+        return MHD_YES;
+    }
+
+    static void onCompleted(void *, MHD_Connection *, void **context, MHD_RequestTerminationCode)
+    {
+        delete static_cast<EngineServer::Exchange *>(*context);
+        *context = nullptr;
+    }
+
+    static void onConnection(void *, MHD_Connection *connection, void **,
+                             MHD_ConnectionNotificationCode code)
+    {
+        if (code != MHD_CONNECTION_NOTIFY_STARTED)
+            return;
+        // Answers are small and go out whole; without this a kept-alive client's next answer
+        // can wait for its delayed acknowledgement.
+        const auto *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        const int on = 1;
+        if (info)
+            ::setsockopt(info->connect_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+};
+
+EngineServer::EngineServer(Router router, ServerLimits limits)
+    : _router(std::move(router)), _limits(limits),
+      _work(std::make_unique<WorkQueue>(limits.workers, limits.maxQueuedRequests))
+{
 }
 
 EngineServer::~EngineServer()
 {
     stop();
+    if (_listenSocket >= 0 && !_daemon)
+        ::close(_listenSocket);
+}
+
+std::optional<Response> EngineServer::refusal(MHD_Connection *connection, const char *url,
+                                              const char *method) const
+{
+    const std::string_view name(method);
+    if (std::find(kMethods.begin(), kMethods.end(), name) == kMethods.end())
+        return errorResponse(Status::NotImplemented, std::string(name) + " is not supported");
+
+    HeadSize query;
+    MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, addHeader, &query);
+    if (std::strlen(url) + query.bytes + 2 * query.count > _limits.maxTargetBytes)
+        return errorResponse(Status::UriTooLong, "The request address is too long");
+
+    HeadSize head;
+    MHD_get_connection_values_n(connection, MHD_HEADER_KIND, addHeader, &head);
+    if (head.count > _limits.maxHeaderCount || head.bytes > _limits.maxHeaderBytes)
+        return errorResponse(Status::HeaderFieldsTooLarge, "The request has too many headers");
+
+    // A declared length past what would be drained is refused before the body is read; the
+    // library itself refuses one it cannot read.
+    const char *length =
+        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    if (length && std::strtoull(length, nullptr, 10) > _limits.maxBodyBytes + _limits.maxDrainBytes)
+        return errorResponse(Status::PayloadTooLarge, "The request body is too large");
+    return std::nullopt;
+}
+
+void EngineServer::dispatch(MHD_Connection *connection, Exchange *exchange)
+{
+    // Suspended before the worker can see it, so that its resume always finds it parked.
+    MHD_suspend_connection(connection);
+    const bool queued = _work->tryPost([this, connection, exchange] {
+        try {
+            exchange->answer = _router.dispatch(std::move(exchange->request));
+        } catch (...) { // dispatch answers its handlers' failures; this is running out of memory
+            exchange->answer = errorResponse(Status::InternalError, "Internal error");
+            exchange->closeAfter = true;
+        }
+        exchange->answered = true;
+        MHD_resume_connection(connection);
+    });
+    if (queued)
+        return;
+    exchange->answer =
+        errorResponse(Status::ServiceUnavailable, "The engine is busy; try again in a moment");
+    exchange->answer.headers.emplace_back("Retry-After", "1");
+    exchange->closeAfter = true;
+    exchange->answered = true;
+    MHD_resume_connection(connection);
 }
 
 int EngineServer::bind(const std::string &address, int port)
 {
-    if (port == 0)
-        return _server->bind_to_any_port(address);
-    return _server->bind_to_port(address, port) ? port : -1;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return -1;
+    int fd = -1;
+    for (auto *candidate = found; candidate && fd < 0; candidate = candidate->ai_next) {
+        fd = ::socket(candidate->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            continue;
+        // A restarted engine may take its port while old connections linger; unlike
+        // SO_REUSEPORT this never lets a second engine listen beside a running one.
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (::bind(fd, candidate->ai_addr, candidate->ai_addrlen) != 0 ||
+            ::listen(fd, kListenBacklog) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ::freeaddrinfo(found);
+    if (fd < 0)
+        return -1;
+    sockaddr_storage bound{};
+    socklen_t size = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &size);
+    const auto bytes = bound.ss_family == AF_INET6
+                           ? reinterpret_cast<sockaddr_in6 *>(&bound)->sin6_port
+                           : reinterpret_cast<sockaddr_in *>(&bound)->sin_port;
+    if (_listenSocket >= 0)
+        ::close(_listenSocket);
+    _listenSocket = fd;
+    return ntohs(bytes);
 }
 
 bool EngineServer::listen()
 {
-    return _server->listen_after_bind();
+    if (_listenSocket < 0)
+        return false;
+    constexpr unsigned kFlags =
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
+    _daemon = MHD_start_daemon(kFlags, 0, nullptr, nullptr, &Callbacks::onRequest, this,
+                               MHD_OPTION_LISTEN_SOCKET, _listenSocket, MHD_OPTION_CONNECTION_LIMIT,
+                               _limits.maxConnections, MHD_OPTION_CONNECTION_TIMEOUT,
+                               _limits.idleTimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+                               _limits.connectionMemory, MHD_OPTION_NOTIFY_COMPLETED,
+                               &Callbacks::onCompleted, nullptr, MHD_OPTION_NOTIFY_CONNECTION,
+                               &Callbacks::onConnection, nullptr, MHD_OPTION_END);
+    if (!_daemon)
+        return false;
+    _running = true;
+    {
+        std::unique_lock lock(_stopMutex);
+        _stopped.wait(lock, [this] { return _stopRequested; });
+    }
+    // Answer what the workers hold (each resumes its connection) before the library, which
+    // must find no connection parked, shuts down; it closes the listening socket too.
+    _work->close();
+    MHD_stop_daemon(_daemon);
+    _daemon = nullptr;
+    _listenSocket = -1;
+    _running = false;
+    return true;
 }
 
 void EngineServer::stop()
 {
-    _server->stop();
+    {
+        std::scoped_lock lock(_stopMutex);
+        _stopRequested = true;
+    }
+    _stopped.notify_all();
 }
 
 bool EngineServer::isRunning() const
 {
-    return _server->is_running();
+    return _running;
 }
 
 } // namespace http

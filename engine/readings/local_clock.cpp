@@ -72,11 +72,4 @@ std::string LocalClock::when(double jd, const astro::LocalDate &day, Lang lang) 
            months[static_cast<std::size_t>(date.month - 1) % 12];
 }
 
-std::string isoDate(const astro::LocalDate &date)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
-    return text;
-}
-
 } // namespace readings

@@ -30,6 +30,4 @@ private:
     int _toOffset = 0;
 };
 
-std::string isoDate(const astro::LocalDate &date);
-
 } // namespace readings

@@ -7,6 +7,7 @@
 #include "readings/texts.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace readings {
 
@@ -16,26 +17,23 @@ using nlohmann::ordered_json;
 
 struct ActivityText
 {
-    const char *key;
     const char *icon;
     const char *label;
     const char *note;
 };
 
-// Labels and notes stay English: the client translates them.
+// In the order of astro::activities(), which holds the keys. Labels and notes stay English:
+// the client translates them.
 constexpr std::array<ActivityText, 8> kActivityTexts = {{
-    {"general", "✨", "General",
-     "Any auspicious beginning: good tithi, nakshatra and weekday, no Bhadra."},
-    {"marriage", "💍", "Marriage",
-     "Vivah: soft and fixed nakshatras, the waxing Moon, no Rikta tithi."},
-    {"business", "🏪", "Business",
+    {"✨", "General", "Any auspicious beginning: good tithi, nakshatra and weekday, no Bhadra."},
+    {"💍", "Marriage", "Vivah: soft and fixed nakshatras, the waxing Moon, no Rikta tithi."},
+    {"🏪", "Business",
      "Opening a shop or signing a deal: light and fixed nakshatras, Wednesday to Friday."},
-    {"griha_pravesh", "🏠", "Griha Pravesh",
-     "Moving into a new home: fixed nakshatras, never Tuesday or Sunday."},
-    {"travel", "✈️", "Travel", "Setting out on a journey: movable and light nakshatras."},
-    {"vehicle", "🚗", "Vehicle", "Buying a vehicle: movable nakshatras and a favourable weekday."},
-    {"property", "🏡", "Property", "Buying land or a house: fixed nakshatras, Thursday or Friday."},
-    {"education", "📚", "Education", "Vidyarambha, starting studies: Mercury's and Jupiter's days."},
+    {"🏠", "Griha Pravesh", "Moving into a new home: fixed nakshatras, never Tuesday or Sunday."},
+    {"✈️", "Travel", "Setting out on a journey: movable and light nakshatras."},
+    {"🚗", "Vehicle", "Buying a vehicle: movable nakshatras and a favourable weekday."},
+    {"🏡", "Property", "Buying land or a house: fixed nakshatras, Thursday or Friday."},
+    {"📚", "Education", "Vidyarambha, starting studies: Mercury's and Jupiter's days."},
 }};
 
 struct BandText
@@ -57,14 +55,6 @@ BandText bandOf(int score)
 
 } // namespace
 
-std::vector<std::string> muhurtaActivityKeys()
-{
-    std::vector<std::string> keys;
-    for (const auto &a : astro::activities())
-        keys.push_back(a.key);
-    return keys;
-}
-
 nlohmann::ordered_json muhurtaAnswer(astro::Ephemeris &ephemeris, const std::string &activityKey,
                                      const astro::LocalDate &start, int days,
                                      const astro::Location &place, Lang lang,
@@ -74,8 +64,16 @@ nlohmann::ordered_json muhurtaAnswer(astro::Ephemeris &ephemeris, const std::str
     const astro::Activity &activity = astro::activity(activityKey);
     ordered_json out;
     ordered_json list = ordered_json::array();
-    for (const auto &t : kActivityTexts)
-        list.push_back({{"key", t.key}, {"icon", t.icon}, {"label", t.label}, {"note", t.note}});
+    const auto &activities = astro::activities();
+    if (activities.size() != kActivityTexts.size())
+        throw std::logic_error("every Muhurta activity needs its texts");
+    for (std::size_t i = 0; i < activities.size(); ++i) {
+        const auto &text = kActivityTexts[i];
+        list.push_back({{"key", activities[i].key},
+                        {"icon", text.icon},
+                        {"label", text.label},
+                        {"note", text.note}});
+    }
     out["activities"] = list;
     out["activity"] = activity.key;
 
@@ -117,7 +115,7 @@ nlohmann::ordered_json muhurtaAnswer(astro::Ephemeris &ephemeris, const std::str
         for (const auto &w : p.varjyam)
             avoid.push_back(window("Varjyam", w));
 
-        ordered_json row = {{"date", isoDate(date)},
+        ordered_json row = {{"date", astro::isoDate(date)},
                             {"vara", weekdayName(p.frame.weekday)},
                             {"score", s.score},
                             {"band", band.band},

@@ -156,7 +156,7 @@ nlohmann::ordered_json panchangAnswer(astro::Ephemeris &ephemeris, const astro::
 
     ordered_json out;
     ordered_json &j = out["p"];
-    j["date"] = isoDate(day);
+    j["date"] = astro::isoDate(day);
     j["place"] = place.label;
     j["vara"] = weekdayName(p.frame.weekday);
     j["tithi"] = limbText(clock, p, tithiName(p.tithi.index, lang), p.tithi,
@@ -173,26 +173,26 @@ nlohmann::ordered_json panchangAnswer(astro::Ephemeris &ephemeris, const astro::
     {
         const bool inDay = now >= p.frame.sunrise && now < p.frame.nextSunrise;
         const double at = inDay ? now : p.frame.sunrise;
-        int nak = p.nakshatra.index;
+        int nakshatra = p.nakshatra.index;
         double start = p.nakshatra.start;
         double end = p.nakshatra.end;
         if (at >= end) {
-            nak = (nak + 1) % 27;
+            nakshatra = (nakshatra + 1) % 27;
             start = end;
             end = astro::limbCrossing(ephemeris, astro::Limb::Nakshatra,
-                                      ((nak + 1) % 27) * astro::kNakshatraSpan,
+                                      ((nakshatra + 1) % 27) * astro::kNakshatraSpan,
                                       start + (p.nakshatra.end - p.nakshatra.start));
         }
         const double moon = inDay ? ephemeris.position(astro::Body::Moon, at).longitude
                                   : p.sunriseSky.moon.longitude;
-        const int pada = std::min(3, static_cast<int>((moon - nak * astro::kNakshatraSpan) /
+        const int pada = std::min(3, static_cast<int>((moon - nakshatra * astro::kNakshatraSpan) /
                                                       (astro::kNakshatraSpan / 4))) +
                          1;
-        j["nak_now"] = {{"name", nakshatraName(nak, lang)},
+        j["nak_now"] = {{"name", nakshatraName(nakshatra, lang)},
                         {"pada", std::max(1, pada)},
                         {"start", clock.when(start, day, lang)},
                         {"end", clock.when(end, day, lang)},
-                        {"next", nakshatraName((nak + 1) % 27, lang)}};
+                        {"next", nakshatraName((nakshatra + 1) % 27, lang)}};
     }
     j["sunrise"] = clock.hhmm(p.frame.sunrise);
     j["sunset"] = clock.hhmm(p.frame.sunset);

@@ -54,7 +54,4 @@ nlohmann::ordered_json remediesAnswer(astro::Ephemeris &ephemeris, const BirthIn
 nlohmann::ordered_json deepReportAnswer(astro::Ephemeris &ephemeris, const BirthInput &birth,
                                         Lang lang, std::int64_t nowUtcSeconds);
 
-// The activity keys the Muhurta finder knows, in the order they are offered.
-std::vector<std::string> muhurtaActivityKeys();
-
 } // namespace readings

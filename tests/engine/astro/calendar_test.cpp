@@ -119,6 +119,10 @@ TEST(Dates, CivilDaysRoundTripAndWeekdays)
 {
     for (std::int64_t d = -30000; d <= 60000; d += 37)
         EXPECT_EQ(daysFromCivil(civilFromDays(d)), d);
+    EXPECT_EQ(daysFromCivil({1970, 1, 1}), 0);
+    EXPECT_EQ(daysFromCivil({2000, 3, 1}) - daysFromCivil({2000, 2, 28}), 2);
+    EXPECT_EQ(isoDate({987, 3, 5}), "0987-03-05");
+    EXPECT_LT((LocalDate{2023, 12, 31}), (LocalDate{2024, 1, 1}));
     EXPECT_EQ(weekday({2024, 11, 1}), 5); // a Friday
     EXPECT_EQ(weekday({1900, 1, 1}), 1);  // a Monday
     EXPECT_EQ(addDays({2024, 3, 1}, -1), (LocalDate{2024, 2, 29}));

@@ -198,15 +198,10 @@ TEST(KundliInput, ReadsThePersonBody)
     EXPECT_EQ(city.lang, readings::Lang::En);
 }
 
-TEST(Dates, CivilDaysRoundTripAcrossTheRange)
+TEST(Dates, TodayInIndiaTurnsAtIndianMidnight)
 {
-    const auto first = http::daysFromCivil(http::kFirstDate);
-    const auto last = http::daysFromCivil(http::kLastDate);
-    EXPECT_EQ(http::daysFromCivil({1970, 1, 1}), 0);
-    EXPECT_EQ(http::daysFromCivil({2000, 3, 1}) - http::daysFromCivil({2000, 2, 28}), 2);
-    for (auto day = first; day <= last; day += 997)
-        EXPECT_EQ(http::daysFromCivil(http::civilFromDays(day)), day);
-    EXPECT_EQ(http::indiaDate(kNow - 3 * 3600), (astro::LocalDate{2024, 3, 1})); // 22:30 IST
+    EXPECT_EQ(http::indiaDate(kNow - 3 * 3600), (astro::LocalDate{2024, 3, 1}));        // 22:30 IST
+    EXPECT_EQ(http::indiaDate(kNow - 3 * 3600 + 5400), (astro::LocalDate{2024, 3, 2})); // 00:00
 }
 
 } // namespace

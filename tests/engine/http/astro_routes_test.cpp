@@ -53,6 +53,7 @@ void expectKeys(const json &object, std::initializer_list<const char *> keys)
 TEST_F(AstroRoutes, MetaListsTheClientsBuiltInCities)
 {
     const auto meta = okJson(server.client().Get("/api/v1/astro/meta"));
+    EXPECT_EQ(meta["engine"], json({{"name", "rader-engine"}, {"version", RADER_VERSION}}));
     ASSERT_TRUE(meta["cities"].is_array());
     const auto cities = meta["cities"].get<std::vector<std::string>>();
     EXPECT_GE(cities.size(), 220u);

@@ -19,10 +19,13 @@ TEST(CommandLine, DefaultsToLoopbackAndTheAlmanacConventions)
 
 TEST(CommandLine, ReadsEveryOptionInBothForms)
 {
-    const auto line = http::parseCommandLine(
-        {"--port", "0", "--address=0.0.0.0", "--data", "/tmp/x", "--sunrise=limb", "--node", "true",
-         "--ayanamsa", "kp", "--ephe", "/nowhere", "--now", "2024-03-01T06:30:15Z"});
+    const auto line = http::parseCommandLine({"--port", "0", "--address=0.0.0.0", "--data",
+                                              "/tmp/x", "--sunrise=limb", "--node", "true",
+                                              "--ayanamsa", "kp", "--exit-with-stdin", "--ephe",
+                                              "/nowhere", "--now", "2024-03-01T06:30:15Z"});
     EXPECT_TRUE(line.error.empty()) << line.error;
+    EXPECT_TRUE(line.exitWithStdin);
+    EXPECT_FALSE(http::parseCommandLine({}).exitWithStdin);
     EXPECT_EQ(line.port, 0);
     EXPECT_EQ(line.address, "0.0.0.0");
     EXPECT_EQ(line.dataDir, "/tmp/x");

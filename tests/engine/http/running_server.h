@@ -3,6 +3,7 @@
 #include "http/server.h"
 
 #include <chrono>
+#include <csignal>
 #include <httplib.h>
 #include <stdexcept>
 #include <thread>
@@ -10,15 +11,18 @@
 class RunningServer
 {
 public:
-    explicit RunningServer(http::Router router) : _server(std::move(router))
+    explicit RunningServer(http::Router router, http::ServerLimits limits = {})
+        : _server(std::move(router), limits)
     {
+        // The server may close a connection the test is still writing to (a body over the
+        // limit): that must fail the write, not end the test binary.
+        std::signal(SIGPIPE, SIG_IGN);
         _port = _server.bind("127.0.0.1", 0);
         if (_port <= 0)
             throw std::runtime_error("no free port");
+        // No wait for the thread: the socket listens from bind(), so a request made before
+        // the server runs waits in the backlog, and stop() before listen() ends it at once.
         _thread = std::thread([this] { _server.listen(); });
-        // stop() does nothing before the server runs, so wait until it does.
-        while (!_server.isRunning())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~RunningServer()
     {

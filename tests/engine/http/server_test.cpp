@@ -95,11 +95,20 @@ TEST_F(ServerTest, HandlerFailuresBecomeJsonAndTheServerKeepsServing)
     EXPECT_EQ(refused->status, 422);
     EXPECT_EQ(detailOf(refused), "no good");
 
+    // The client sees a reference, the log the details; our code's words stay with us.
+    testing::internal::CaptureStderr();
     auto crash = client.Get("/crash");
-    ASSERT_TRUE(crash);
+    auto crashAny = client.Get("/crash-any");
+    const auto log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(crash && crashAny);
     EXPECT_EQ(crash->status, 500);
-    EXPECT_NE(detailOf(crash).get<std::string>().find("broken invariant"), std::string::npos);
-    EXPECT_EQ(client.Get("/crash-any")->status, 500);
+    EXPECT_EQ(crashAny->status, 500);
+    const auto detail = detailOf(crash).get<std::string>();
+    const auto reference = detail.substr(detail.find("reference ") + 10, 7);
+    EXPECT_EQ(detail, "Internal error (reference " + reference + ")");
+    EXPECT_NE(detailOf(crashAny).get<std::string>(), detail); // each failure its own number
+    EXPECT_NE(log.find(reference + ": GET /crash failed: broken invariant"), std::string::npos)
+        << log;
 
     EXPECT_EQ(client.Get("/echo")->status, 200);
 }

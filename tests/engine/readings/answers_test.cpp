@@ -2,8 +2,10 @@
 // their flags follow the clock given.
 #include "astro/dates.h"
 #include "astro/ephemeris.h"
+#include "engine/astro/swetest_runner.h"
 #include "readings/readings.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -26,6 +28,29 @@ bool isPair(const ordered_json &v)
     return v.is_array() && v.size() == 2 && v[0].is_string() && v[1].is_string();
 }
 
+// Julian day (UT) of an Indian wall-clock time (UTC + 5:30).
+double istJd(const astro::LocalDate &date, int hour, int minute, int second = 0)
+{
+    return astro::jdFromUnix(static_cast<double>(astro::daysFromCivil(date) * 86400 + hour * 3600 +
+                                                 minute * 60 + second - 19800));
+}
+
+// Moon − Sun from swetest: the angle whose twelve-degree steps are the tithis.
+double elongation(double jd)
+{
+    const auto sunMoon = swetest::longitudes(jd, "01");
+    return std::fmod(sunMoon[1] - sunMoon[0] + 360.0, 360.0);
+}
+
+// An instant as the engine shows it in India: HH:MM, rounded to the minute.
+std::string istClock(double jd)
+{
+    const auto minutes = std::lround((astro::unixFromJd(jd) + 19800) / 60.0);
+    char text[8];
+    std::snprintf(text, sizeof text, "%02ld:%02ld", (minutes / 60) % 24, minutes % 60);
+    return text;
+}
+
 int countCurrent(const ordered_json &list)
 {
     int n = 0;
@@ -42,11 +67,8 @@ TEST(PanchangAnswer, HasEveryKeyTheDayScreenReads)
                             "moon_sign", "sun_sign"})
         EXPECT_TRUE(p.at(key).is_string()) << key;
     EXPECT_EQ(p["vara"], "Friday");
-    EXPECT_EQ(p["tithi"], "Amavasya upto 18:17, then Shukla Pratipada");
-    EXPECT_EQ(p["nakshatra"], "Swati upto 03:31, 2 Nov, then Vishakha");
     for (const char *key : {"abhijit", "pradosh", "rahu_kaal", "yamaganda", "gulika"})
         EXPECT_TRUE(isPair(p.at(key))) << key;
-    EXPECT_EQ(p["rahu_kaal"], ordered_json::array({"10:43", "12:05"}));
     EXPECT_TRUE(p.at("dur_muhurtam").is_string() || isPair(p.at("dur_muhurtam")));
     EXPECT_TRUE(p.at("varjyam").is_null() || isPair(p.at("varjyam")) ||
                 p.at("varjyam").is_string());
@@ -107,8 +129,35 @@ TEST(PanchangAnswer, HasEveryKeyTheDayScreenReads)
         EXPECT_TRUE(d.at("moon").is_string() && d.at("tnum").is_number_integer() &&
                     d.at("festivals").is_array());
     }
-    EXPECT_EQ(cal["days"][0]["tnum"], 30);  // Amavasya
-    EXPECT_EQ(cal["days"][14]["tnum"], 15); // Kartika Purnima on the 15th
+    EXPECT_EQ(cal["days"][0]["tnum"], 30); // Amavasya
+    // Kartika Purnima (Guru Nanak Jayanti) was kept on 15 November 2024; full moon 21:28 UT.
+    EXPECT_EQ(cal["days"][14]["tnum"], 15);
+}
+
+// The end times shown come from swetest: the new moon that ends Amavasya falls in the minute
+// shown (it is also the published new moon, 2024-11-01 12:47 UT), the Moon leaves Swati
+// (200° sidereal) in the minute shown, and Rahu Kaal is Friday's fourth eighth of swetest's
+// day from sunrise to sunset.
+TEST(PanchangAnswer, EndTimesAndRahuKaalMatchSwetest)
+{
+    const auto a = readings::panchangAnswer(ephemeris(), {2024, 11, 1}, kDelhi, Lang::En, kNow);
+    const auto &p = a.at("p");
+
+    const double newMoon = istJd({2024, 11, 1}, 18, 17);
+    EXPECT_GT(elongation(newMoon - 30 / 86400.0), 359.0);
+    EXPECT_LT(elongation(newMoon + 30 / 86400.0), 1.0);
+    EXPECT_EQ(p["tithi"], "Amavasya upto 18:17, then Shukla Pratipada");
+
+    const double swatiEnds = istJd({2024, 11, 2}, 3, 31);
+    EXPECT_LT(swetest::longitudes(swatiEnds - 30 / 86400.0, "1")[0], 200.0);
+    EXPECT_GE(swetest::longitudes(swatiEnds + 30 / 86400.0, "1")[0], 200.0);
+    EXPECT_EQ(p["nakshatra"], "Swati upto 03:31, 2 Nov, then Vishakha");
+
+    const auto sun = swetest::sunRiseSet(istJd({2024, 11, 1}, 0, 0), kDelhi.latitude,
+                                         kDelhi.longitude, "-disccenter -norefrac");
+    const double eighth = (sun.set - sun.rise) / 8;
+    EXPECT_EQ(p["rahu_kaal"], ordered_json::array({istClock(sun.rise + 3 * eighth),
+                                                   istClock(sun.rise + 4 * eighth)}));
 }
 
 TEST(PanchangAnswer, OtherDaysHaveNoRunningVerdictAndNoCurrentFlags)
@@ -161,8 +210,14 @@ TEST(KundliAnswer, ChartFactsDoshasAndDashas)
     const readings::BirthInput birth{"Asha", {1990, 1, 5}, 7, 5, kDelhi};
     const auto a = readings::kundliAnswer(ephemeris(), birth, Lang::En, kNow);
     const auto &k = a.at("k");
-    EXPECT_EQ(k["lagna_i"], 8);      // Dhanu rising at 07:05 in Delhi
-    EXPECT_EQ(k["moon_sign_i"], 11); // Moon in Meena
+    const double born = istJd({1990, 1, 5}, 7, 5);
+    const int rising =
+        static_cast<int>(swetest::ascendant(born, kDelhi.latitude, kDelhi.longitude) / 30);
+    const int moonSign = static_cast<int>(swetest::longitudes(born, "1")[0] / 30);
+    EXPECT_EQ(rising, 8);    // Dhanu rising at 07:05 in Delhi, by swetest
+    EXPECT_EQ(moonSign, 11); // Moon in Meena
+    EXPECT_EQ(k["lagna_i"], rising);
+    EXPECT_EQ(k["moon_sign_i"], moonSign);
     EXPECT_EQ(k["rashi_short"].size(), 12u);
     EXPECT_TRUE(k.at("lagna_deg").is_number());
     for (const char *key : {"lagna", "moon_sign", "sun_sign", "nakshatra"})

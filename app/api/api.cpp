@@ -7,6 +7,7 @@
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <exception>
 
@@ -184,7 +185,19 @@ Api::Api(QString baseUrl)
     _client->setCookieJar(new NoCookies);
 }
 
-Api::~Api() = default;
+Api::~Api()
+{
+    // Requests still in flight end as "closed" once this is gone, rather than never: their
+    // callers then finish and free what they hold. Ending them here would run the callers'
+    // code inside this destructor.
+    _life.reset();
+    QNetworkAccessManager *client = _client.release();
+    QTimer::singleShot(0, client, [client] {
+        for (QNetworkReply *reply : client->findChildren<QNetworkReply *>())
+            reply->abort();
+        client->deleteLater();
+    });
+}
 
 void Api::setLocalEngine(std::unique_ptr<LocalEngine> engine)
 {
@@ -286,18 +299,19 @@ QCoro::Task<Api::Answer> Api::_sendOnce(QUrl url, QByteArray accept, std::option
 
 QCoro::Task<Api::Answer> Api::_send(QUrl url, QByteArray accept, std::optional<QByteArray> body)
 {
+    const std::weak_ptr<int> life = _life;
     std::exception_ptr refused;
     try {
         auto first = _sendOnce(url, accept, body);
         co_return co_await first;
     } catch (const TransportError &error) {
-        if (!_engine || error.code() != QNetworkReply::ConnectionRefusedError)
+        // A request outlives its Api when the app closes: nothing of it is read then.
+        if (life.expired() || error.code() != QNetworkReply::ConnectionRefusedError || !_engine)
             throw;
         refused = std::current_exception();
     }
     // Nothing listens on the default port: start the bundled engine and ask once more.
     // The request never reached a server, so sending it again is safe.
-    const std::weak_ptr<int> life = _life;
     auto starting = _engine->ensureRunning();
     if (!co_await starting || life.expired())
         std::rethrow_exception(refused);

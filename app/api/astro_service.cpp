@@ -42,10 +42,12 @@ QString isoDay()
     return Clock::nowUtc().toUTC().addSecs(kIndiaOffsetSeconds).date().toString(Qt::ISODate);
 }
 
-ReadingCache::ReadingCache(PrefsStore &prefs) : _prefs(prefs) {}
+ReadingCache::ReadingCache(PrefsStore &prefs) : _prefs(prefs), _prefsLife(prefs.lifetime()) {}
 
 void ReadingCache::store(QString key, Json answer)
 {
+    if (_prefsLife.expired())
+        return;
     _pending.emplace_back(std::move(key), std::move(answer));
     if (!_draining)
         _drain(); // runs on by itself; whenIdle() waits for it
@@ -54,15 +56,16 @@ void ReadingCache::store(QString key, Json answer)
 QCoro::Task<> ReadingCache::_drain()
 {
     QPointer self(this);
-    const auto prefsLife = _prefs.lifetime();
     _draining = true;
     while (!_pending.empty()) {
         auto [key, answer] = std::move(_pending.front());
         _pending.pop_front();
         auto applying = _apply(std::move(key), std::move(answer));
         co_await applying;
-        if (!self || prefsLife.expired())
+        if (!self)
             co_return;
+        if (_prefsLife.expired())
+            _pending.clear(); // nowhere to keep them any more
     }
     _draining = false;
     emit idle();
@@ -71,7 +74,9 @@ QCoro::Task<> ReadingCache::_drain()
 QCoro::Task<> ReadingCache::_apply(QString key, Json answer)
 {
     QPointer self(this);
-    const auto prefsLife = _prefs.lifetime(); // the store can close before a late resume
+    const auto prefsLife = _prefsLife; // the store can close before a late resume
+    if (prefsLife.expired())
+        co_return;
     const QString indexKey = QString::fromLatin1(kIndexKey);
     const QString prefix = QString::fromLatin1(kEntryPrefix);
     try {
@@ -102,6 +107,8 @@ QCoro::Task<> ReadingCache::_apply(QString key, Json answer)
 
 QCoro::Task<std::optional<Json>> ReadingCache::load(QString key)
 {
+    if (_prefsLife.expired())
+        co_return std::nullopt; // the app has closed: there is no store to read
     try {
         auto reading = _prefs.getString(QString::fromLatin1(kEntryPrefix) + key);
         const auto text = co_await reading;

@@ -53,6 +53,9 @@ private:
     QCoro::Task<> _apply(QString key, Json answer);
 
     PrefsStore &_prefs;
+    // The cache can outlive the store (a reading finishing as the app closes); nothing
+    // reaches the store once it has gone.
+    std::weak_ptr<void> _prefsLife;
     std::deque<std::pair<QString, Json>> _pending;
     bool _draining = false;
 };

@@ -533,6 +533,37 @@ TEST_F(Service, StoresQueuedBackToBackAreAppliedInOrder)
     EXPECT_EQ(wait(service._load(QStringLiteral("k1"))), (Json{{"n", 10}}));
 }
 
+TEST(ServiceClosing, ReadingFinishingAfterTheStoreClosedNeitherSavesNorLoadsThroughIt)
+{
+    struct Case
+    {
+        const char *name;
+        int status;
+        bool answered; // else the server error, with no copy to fall back on
+    };
+    const Case cases[] = {{"answer to save", 200, true}, {"server error, copy to load", 500, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment env;
+        FakeServer server;
+        server.on("GET", "/api/v1/astro/meta", c.status, R"({"cities": ["Pune"]})")
+            .delay("GET", "/api/v1/astro/meta", std::chrono::milliseconds(200));
+        Api api(server.baseUrl());
+        auto prefs = env.makePrefs();
+        auto service = std::make_unique<AstroService>(api, *prefs);
+        auto pending = service->meta();
+        service.reset(); // the app closes while the reading is fetched: screens, then the store
+        prefs.reset();
+        // Under AddressSanitizer a use of the closed store fails here.
+        if (c.answered) {
+            const Reading reading = awaitTask(std::move(pending));
+            EXPECT_EQ(reading.data, Json::parse(R"({"cities": ["Pune"]})"));
+        } else {
+            EXPECT_THROW(awaitTask(std::move(pending)), ApiException);
+        }
+    }
+}
+
 TEST(IsoDay, IsTheIndianDateWhateverTheComputersZone)
 {
     const QByteArray savedZone = qgetenv("TZ");

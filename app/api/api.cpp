@@ -185,18 +185,22 @@ Api::Api(QString baseUrl)
     _client->setCookieJar(new NoCookies);
 }
 
+void closeLater(std::unique_ptr<QNetworkAccessManager> client)
+{
+    QNetworkAccessManager *released = client.release();
+    QTimer::singleShot(0, released, [released] {
+        for (QNetworkReply *reply : released->findChildren<QNetworkReply *>())
+            reply->abort();
+        released->deleteLater();
+    });
+}
+
 Api::~Api()
 {
     // Requests still in flight end as "closed" once this is gone, rather than never: their
-    // callers then finish and free what they hold. Ending them here would run the callers'
-    // code inside this destructor.
+    // callers then finish and free what they hold.
     _life.reset();
-    QNetworkAccessManager *client = _client.release();
-    QTimer::singleShot(0, client, [client] {
-        for (QNetworkReply *reply : client->findChildren<QNetworkReply *>())
-            reply->abort();
-        client->deleteLater();
-    });
+    closeLater(std::move(_client));
 }
 
 void Api::setLocalEngine(std::unique_ptr<LocalEngine> engine)
@@ -297,9 +301,45 @@ QCoro::Task<Api::Answer> Api::_sendOnce(QUrl url, QByteArray accept, std::option
     co_return Answer{status.toInt(), reply->readAll(), reply->rawHeader("Content-Type")};
 }
 
+QCoro::Task<bool> Api::_useEngine()
+{
+    const std::weak_ptr<int> life = _life;
+    auto finding = _engine->ensureRunning();
+    const QString found = co_await finding;
+    if (life.expired() || found.isEmpty())
+        co_return false;
+    _baseUrl = found;
+    _base = QUrl(found);
+    _engineFound = true;
+    co_return true;
+}
+
+QUrl Api::_rebased(QUrl url, const QUrl &from) const
+{
+    // Only addresses on the server we used to have move with it.
+    if (url.scheme() != from.scheme() || url.host() != from.host() ||
+        defaultPort(url) != defaultPort(from))
+        return url;
+    url.setHost(_base.host());
+    url.setPort(_base.port());
+    return url;
+}
+
 QCoro::Task<Api::Answer> Api::_send(QUrl url, QByteArray accept, std::optional<QByteArray> body)
 {
     const std::weak_ptr<int> life = _life;
+    if (_engine && !_engineFound) {
+        // The bundled engine is found, or started, before anything is sent to it.
+        const QUrl before = _base;
+        auto finding = _useEngine();
+        const bool found = co_await finding;
+        if (life.expired())
+            throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("closed"));
+        if (!found)
+            throw TransportError(QNetworkReply::ConnectionRefusedError,
+                                 QStringLiteral("The local engine could not be started."));
+        url = _rebased(url, before);
+    }
     std::exception_ptr refused;
     try {
         auto first = _sendOnce(url, accept, body);
@@ -310,12 +350,14 @@ QCoro::Task<Api::Answer> Api::_send(QUrl url, QByteArray accept, std::optional<Q
             throw;
         refused = std::current_exception();
     }
-    // Nothing listens on the default port: start the bundled engine and ask once more.
-    // The request never reached a server, so sending it again is safe.
-    auto starting = _engine->ensureRunning();
-    if (!co_await starting || life.expired())
+    // Our engine went away: find or start one again and ask once more. The request never
+    // reached a server, so sending it again is safe.
+    const QUrl before = _base;
+    _engineFound = false;
+    auto finding = _useEngine();
+    if (!co_await finding || life.expired())
         std::rethrow_exception(refused);
-    auto second = _sendOnce(url, accept, body);
+    auto second = _sendOnce(_rebased(url, before), accept, body);
     co_return co_await second;
 }
 

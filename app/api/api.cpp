@@ -253,14 +253,20 @@ std::vector<std::pair<QByteArray, QByteArray>> Api::_headers(const QUrl &target)
 
 Json Api::_decode(int status, const QByteArray &body)
 {
-    Json result = Json::object();
+    return _decodeAnswer(status, body).data;
+}
+
+Api::Decoded Api::_decodeAnswer(int status, const QByteArray &body)
+{
+    Decoded decoded{Json::object(), false};
     if (isStrictUtf8(body) && nestingWithin(body, kMaxAnswerDepth)) {
         Json parsed = Json::parse(body.begin(), body.end(), nullptr, false);
         if (parsed.is_object())
-            result = std::move(parsed);
+            decoded = {std::move(parsed), true};
     }
     if (status < 400)
-        return result;
+        return decoded;
+    const Json &result = decoded.data;
     QString message;
     if (const auto error = result.find("error"); error != result.end() && !error->is_null())
         message = jsonText(*error);
@@ -363,19 +369,31 @@ QCoro::Task<Api::Answer> Api::_send(QUrl url, QByteArray accept, std::optional<Q
 
 QCoro::Task<Json> Api::get(QString path, Query query)
 {
-    auto sending = _send(_uri(path, query), "application/json", std::nullopt);
-    const Answer answer = co_await sending;
-    co_return _decode(answer.status, answer.body);
+    auto getting = getDecoded(std::move(path), std::move(query));
+    co_return (co_await getting).data;
 }
 
 QCoro::Task<Json> Api::postJson(QString path, Json body)
+{
+    auto posting = postDecoded(std::move(path), std::move(body));
+    co_return (co_await posting).data;
+}
+
+QCoro::Task<Api::Decoded> Api::getDecoded(QString path, Query query)
+{
+    auto sending = _send(_uri(path, query), "application/json", std::nullopt);
+    const Answer answer = co_await sending;
+    co_return _decodeAnswer(answer.status, answer.body);
+}
+
+QCoro::Task<Api::Decoded> Api::postDecoded(QString path, Json body)
 {
     // Invalid UTF-8 in a text is replaced rather than failing the request.
     QByteArray text =
         QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));
     auto sending = _send(_uri(path), "application/json", std::move(text));
     const Answer answer = co_await sending;
-    co_return _decode(answer.status, answer.body);
+    co_return _decodeAnswer(answer.status, answer.body);
 }
 
 QCoro::Task<Download> Api::getBytes(QString path)

@@ -94,14 +94,25 @@ public:
 
     QString abs(const QString &path) const;
 
+    // An answer as get and postJson return it, and whether the body really was a JSON
+    // object: anything else (a captive portal's page) reads as {} but is no answer to keep.
+    struct Decoded
+    {
+        Json data;
+        bool wasObject = false;
+    };
+
     QCoro::Task<Json> get(QString path, Query query = {});
     QCoro::Task<Json> postJson(QString path, Json body);
+    QCoro::Task<Decoded> getDecoded(QString path, Query query = {});
+    QCoro::Task<Decoded> postDecoded(QString path, Json body);
     QCoro::Task<Download> getBytes(QString path);
 
     // The steps of every request, reachable so that tests and the fuzz target check them
     // without a server.
     // The answer rule of get and postJson: an object, or an ApiException for status >= 400.
     static Json _decode(int status, const QByteArray &body);
+    static Decoded _decodeAnswer(int status, const QByteArray &body);
     QUrl _uri(const QString &path, const Query &query = {}) const;
     // The headers for a request to `target`; the session cookie goes only to the server's
     // own origin, never to a full URL elsewhere that an answer happened to carry.

@@ -140,14 +140,15 @@ AstroService::AstroService(Api &api, PrefsStore &prefs)
 {
 }
 
-QCoro::Task<Reading> AstroService::_cached(QString key, QCoro::Task<Json> fetch)
+QCoro::Task<Reading> AstroService::_cached(QString key, QCoro::Task<Api::Decoded> fetch)
 {
     const auto cache = _cache; // the cache outlives this call even if the service does not
     std::exception_ptr serverError;
     try {
-        Json answer = co_await std::move(fetch);
-        cache->store(key, answer);
-        co_return Reading{std::move(answer), false};
+        Api::Decoded answer = co_await std::move(fetch);
+        if (answer.wasObject)
+            cache->store(key, answer.data);
+        co_return Reading{std::move(answer.data), false};
     } catch (const ApiException &error) {
         if (error.status() < 500)
             throw; // a refusal or an expired sign-in is never hidden behind a copy
@@ -179,67 +180,69 @@ QCoro::Task<Reading> AstroService::panchang(QString date, Place place)
     const Query query = Query{{QStringLiteral("d"), date}} + place.query() +
                         Query{{QStringLiteral("lang"), engineLang()}};
     return _cached(joinKey({QStringLiteral("panchang"), date, place.key()}),
-                   _api.get(kAstro + QStringLiteral("/panchang"), query));
+                   _api.getDecoded(kAstro + QStringLiteral("/panchang"), query));
 }
 
 QCoro::Task<Reading> AstroService::muhurta(QString activity, QString start, int days, QString city)
 {
-    return _cached(
-        joinKey({QStringLiteral("muhurta"), activity, start, number(days), city}),
-        _api.get(kAstro + QStringLiteral("/muhurta"), {{QStringLiteral("activity"), activity},
-                                                       {QStringLiteral("start"), start},
-                                                       {QStringLiteral("days"), number(days)},
-                                                       {QStringLiteral("city"), city}}));
+    return _cached(joinKey({QStringLiteral("muhurta"), activity, start, number(days), city}),
+                   _api.getDecoded(kAstro + QStringLiteral("/muhurta"),
+                                   {{QStringLiteral("activity"), activity},
+                                    {QStringLiteral("start"), start},
+                                    {QStringLiteral("days"), number(days)},
+                                    {QStringLiteral("city"), city}}));
 }
 
 QCoro::Task<Reading> AstroService::medini(QString date, QString city)
 {
     return _cached(joinKey({QStringLiteral("medini"), date, city}),
-                   _api.get(kAstro + QStringLiteral("/medini"),
-                            {{QStringLiteral("d"), date}, {QStringLiteral("city"), city}}));
+                   _api.getDecoded(kAstro + QStringLiteral("/medini"),
+                                   {{QStringLiteral("d"), date}, {QStringLiteral("city"), city}}));
 }
 
 QCoro::Task<Reading> AstroService::mediniYear(int year, QString city)
 {
     return _cached(
         joinKey({QStringLiteral("medini_year"), number(year), city}),
-        _api.get(kAstro + QStringLiteral("/medini/year"),
-                 {{QStringLiteral("year"), number(year)}, {QStringLiteral("city"), city}}));
+        _api.getDecoded(kAstro + QStringLiteral("/medini/year"),
+                        {{QStringLiteral("year"), number(year)}, {QStringLiteral("city"), city}}));
 }
 
 QCoro::Task<Reading> AstroService::horoscope(QString period)
 {
     const QString lang = engineLang();
-    return _cached(joinKey({QStringLiteral("horoscope"), period, lang, isoDay()}),
-                   _api.get(kAstro + QStringLiteral("/horoscope"),
-                            {{QStringLiteral("period"), period}, {QStringLiteral("lang"), lang}}));
+    return _cached(
+        joinKey({QStringLiteral("horoscope"), period, lang, isoDay()}),
+        _api.getDecoded(kAstro + QStringLiteral("/horoscope"),
+                        {{QStringLiteral("period"), period}, {QStringLiteral("lang"), lang}}));
 }
 
 QCoro::Task<Reading> AstroService::kundli(Person person)
 {
     const QString lang = engineLang();
     return _cached(joinKey({QStringLiteral("kundli"), person.key(), lang}),
-                   _api.postJson(kAstro + QStringLiteral("/kundli"), person.body(lang)));
+                   _api.postDecoded(kAstro + QStringLiteral("/kundli"), person.body(lang)));
 }
 
 QCoro::Task<Reading> AstroService::report(QString kind, Person person)
 {
     const QString lang = engineLang();
     return _cached(joinKey({QStringLiteral("report"), kind, person.key(), lang, isoDay()}),
-                   _api.postJson(kAstro + QStringLiteral("/report/") + kind, person.body(lang)));
+                   _api.postDecoded(kAstro + QStringLiteral("/report/") + kind, person.body(lang)));
 }
 
 QCoro::Task<Reading> AstroService::deepReport(Person person)
 {
     return _cached(
         joinKey({QStringLiteral("deep"), person.key(), person.name, isoDay()}),
-        _api.postJson(kAstro + QStringLiteral("/deep-report"), person.body(engineLang())));
+        _api.postDecoded(kAstro + QStringLiteral("/deep-report"), person.body(engineLang())));
 }
 
 QCoro::Task<Reading> AstroService::remedies(Person person)
 {
-    return _cached(joinKey({QStringLiteral("remedies"), person.key(), person.name}),
-                   _api.postJson(kAstro + QStringLiteral("/remedies"), person.body(engineLang())));
+    return _cached(
+        joinKey({QStringLiteral("remedies"), person.key(), person.name}),
+        _api.postDecoded(kAstro + QStringLiteral("/remedies"), person.body(engineLang())));
 }
 
 QCoro::Task<Reading> AstroService::varshaphal(Person person, int year)
@@ -248,7 +251,7 @@ QCoro::Task<Reading> AstroService::varshaphal(Person person, int year)
     Json body = person.body(lang);
     body["year"] = year;
     return _cached(joinKey({QStringLiteral("varshaphal"), person.key(), number(year), lang}),
-                   _api.postJson(kAstro + QStringLiteral("/varshaphal"), std::move(body)));
+                   _api.postDecoded(kAstro + QStringLiteral("/varshaphal"), std::move(body)));
 }
 
 QCoro::Task<Reading> AstroService::milan(Person a, Person b)
@@ -257,13 +260,13 @@ QCoro::Task<Reading> AstroService::milan(Person a, Person b)
     // The key leaves out the language: a pair read in Hindi is still found offline in
     // English.
     return _cached(joinKey({QStringLiteral("milan"), a.key(), b.key()}),
-                   _api.postJson(kAstro + QStringLiteral("/milan"),
-                                 Json{{"a", a.body(lang)}, {"b", b.body(lang)}}));
+                   _api.postDecoded(kAstro + QStringLiteral("/milan"),
+                                    Json{{"a", a.body(lang)}, {"b", b.body(lang)}}));
 }
 
 QCoro::Task<Reading> AstroService::meta()
 {
-    return _cached(QStringLiteral("meta"), _api.get(kAstro + QStringLiteral("/meta")));
+    return _cached(QStringLiteral("meta"), _api.getDecoded(kAstro + QStringLiteral("/meta")));
 }
 
 QCoro::Task<Json> AstroService::account()

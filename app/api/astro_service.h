@@ -113,7 +113,8 @@ public:
     QCoro::Task<QByteArray> pdf(QString url);
 
     // Server first; on a server error (>= 500) or no connection, the saved copy.
-    QCoro::Task<Reading> _cached(QString key, QCoro::Task<Json> fetch);
+    // An answer that was not a JSON object is shown (as {}) but never saved over a copy.
+    QCoro::Task<Reading> _cached(QString key, QCoro::Task<Api::Decoded> fetch);
     void _store(QString key, Json answer);
     QCoro::Task<std::optional<Json>> _load(QString key);
 

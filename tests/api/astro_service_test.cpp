@@ -439,6 +439,36 @@ TEST_F(Service, ServerErrorsAndLostConnectionsFallBackToTheCopyButRefusalsDoNot)
     server.setReachable(true);
 }
 
+TEST_F(Service, AnswerThatIsNotAnObjectIsShownEmptyButNeverReplacesTheCopy)
+{
+    const Json good = Json::parse(R"({"cities": ["Pune"]})");
+    server.on("GET", "/api/v1/astro/meta", 200, good.dump());
+    wait(service.meta());
+    settle();
+
+    const std::pair<const char *, FakeAnswer> cases[] = {
+        {"a captive portal's page", {200, "<html>Sign in to the Wi-Fi</html>", "text/html"}},
+        {"a JSON list", {200, "[1, 2]"}},
+        {"a bare text", {200, "\"ok\""}},
+        {"an empty body", {204, "", ""}},
+        {"invalid UTF-8", {200, "{\"a\": \"\xff\"}"}},
+    };
+    for (const auto &[name, answer] : cases) {
+        SCOPED_TRACE(name);
+        server.on("GET", "/api/v1/astro/meta", answer);
+        const Reading reading = wait(service.meta());
+        EXPECT_EQ(reading.data, Json::object()); // shown as before
+        EXPECT_FALSE(reading.offline);
+        settle();
+        EXPECT_EQ(wait(service._load(QStringLiteral("meta"))), good);
+    }
+    // A real object still replaces it.
+    server.on("GET", "/api/v1/astro/meta", 200, R"({"cities": []})");
+    wait(service.meta());
+    settle();
+    EXPECT_EQ(wait(service._load(QStringLiteral("meta"))), Json::parse(R"({"cities": []})"));
+}
+
 TEST_F(Service, WithoutACopyTheServerErrorOrCouldNotReachIsRaised)
 {
     server.on("POST", "/api/v1/astro/kundli", 503, R"({"detail": "Try later."})");
@@ -541,7 +571,8 @@ TEST(ServiceClosing, ReadingFinishingAfterTheStoreClosedNeitherSavesNorLoadsThro
         int status;
         bool answered; // else the server error, with no copy to fall back on
     };
-    const Case cases[] = {{"answer to save", 200, true}, {"server error, copy to load", 500, false}};
+    const Case cases[] = {{"answer to save", 200, true},
+                          {"server error, copy to load", 500, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TestEnvironment env;

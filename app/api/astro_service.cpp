@@ -140,7 +140,8 @@ AstroService::AstroService(Api &api, PrefsStore &prefs)
 {
 }
 
-QCoro::Task<Reading> AstroService::_cached(QString key, QCoro::Task<Api::Decoded> fetch)
+QCoro::Task<Reading> AstroService::_cached(QString key, QCoro::Task<Api::Decoded> fetch,
+                                           QString lang)
 {
     const auto cache = _cache; // the cache outlives this call even if the service does not
     std::exception_ptr serverError;
@@ -148,7 +149,7 @@ QCoro::Task<Reading> AstroService::_cached(QString key, QCoro::Task<Api::Decoded
         Api::Decoded answer = co_await std::move(fetch);
         if (answer.wasObject)
             cache->store(key, answer.data);
-        co_return Reading{std::move(answer.data), false};
+        co_return Reading{std::move(answer.data), false, lang};
     } catch (const ApiException &error) {
         if (error.status() < 500)
             throw; // a refusal or an expired sign-in is never hidden behind a copy
@@ -159,7 +160,7 @@ QCoro::Task<Reading> AstroService::_cached(QString key, QCoro::Task<Api::Decoded
     auto loading = cache->load(key);
     auto copy = co_await loading;
     if (copy)
-        co_return Reading{std::move(*copy), true};
+        co_return Reading{std::move(*copy), true, lang};
     if (serverError)
         std::rethrow_exception(serverError);
     throw ApiException(0, QString::fromUtf8(kNoConnectionText));
@@ -177,10 +178,11 @@ QCoro::Task<std::optional<Json>> AstroService::_load(QString key)
 
 QCoro::Task<Reading> AstroService::panchang(QString date, Place place)
 {
-    const Query query = Query{{QStringLiteral("d"), date}} + place.query() +
-                        Query{{QStringLiteral("lang"), engineLang()}};
+    const QString lang = engineLang();
+    const Query query =
+        Query{{QStringLiteral("d"), date}} + place.query() + Query{{QStringLiteral("lang"), lang}};
     return _cached(joinKey({QStringLiteral("panchang"), date, place.key()}),
-                   _api.getDecoded(kAstro + QStringLiteral("/panchang"), query));
+                   _api.getDecoded(kAstro + QStringLiteral("/panchang"), query), lang);
 }
 
 QCoro::Task<Reading> AstroService::muhurta(QString activity, QString start, int days, QString city)
@@ -214,35 +216,38 @@ QCoro::Task<Reading> AstroService::horoscope(QString period)
     return _cached(
         joinKey({QStringLiteral("horoscope"), period, lang, isoDay()}),
         _api.getDecoded(kAstro + QStringLiteral("/horoscope"),
-                        {{QStringLiteral("period"), period}, {QStringLiteral("lang"), lang}}));
+                        {{QStringLiteral("period"), period}, {QStringLiteral("lang"), lang}}),
+        lang);
 }
 
 QCoro::Task<Reading> AstroService::kundli(Person person)
 {
     const QString lang = engineLang();
     return _cached(joinKey({QStringLiteral("kundli"), person.key(), lang}),
-                   _api.postDecoded(kAstro + QStringLiteral("/kundli"), person.body(lang)));
+                   _api.postDecoded(kAstro + QStringLiteral("/kundli"), person.body(lang)), lang);
 }
 
 QCoro::Task<Reading> AstroService::report(QString kind, Person person)
 {
     const QString lang = engineLang();
     return _cached(joinKey({QStringLiteral("report"), kind, person.key(), lang, isoDay()}),
-                   _api.postDecoded(kAstro + QStringLiteral("/report/") + kind, person.body(lang)));
+                   _api.postDecoded(kAstro + QStringLiteral("/report/") + kind, person.body(lang)),
+                   lang);
 }
 
 QCoro::Task<Reading> AstroService::deepReport(Person person)
 {
-    return _cached(
-        joinKey({QStringLiteral("deep"), person.key(), person.name, isoDay()}),
-        _api.postDecoded(kAstro + QStringLiteral("/deep-report"), person.body(engineLang())));
+    const QString lang = engineLang();
+    return _cached(joinKey({QStringLiteral("deep"), person.key(), person.name, isoDay()}),
+                   _api.postDecoded(kAstro + QStringLiteral("/deep-report"), person.body(lang)),
+                   lang);
 }
 
 QCoro::Task<Reading> AstroService::remedies(Person person)
 {
-    return _cached(
-        joinKey({QStringLiteral("remedies"), person.key(), person.name}),
-        _api.postDecoded(kAstro + QStringLiteral("/remedies"), person.body(engineLang())));
+    const QString lang = engineLang();
+    return _cached(joinKey({QStringLiteral("remedies"), person.key(), person.name}),
+                   _api.postDecoded(kAstro + QStringLiteral("/remedies"), person.body(lang)), lang);
 }
 
 QCoro::Task<Reading> AstroService::varshaphal(Person person, int year)
@@ -251,7 +256,7 @@ QCoro::Task<Reading> AstroService::varshaphal(Person person, int year)
     Json body = person.body(lang);
     body["year"] = year;
     return _cached(joinKey({QStringLiteral("varshaphal"), person.key(), number(year), lang}),
-                   _api.postDecoded(kAstro + QStringLiteral("/varshaphal"), std::move(body)));
+                   _api.postDecoded(kAstro + QStringLiteral("/varshaphal"), std::move(body)), lang);
 }
 
 QCoro::Task<Reading> AstroService::milan(Person a, Person b)
@@ -261,7 +266,8 @@ QCoro::Task<Reading> AstroService::milan(Person a, Person b)
     // English.
     return _cached(joinKey({QStringLiteral("milan"), a.key(), b.key()}),
                    _api.postDecoded(kAstro + QStringLiteral("/milan"),
-                                    Json{{"a", a.body(lang)}, {"b", b.body(lang)}}));
+                                    Json{{"a", a.body(lang)}, {"b", b.body(lang)}}),
+                   lang);
 }
 
 QCoro::Task<Reading> AstroService::meta()

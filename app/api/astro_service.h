@@ -21,6 +21,8 @@ struct Reading
 {
     Json data;
     bool offline = false;
+    // The server language the request carried; empty when the answer does not depend on it.
+    QString lang = {};
 };
 
 // The last answer of every reading, kept in the preferences store:
@@ -114,7 +116,7 @@ public:
 
     // Server first; on a server error (>= 500) or no connection, the saved copy.
     // An answer that was not a JSON object is shown (as {}) but never saved over a copy.
-    QCoro::Task<Reading> _cached(QString key, QCoro::Task<Api::Decoded> fetch);
+    QCoro::Task<Reading> _cached(QString key, QCoro::Task<Api::Decoded> fetch, QString lang = {});
     void _store(QString key, Json answer);
     QCoro::Task<std::optional<Json>> _load(QString key);
 

@@ -384,10 +384,13 @@ TEST_F(Service, HindiInterfaceAsksForHindi)
     wait(setLang(QStringLiteral("hi")));
     server.on("POST", "/api/v1/astro/kundli", 200, "{}");
     server.on("GET", "/api/v1/astro/horoscope", 200, "{}");
-    wait(service.kundli(kAsha));
+    server.on("GET", "/api/v1/astro/meta", 200, "{}");
+    // Each reading says which server language it was asked in, so views can ask again.
+    EXPECT_EQ(wait(service.kundli(kAsha)).lang, "hi");
     EXPECT_EQ(Json::parse(server.lastRequest().body)["lang"], "hi");
-    wait(service.horoscope("daily"));
+    EXPECT_EQ(wait(service.horoscope("daily")).lang, "hi");
     EXPECT_EQ(server.lastRequest().param("lang"), "hi");
+    EXPECT_EQ(wait(service.meta()).lang, ""); // asked without a language
     settle();
     EXPECT_TRUE(index().contains("kundli|1990-01-01|12:00|New Delhi|hi"));
 }

@@ -94,6 +94,11 @@ ServerSetting startupServerSetting()
     return serverSetting();
 }
 
+void forgetStartupServerSetting()
+{
+    startupSetting().reset();
+}
+
 LocalEngine::LocalEngine(QString program, int defaultPort)
     : _program(std::move(program)), _defaultPort(defaultPort),
       _network(std::make_unique<QNetworkAccessManager>())

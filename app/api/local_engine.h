@@ -27,6 +27,8 @@ QString settingsPath();
 QCoro::Task<> loadServerSetting();
 // What loadServerSetting() found; read now when it has not run (tests build the app directly).
 ServerSetting startupServerSetting();
+// Forgets what loadServerSetting() found (tests).
+void forgetStartupServerSetting();
 
 // The bundled rader-engine. An engine already answering on the default port is used only
 // when it names itself rader-engine of this build's version (a second app window, a

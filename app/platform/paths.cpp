@@ -14,11 +14,16 @@ namespace Paths {
 
 QString appData()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (dir.isEmpty())
-        dir = QDir(QDir::homePath()).filePath(QStringLiteral(".rader"));
-    QDir().mkpath(dir);
-    return dir;
+    // Found and made once, by the entry asking for the preferences file before the window
+    // shows; every later call is a copy, with no disk access on the UI thread.
+    static const QString found = [] {
+        QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        if (dir.isEmpty())
+            dir = QDir(QDir::homePath()).filePath(QStringLiteral(".rader"));
+        QDir().mkpath(dir);
+        return dir;
+    }();
+    return found;
 }
 
 QString downloads()

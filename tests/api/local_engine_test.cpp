@@ -237,4 +237,19 @@ TEST(ServerSetting, EnvironmentThenSettingsFileThenTheLocalEngine)
     QFile::remove(settingsPath());
 }
 
+TEST(ServerSetting, StartupReadsTheSettingsFileOnceBeforeTheWindow)
+{
+    const EnvGuard unset("RADER_SERVER_URL", std::nullopt);
+    QFile file(settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"server_url": "https://first.example"})");
+    file.close();
+    awaitTask(loadServerSetting());
+    ASSERT_TRUE(QFile::remove(settingsPath()));
+    // Building the shell asks again: the answer comes from memory, not from the disk.
+    EXPECT_EQ(startupServerSetting().baseUrl, "https://first.example");
+    forgetStartupServerSetting();
+    EXPECT_TRUE(startupServerSetting().isDefault);
+}
+
 } // namespace

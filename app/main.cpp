@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include "api/local_engine.h"
 #include "i18n/i18n.h"
 #include "platform/prefs_store.h"
 #include "platform/secret_store.h"
@@ -358,6 +359,8 @@ QCoro::Task<> startApp(QPointer<QWidget> host, std::unique_ptr<PrefsStore> prefs
                        void (*ready)(void *), void *readyContext)
 {
     co_await initI18n(prefs.get());
+    auto findingServer = loadServerSetting(); // off the UI thread, before the shell needs it
+    co_await findingServer;
     if (!host)
         co_return;
     auto *app = new AstroApp(std::move(prefs), std::make_unique<KeychainSecretStore>(), host);

@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -21,6 +22,12 @@ QString appData()
         if (dir.isEmpty())
             dir = QDir(QDir::homePath()).filePath(QStringLiteral(".rader"));
         QDir().mkpath(dir);
+#ifndef _WIN32
+        // Birth details are kept here: only the user may list or read them. (A Windows
+        // profile folder is private already.)
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ExeOwner);
+#endif
         return dir;
     }();
     return found;

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/prefs_store.h"
 #include "support/await.h"
+#include "support/env_guard.h"
 #include "support/fake_server.h"
 #include "support/qt_printers.h"
 #include "support/test_app.h"
@@ -600,8 +601,7 @@ TEST(ServiceClosing, ReadingFinishingAfterTheStoreClosedNeitherSavesNorLoadsThro
 
 TEST(IsoDay, IsTheIndianDateWhateverTheComputersZone)
 {
-    const QByteArray savedZone = qgetenv("TZ");
-    qputenv("TZ", "America/Los_Angeles");
+    const EnvGuard zone("TZ", "America/Los_Angeles");
     const std::pair<QDateTime, QString> cases[] = {
         {QDateTime(QDate(2024, 3, 1), QTime(20, 0), Qt::UTC), "2024-03-02"},
         {QDateTime(QDate(2024, 3, 1), QTime(18, 29, 59), Qt::UTC), "2024-03-01"},
@@ -616,10 +616,6 @@ TEST(IsoDay, IsTheIndianDateWhateverTheComputersZone)
         EXPECT_EQ(isoDay(), day) << now.toString(Qt::ISODate).toStdString();
     }
     Clock::setForTests(std::nullopt);
-    if (savedZone.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", savedZone);
 }
 
 TEST_F(Service, PdfUrlCarriesTheBirthDetailsAndOnlyThePlaceFieldsItHas)

@@ -18,7 +18,7 @@ AppContext::~AppContext() = default;
 Api &AppContext::api()
 {
     if (!_api) {
-        const ServerSetting server = serverSetting();
+        const ServerSetting server = startupServerSetting();
         _api = std::make_unique<Api>(server.baseUrl);
         if (server.isDefault)
             _api->setLocalEngine(std::make_unique<LocalEngine>(LocalEngine::bundledProgram(),

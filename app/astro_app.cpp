@@ -49,6 +49,11 @@ void AstroApp::start()
 {
     // None of these blocks the first frame; each swallows its own failures.
     _context->session().init();
+    connect(&_context->people(), &People::storedListUnreadable, _messages, [this] {
+        _messages->showMessage(
+            t("Your saved people could not be read. A copy was kept on this device."),
+            2 * MessageBar::kDefaultMs);
+    });
     _context->people().load();
     loadCities(_context->service());
 }

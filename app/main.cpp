@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include "api/local_engine.h"
 #include "astro_app.h"
 #include "i18n/i18n.h"
 #include "platform/prefs_store.h"
@@ -17,6 +18,8 @@ QCoro::Task<> startApp(QPointer<QWidget> host, std::unique_ptr<PrefsStore> prefs
                        void (*ready)(void *), void *readyContext)
 {
     co_await initI18n(prefs.get());
+    auto findingServer = loadServerSetting(); // off the UI thread, before the shell needs it
+    co_await findingServer;
     if (!host)
         co_return;
     auto *app = new AstroApp(std::move(prefs), std::make_unique<KeychainSecretStore>(), host);

@@ -7,6 +7,7 @@
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <exception>
 
@@ -184,7 +185,23 @@ Api::Api(QString baseUrl)
     _client->setCookieJar(new NoCookies);
 }
 
-Api::~Api() = default;
+void closeLater(std::unique_ptr<QNetworkAccessManager> client)
+{
+    QNetworkAccessManager *released = client.release();
+    QTimer::singleShot(0, released, [released] {
+        for (QNetworkReply *reply : released->findChildren<QNetworkReply *>())
+            reply->abort();
+        released->deleteLater();
+    });
+}
+
+Api::~Api()
+{
+    // Requests still in flight end as "closed" once this is gone, rather than never: their
+    // callers then finish and free what they hold.
+    _life.reset();
+    closeLater(std::move(_client));
+}
 
 void Api::setLocalEngine(std::unique_ptr<LocalEngine> engine)
 {
@@ -236,14 +253,20 @@ std::vector<std::pair<QByteArray, QByteArray>> Api::_headers(const QUrl &target)
 
 Json Api::_decode(int status, const QByteArray &body)
 {
-    Json result = Json::object();
+    return _decodeAnswer(status, body).data;
+}
+
+Api::Decoded Api::_decodeAnswer(int status, const QByteArray &body)
+{
+    Decoded decoded{Json::object(), false};
     if (isStrictUtf8(body) && nestingWithin(body, kMaxAnswerDepth)) {
         Json parsed = Json::parse(body.begin(), body.end(), nullptr, false);
         if (parsed.is_object())
-            result = std::move(parsed);
+            decoded = {std::move(parsed), true};
     }
     if (status < 400)
-        return result;
+        return decoded;
+    const Json &result = decoded.data;
     QString message;
     if (const auto error = result.find("error"); error != result.end() && !error->is_null())
         message = jsonText(*error);
@@ -284,42 +307,93 @@ QCoro::Task<Api::Answer> Api::_sendOnce(QUrl url, QByteArray accept, std::option
     co_return Answer{status.toInt(), reply->readAll(), reply->rawHeader("Content-Type")};
 }
 
+QCoro::Task<bool> Api::_useEngine()
+{
+    const std::weak_ptr<int> life = _life;
+    auto finding = _engine->ensureRunning();
+    const QString found = co_await finding;
+    if (life.expired() || found.isEmpty())
+        co_return false;
+    _baseUrl = found;
+    _base = QUrl(found);
+    _engineFound = true;
+    co_return true;
+}
+
+QUrl Api::_rebased(QUrl url, const QUrl &from) const
+{
+    // Only addresses on the server we used to have move with it.
+    if (url.scheme() != from.scheme() || url.host() != from.host() ||
+        defaultPort(url) != defaultPort(from))
+        return url;
+    url.setHost(_base.host());
+    url.setPort(_base.port());
+    return url;
+}
+
 QCoro::Task<Api::Answer> Api::_send(QUrl url, QByteArray accept, std::optional<QByteArray> body)
 {
+    const std::weak_ptr<int> life = _life;
+    if (_engine && !_engineFound) {
+        // The bundled engine is found, or started, before anything is sent to it.
+        const QUrl before = _base;
+        auto finding = _useEngine();
+        const bool found = co_await finding;
+        if (life.expired())
+            throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("closed"));
+        if (!found)
+            throw TransportError(QNetworkReply::ConnectionRefusedError,
+                                 QStringLiteral("The local engine could not be started."));
+        url = _rebased(url, before);
+    }
     std::exception_ptr refused;
     try {
         auto first = _sendOnce(url, accept, body);
         co_return co_await first;
     } catch (const TransportError &error) {
-        if (!_engine || error.code() != QNetworkReply::ConnectionRefusedError)
+        // A request outlives its Api when the app closes: nothing of it is read then.
+        if (life.expired() || error.code() != QNetworkReply::ConnectionRefusedError || !_engine)
             throw;
         refused = std::current_exception();
     }
-    // Nothing listens on the default port: start the bundled engine and ask once more.
-    // The request never reached a server, so sending it again is safe.
-    const std::weak_ptr<int> life = _life;
-    auto starting = _engine->ensureRunning();
-    if (!co_await starting || life.expired())
+    // Our engine went away: find or start one again and ask once more. The request never
+    // reached a server, so sending it again is safe.
+    const QUrl before = _base;
+    _engineFound = false;
+    auto finding = _useEngine();
+    if (!co_await finding || life.expired())
         std::rethrow_exception(refused);
-    auto second = _sendOnce(url, accept, body);
+    auto second = _sendOnce(_rebased(url, before), accept, body);
     co_return co_await second;
 }
 
 QCoro::Task<Json> Api::get(QString path, Query query)
 {
-    auto sending = _send(_uri(path, query), "application/json", std::nullopt);
-    const Answer answer = co_await sending;
-    co_return _decode(answer.status, answer.body);
+    auto getting = getDecoded(std::move(path), std::move(query));
+    co_return (co_await getting).data;
 }
 
 QCoro::Task<Json> Api::postJson(QString path, Json body)
+{
+    auto posting = postDecoded(std::move(path), std::move(body));
+    co_return (co_await posting).data;
+}
+
+QCoro::Task<Api::Decoded> Api::getDecoded(QString path, Query query)
+{
+    auto sending = _send(_uri(path, query), "application/json", std::nullopt);
+    const Answer answer = co_await sending;
+    co_return _decodeAnswer(answer.status, answer.body);
+}
+
+QCoro::Task<Api::Decoded> Api::postDecoded(QString path, Json body)
 {
     // Invalid UTF-8 in a text is replaced rather than failing the request.
     QByteArray text =
         QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));
     auto sending = _send(_uri(path), "application/json", std::move(text));
     const Answer answer = co_await sending;
-    co_return _decode(answer.status, answer.body);
+    co_return _decodeAnswer(answer.status, answer.body);
 }
 
 QCoro::Task<Download> Api::getBytes(QString path)

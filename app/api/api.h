@@ -66,6 +66,10 @@ inline constexpr int kMaxAnswerDepth = 512;
 // U+10FFFF).
 bool isStrictUtf8(const QByteArray &bytes);
 
+// Ends the requests still in flight on `client` as cancelled once control is back in the
+// event loop, then deletes it: their callers finish then, never inside a destructor.
+void closeLater(std::unique_ptr<QNetworkAccessManager> client);
+
 // The one way to the astrology server: full URLs under the base URL, the session cookie,
 // and every answer turned into a JSON object or an ApiException.
 class Api
@@ -84,19 +88,31 @@ public:
     void setToken(std::optional<QString> token) { _token = std::move(token); }
     // Stalls longer than this without a byte end the request as a transport failure.
     void setTransferTimeout(int milliseconds) { _transferTimeoutMs = milliseconds; }
-    // The bundled engine, started when the default server does not answer.
+    // The bundled engine: found or started before the first request, and again when it
+    // stops answering; the base URL then becomes the engine's.
     void setLocalEngine(std::unique_ptr<LocalEngine> engine);
 
     QString abs(const QString &path) const;
 
+    // An answer as get and postJson return it, and whether the body really was a JSON
+    // object: anything else (a captive portal's page) reads as {} but is no answer to keep.
+    struct Decoded
+    {
+        Json data;
+        bool wasObject = false;
+    };
+
     QCoro::Task<Json> get(QString path, Query query = {});
     QCoro::Task<Json> postJson(QString path, Json body);
+    QCoro::Task<Decoded> getDecoded(QString path, Query query = {});
+    QCoro::Task<Decoded> postDecoded(QString path, Json body);
     QCoro::Task<Download> getBytes(QString path);
 
     // The steps of every request, reachable so that tests and the fuzz target check them
     // without a server.
     // The answer rule of get and postJson: an object, or an ApiException for status >= 400.
     static Json _decode(int status, const QByteArray &body);
+    static Decoded _decodeAnswer(int status, const QByteArray &body);
     QUrl _uri(const QString &path, const Query &query = {}) const;
     // The headers for a request to `target`; the session cookie goes only to the server's
     // own origin, never to a full URL elsewhere that an answer happened to carry.
@@ -112,6 +128,8 @@ private:
     QCoro::Task<Answer> _send(QUrl url, QByteArray accept, std::optional<QByteArray> body);
     QCoro::Task<Answer> _sendOnce(QUrl url, QByteArray accept, std::optional<QByteArray> body);
     bool _sameOrigin(const QUrl &target) const;
+    QCoro::Task<bool> _useEngine();
+    QUrl _rebased(QUrl url, const QUrl &from) const;
 
     QString _baseUrl;
     QUrl _base;
@@ -119,5 +137,6 @@ private:
     int _transferTimeoutMs = kDefaultTransferTimeoutMs;
     std::unique_ptr<QNetworkAccessManager> _client;
     std::unique_ptr<LocalEngine> _engine;
+    bool _engineFound = false;
     std::shared_ptr<int> _life = std::make_shared<int>(0); // expires with this object
 };

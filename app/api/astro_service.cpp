@@ -42,10 +42,12 @@ QString isoDay()
     return Clock::nowUtc().toUTC().addSecs(kIndiaOffsetSeconds).date().toString(Qt::ISODate);
 }
 
-ReadingCache::ReadingCache(PrefsStore &prefs) : _prefs(prefs) {}
+ReadingCache::ReadingCache(PrefsStore &prefs) : _prefs(prefs), _prefsLife(prefs.lifetime()) {}
 
 void ReadingCache::store(QString key, Json answer)
 {
+    if (_prefsLife.expired())
+        return;
     _pending.emplace_back(std::move(key), std::move(answer));
     if (!_draining)
         _drain(); // runs on by itself; whenIdle() waits for it
@@ -54,15 +56,16 @@ void ReadingCache::store(QString key, Json answer)
 QCoro::Task<> ReadingCache::_drain()
 {
     QPointer self(this);
-    const auto prefsLife = _prefs.lifetime();
     _draining = true;
     while (!_pending.empty()) {
         auto [key, answer] = std::move(_pending.front());
         _pending.pop_front();
         auto applying = _apply(std::move(key), std::move(answer));
         co_await applying;
-        if (!self || prefsLife.expired())
+        if (!self)
             co_return;
+        if (_prefsLife.expired())
+            _pending.clear(); // nowhere to keep them any more
     }
     _draining = false;
     emit idle();
@@ -71,7 +74,9 @@ QCoro::Task<> ReadingCache::_drain()
 QCoro::Task<> ReadingCache::_apply(QString key, Json answer)
 {
     QPointer self(this);
-    const auto prefsLife = _prefs.lifetime(); // the store can close before a late resume
+    const auto prefsLife = _prefsLife; // the store can close before a late resume
+    if (prefsLife.expired())
+        co_return;
     const QString indexKey = QString::fromLatin1(kIndexKey);
     const QString prefix = QString::fromLatin1(kEntryPrefix);
     try {
@@ -102,6 +107,8 @@ QCoro::Task<> ReadingCache::_apply(QString key, Json answer)
 
 QCoro::Task<std::optional<Json>> ReadingCache::load(QString key)
 {
+    if (_prefsLife.expired())
+        co_return std::nullopt; // the app has closed: there is no store to read
     try {
         auto reading = _prefs.getString(QString::fromLatin1(kEntryPrefix) + key);
         const auto text = co_await reading;
@@ -133,14 +140,16 @@ AstroService::AstroService(Api &api, PrefsStore &prefs)
 {
 }
 
-QCoro::Task<Reading> AstroService::_cached(QString key, QCoro::Task<Json> fetch)
+QCoro::Task<Reading> AstroService::_cached(QString key, QCoro::Task<Api::Decoded> fetch,
+                                           QString lang)
 {
     const auto cache = _cache; // the cache outlives this call even if the service does not
     std::exception_ptr serverError;
     try {
-        Json answer = co_await std::move(fetch);
-        cache->store(key, answer);
-        co_return Reading{std::move(answer), false};
+        Api::Decoded answer = co_await std::move(fetch);
+        if (answer.wasObject)
+            cache->store(key, answer.data);
+        co_return Reading{std::move(answer.data), false, lang};
     } catch (const ApiException &error) {
         if (error.status() < 500)
             throw; // a refusal or an expired sign-in is never hidden behind a copy
@@ -151,7 +160,7 @@ QCoro::Task<Reading> AstroService::_cached(QString key, QCoro::Task<Json> fetch)
     auto loading = cache->load(key);
     auto copy = co_await loading;
     if (copy)
-        co_return Reading{std::move(*copy), true};
+        co_return Reading{std::move(*copy), true, lang};
     if (serverError)
         std::rethrow_exception(serverError);
     throw ApiException(0, QString::fromUtf8(kNoConnectionText));
@@ -169,70 +178,76 @@ QCoro::Task<std::optional<Json>> AstroService::_load(QString key)
 
 QCoro::Task<Reading> AstroService::panchang(QString date, Place place)
 {
-    const Query query = Query{{QStringLiteral("d"), date}} + place.query() +
-                        Query{{QStringLiteral("lang"), engineLang()}};
+    const QString lang = engineLang();
+    const Query query =
+        Query{{QStringLiteral("d"), date}} + place.query() + Query{{QStringLiteral("lang"), lang}};
     return _cached(joinKey({QStringLiteral("panchang"), date, place.key()}),
-                   _api.get(kAstro + QStringLiteral("/panchang"), query));
+                   _api.getDecoded(kAstro + QStringLiteral("/panchang"), query), lang);
 }
 
 QCoro::Task<Reading> AstroService::muhurta(QString activity, QString start, int days, QString city)
 {
-    return _cached(
-        joinKey({QStringLiteral("muhurta"), activity, start, number(days), city}),
-        _api.get(kAstro + QStringLiteral("/muhurta"), {{QStringLiteral("activity"), activity},
-                                                       {QStringLiteral("start"), start},
-                                                       {QStringLiteral("days"), number(days)},
-                                                       {QStringLiteral("city"), city}}));
+    return _cached(joinKey({QStringLiteral("muhurta"), activity, start, number(days), city}),
+                   _api.getDecoded(kAstro + QStringLiteral("/muhurta"),
+                                   {{QStringLiteral("activity"), activity},
+                                    {QStringLiteral("start"), start},
+                                    {QStringLiteral("days"), number(days)},
+                                    {QStringLiteral("city"), city}}));
 }
 
 QCoro::Task<Reading> AstroService::medini(QString date, QString city)
 {
     return _cached(joinKey({QStringLiteral("medini"), date, city}),
-                   _api.get(kAstro + QStringLiteral("/medini"),
-                            {{QStringLiteral("d"), date}, {QStringLiteral("city"), city}}));
+                   _api.getDecoded(kAstro + QStringLiteral("/medini"),
+                                   {{QStringLiteral("d"), date}, {QStringLiteral("city"), city}}));
 }
 
 QCoro::Task<Reading> AstroService::mediniYear(int year, QString city)
 {
     return _cached(
         joinKey({QStringLiteral("medini_year"), number(year), city}),
-        _api.get(kAstro + QStringLiteral("/medini/year"),
-                 {{QStringLiteral("year"), number(year)}, {QStringLiteral("city"), city}}));
+        _api.getDecoded(kAstro + QStringLiteral("/medini/year"),
+                        {{QStringLiteral("year"), number(year)}, {QStringLiteral("city"), city}}));
 }
 
 QCoro::Task<Reading> AstroService::horoscope(QString period)
 {
     const QString lang = engineLang();
-    return _cached(joinKey({QStringLiteral("horoscope"), period, lang, isoDay()}),
-                   _api.get(kAstro + QStringLiteral("/horoscope"),
-                            {{QStringLiteral("period"), period}, {QStringLiteral("lang"), lang}}));
+    return _cached(
+        joinKey({QStringLiteral("horoscope"), period, lang, isoDay()}),
+        _api.getDecoded(kAstro + QStringLiteral("/horoscope"),
+                        {{QStringLiteral("period"), period}, {QStringLiteral("lang"), lang}}),
+        lang);
 }
 
 QCoro::Task<Reading> AstroService::kundli(Person person)
 {
     const QString lang = engineLang();
     return _cached(joinKey({QStringLiteral("kundli"), person.key(), lang}),
-                   _api.postJson(kAstro + QStringLiteral("/kundli"), person.body(lang)));
+                   _api.postDecoded(kAstro + QStringLiteral("/kundli"), person.body(lang)), lang);
 }
 
 QCoro::Task<Reading> AstroService::report(QString kind, Person person)
 {
     const QString lang = engineLang();
     return _cached(joinKey({QStringLiteral("report"), kind, person.key(), lang, isoDay()}),
-                   _api.postJson(kAstro + QStringLiteral("/report/") + kind, person.body(lang)));
+                   _api.postDecoded(kAstro + QStringLiteral("/report/") + kind, person.body(lang)),
+                   lang);
 }
 
 QCoro::Task<Reading> AstroService::deepReport(Person person)
 {
-    return _cached(
-        joinKey({QStringLiteral("deep"), person.key(), person.name, isoDay()}),
-        _api.postJson(kAstro + QStringLiteral("/deep-report"), person.body(engineLang())));
+    const QString lang = engineLang();
+    return _cached(joinKey({QStringLiteral("deep"), person.key(), person.name, isoDay()}),
+                   _api.postDecoded(kAstro + QStringLiteral("/deep-report"), person.body(lang)),
+                   lang);
 }
 
 QCoro::Task<Reading> AstroService::remedies(Person person)
 {
+    const QString lang = engineLang();
     return _cached(joinKey({QStringLiteral("remedies"), person.key(), person.name}),
-                   _api.postJson(kAstro + QStringLiteral("/remedies"), person.body(engineLang())));
+                   _api.postDecoded(kAstro + QStringLiteral("/remedies"), person.body(lang)), lang);
 }
 
 QCoro::Task<Reading> AstroService::varshaphal(Person person, int year)
@@ -241,7 +256,7 @@ QCoro::Task<Reading> AstroService::varshaphal(Person person, int year)
     Json body = person.body(lang);
     body["year"] = year;
     return _cached(joinKey({QStringLiteral("varshaphal"), person.key(), number(year), lang}),
-                   _api.postJson(kAstro + QStringLiteral("/varshaphal"), std::move(body)));
+                   _api.postDecoded(kAstro + QStringLiteral("/varshaphal"), std::move(body)), lang);
 }
 
 QCoro::Task<Reading> AstroService::milan(Person a, Person b)
@@ -250,13 +265,14 @@ QCoro::Task<Reading> AstroService::milan(Person a, Person b)
     // The key leaves out the language: a pair read in Hindi is still found offline in
     // English.
     return _cached(joinKey({QStringLiteral("milan"), a.key(), b.key()}),
-                   _api.postJson(kAstro + QStringLiteral("/milan"),
-                                 Json{{"a", a.body(lang)}, {"b", b.body(lang)}}));
+                   _api.postDecoded(kAstro + QStringLiteral("/milan"),
+                                    Json{{"a", a.body(lang)}, {"b", b.body(lang)}}),
+                   lang);
 }
 
 QCoro::Task<Reading> AstroService::meta()
 {
-    return _cached(QStringLiteral("meta"), _api.get(kAstro + QStringLiteral("/meta")));
+    return _cached(QStringLiteral("meta"), _api.getDecoded(kAstro + QStringLiteral("/meta")));
 }
 
 QCoro::Task<Json> AstroService::account()

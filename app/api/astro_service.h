@@ -21,6 +21,8 @@ struct Reading
 {
     Json data;
     bool offline = false;
+    // The server language the request carried; empty when the answer does not depend on it.
+    QString lang = {};
 };
 
 // The last answer of every reading, kept in the preferences store:
@@ -53,6 +55,9 @@ private:
     QCoro::Task<> _apply(QString key, Json answer);
 
     PrefsStore &_prefs;
+    // The cache can outlive the store (a reading finishing as the app closes); nothing
+    // reaches the store once it has gone.
+    std::weak_ptr<void> _prefsLife;
     std::deque<std::pair<QString, Json>> _pending;
     bool _draining = false;
 };
@@ -110,7 +115,8 @@ public:
     QCoro::Task<QByteArray> pdf(QString url);
 
     // Server first; on a server error (>= 500) or no connection, the saved copy.
-    QCoro::Task<Reading> _cached(QString key, QCoro::Task<Json> fetch);
+    // An answer that was not a JSON object is shown (as {}) but never saved over a copy.
+    QCoro::Task<Reading> _cached(QString key, QCoro::Task<Api::Decoded> fetch, QString lang = {});
     void _store(QString key, Json answer);
     QCoro::Task<std::optional<Json>> _load(QString key);
 

@@ -1,25 +1,41 @@
 #include "api/local_engine.h"
 
+#include "api/api.h"
 #include "platform/paths.h"
 
-#include <QCoroAbstractSocket>
-#include <QCoroTimer>
+#include <QCoroFuture>
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
 #include <QProcess>
-#include <QTcpSocket>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtConcurrent>
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
+#include <optional>
+
+#ifdef __linux__
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
+#ifdef _WIN32
+#include "platform/win/child_job.h"
+#endif
 
 using namespace std::chrono_literals;
 
 namespace {
-constexpr auto kProbeTimeout = 300ms;
-constexpr auto kStartTimeout = 15s;
-constexpr auto kProbeInterval = 100ms;
+// After its input closes the engine gets this long to stop by itself before it is killed.
+constexpr auto kStopGrace = 2s;
 
 QString trimmedUrl(QString url)
 {
@@ -27,6 +43,17 @@ QString trimmedUrl(QString url)
     while (url.endsWith(QLatin1Char('/')))
         url.chop(1);
     return url;
+}
+
+QString loopbackUrl(int port)
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
+std::optional<ServerSetting> &startupSetting()
+{
+    static std::optional<ServerSetting> setting;
+    return setting;
 }
 } // namespace
 
@@ -40,7 +67,6 @@ ServerSetting serverSetting()
     const QString fromEnvironment = trimmedUrl(qEnvironmentVariable("RADER_SERVER_URL"));
     if (!fromEnvironment.isEmpty())
         return {fromEnvironment, false};
-    // Read once when the Api is made; the file is a few bytes.
     QFile file(settingsPath());
     if (file.open(QIODevice::ReadOnly)) {
         const auto settings = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
@@ -52,21 +78,51 @@ ServerSetting serverSetting()
                 return {url, false};
         }
     }
-    return {QStringLiteral("http://127.0.0.1:%1").arg(ServerSetting::kDefaultPort), true};
+    return {loopbackUrl(ServerSetting::kDefaultPort), true};
 }
 
-LocalEngine::LocalEngine(QString program, int port) : _program(std::move(program)), _port(port) {}
+QCoro::Task<> loadServerSetting()
+{
+    QFuture<ServerSetting> reading = QtConcurrent::run(serverSetting);
+    startupSetting() = co_await reading;
+}
+
+ServerSetting startupServerSetting()
+{
+    if (const auto &loaded = startupSetting())
+        return *loaded;
+    return serverSetting();
+}
+
+void forgetStartupServerSetting()
+{
+    startupSetting().reset();
+}
+
+LocalEngine::LocalEngine(QString program, int defaultPort)
+    : _program(std::move(program)), _defaultPort(defaultPort),
+      _network(std::make_unique<QNetworkAccessManager>())
+{
+}
 
 LocalEngine::~LocalEngine()
 {
-    if (!_process || _process->state() == QProcess::NotRunning)
+    closeLater(std::move(_network)); // a check in flight ends, and with it its callers
+    if (!_process)
         return;
-    // The app is closing: a short wait for a clean stop, then no more.
-    _process->terminate();
-    if (!_process->waitForFinished(3000)) {
-        _process->kill();
-        _process->waitForFinished(1000);
+    QProcess *process = _process.release();
+    process->disconnect();
+    if (process->state() == QProcess::NotRunning) {
+        delete process;
+        return;
     }
+    // The close does not wait for the engine: its input closing stops it, a kill follows if
+    // it lingers, and the process object goes once it has ended. Should the app exit first,
+    // the engine still ends with it (see _start).
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QTimer::singleShot(kStopGrace, process, [process] { process->kill(); });
+    process->closeWriteChannel();
+    process->terminate();
 }
 
 QString LocalEngine::bundledProgram()
@@ -85,48 +141,125 @@ bool LocalEngine::startedByUs() const
     return _process && _process->state() != QProcess::NotRunning;
 }
 
-QCoro::Task<bool> LocalEngine::_answers()
+qint64 LocalEngine::processId() const
 {
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(_port));
-    const bool connected = co_await qCoro(socket).waitForConnected(kProbeTimeout);
-    socket.abort();
-    co_return connected;
+    return startedByUs() ? _process->processId() : 0;
 }
 
-QCoro::Task<bool> LocalEngine::ensureRunning()
+QCoro::Task<QString> LocalEngine::ensureRunning()
 {
     // The app may close while this waits; nothing of this object is touched after that.
-    const std::weak_ptr<int> life = _life;
-    auto probe = _answers();
-    const bool answered = co_await probe;
-    if (life.expired())
+    QPointer self(this);
+    if (_finding) {
+        auto finding = qCoro(this, &LocalEngine::settled);
+        co_return co_await finding;
+    }
+    _finding = true;
+    auto finding = _find();
+    const QString url = co_await finding;
+    if (!self)
+        co_return QString();
+    _finding = false;
+    emit settled(url);
+    co_return url;
+}
+
+QCoro::Task<QString> LocalEngine::_find()
+{
+    QPointer self(this);
+    if (startedByUs() && !_ownUrl.isEmpty())
+        co_return _ownUrl;
+    const QString shared = loopbackUrl(_defaultPort);
+    auto checking = _isOurs(shared);
+    const bool ours = co_await checking;
+    if (!self)
+        co_return QString();
+    if (ours)
+        co_return shared;
+    auto starting = _start();
+    co_return co_await starting;
+}
+
+QCoro::Task<bool> LocalEngine::_isOurs(QString baseUrl)
+{
+    QPointer self(this);
+    QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/api/v1/astro/meta")));
+    request.setRawHeader("Accept", "application/json");
+    // A hung engine on the port must not hold up the start for long.
+    request.setTransferTimeout(int(kCheckTimeout.count()));
+    QNetworkReply *reply = _network->get(request);
+    QTimer::singleShot(kCheckTimeout, reply, [reply] { reply->abort(); });
+    co_await reply;
+    if (!self)
+        co_return false; // the manager took its replies with it
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError ||
+        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         co_return false;
-    if (answered)
-        co_return true;
-    if (!startedByUs()) {
-        if (!QFileInfo(_program).isExecutable())
-            co_return false;
-        _process = std::make_unique<QProcess>();
-        _process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        _process->setStandardOutputFile(QProcess::nullDevice());
-        _process->start(_program, {QStringLiteral("--port"), QString::number(_port)});
-    }
-    // Callers that arrive while it starts wait for the same process.
+    const auto meta = nlohmann::json::parse(reply->readAll().toStdString(), nullptr, false);
+    if (!meta.is_object() || !meta.contains("engine") || !meta["engine"].is_object())
+        co_return false;
+    const auto &engine = meta["engine"];
+    co_return engine.value("name", nlohmann::json()) == "rader-engine" &&
+        engine.value("version", nlohmann::json()) == RADER_VERSION;
+}
+
+QCoro::Task<QString> LocalEngine::_start()
+{
+    QPointer self(this);
+    _ownUrl.clear();
+    if (_process)
+        _process->disconnect();
+    _process = std::make_unique<QProcess>();
+    QProcess *process = _process.get();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#ifdef __linux__
+    // Should the app die without a word (killed, crashed), the kernel ends the engine too.
+    const pid_t app = getpid();
+    process->setChildProcessModifier([app] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != app) // the app died before the line above took effect
+            _exit(1);
+    });
+#endif
+    connect(process, &QProcess::readyReadStandardOutput, this, &LocalEngine::processEvent);
+    connect(process, &QProcess::errorOccurred, this, &LocalEngine::processEvent);
+    connect(process, &QProcess::finished, this, &LocalEngine::processEvent);
+    // The engine learns its free port itself and says it on its first line; it exits when
+    // its input (kept open, a pipe) closes, which happens whenever the app ends.
+    process->start(_program, {QStringLiteral("--port"), QStringLiteral("0"),
+                              QStringLiteral("--exit-with-stdin")});
+#ifdef _WIN32
+    // CreateProcess has run by now; a job closed with the app takes the engine with it.
+    if (process->processId() != 0)
+        endWithThisProcess(static_cast<unsigned long>(process->processId()));
+#endif
+    static const QRegularExpression announced(
+        QStringLiteral(R"(^listening on (http://127\.0\.0\.1:\d+)\s*$)"));
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (!startedByUs())
-            co_return false; // it exited: a bad install or the port taken by something else
-        auto again = _answers();
-        const bool up = co_await again;
-        if (life.expired())
-            co_return false;
-        if (up)
-            co_return true;
-        auto pause = QCoro::sleepFor(kProbeInterval);
-        co_await pause;
-        if (life.expired())
-            co_return false;
+    while (true) {
+        while (process->canReadLine()) {
+            const auto match = announced.match(QString::fromUtf8(process->readLine()).trimmed());
+            if (!match.hasMatch())
+                continue;
+            _ownUrl = match.captured(1);
+            // Anything it prints later is dropped, so the pipe never fills.
+            disconnect(process, &QProcess::readyReadStandardOutput, this, nullptr);
+            connect(process, &QProcess::readyReadStandardOutput, process,
+                    [process] { process->readAllStandardOutput(); });
+            co_return _ownUrl;
+        }
+        if (process->state() == QProcess::NotRunning)
+            co_return QString(); // missing, not executable, or exited before listening
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left <= 0ms) {
+            process->kill();
+            co_return QString();
+        }
+        auto waiting = qCoro(this, &LocalEngine::processEvent, left);
+        co_await waiting;
+        if (!self || _process.get() != process)
+            co_return QString();
     }
-    co_return false;
 }

@@ -1,7 +1,6 @@
 #include "platform/launcher.h"
 
 #include <QDesktopServices>
-#include <QFileInfo>
 
 namespace Launcher {
 
@@ -17,9 +16,9 @@ bool systemOpenFile(const QString &path, const QString &)
 {
     // The desktop's own association picks the viewer; it goes by the file's type, which the
     // ".pdf" ending already states, so the content type needs no separate hand-over here.
-    if (!QFileInfo(path).isFile())
-        return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // No stat first: the file was just written off the UI thread, and the desktop reports
+    // a missing one itself.
+    return !path.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace

@@ -12,8 +12,9 @@ using FileOpener = std::function<bool(const QString &path, const QString &conten
 
 // True when the system took the address.
 bool openUrl(const QUrl &url);
-// Opens a local file with the application registered for its content type; true when the
-// system reported success (false: no application, access denied, any other failure).
+// Opens a local file (one the caller has just written) with the application registered for
+// its content type; true when the system reported success (false: no application, access
+// denied, any other failure). Nothing here touches the disk.
 bool openFile(const QString &path, const QString &contentType);
 // Replaces the system's file opener (tests); an empty function restores it.
 void setFileOpener(FileOpener opener);

@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -14,11 +15,22 @@ namespace Paths {
 
 QString appData()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (dir.isEmpty())
-        dir = QDir(QDir::homePath()).filePath(QStringLiteral(".rader"));
-    QDir().mkpath(dir);
-    return dir;
+    // Found and made once, by the entry asking for the preferences file before the window
+    // shows; every later call is a copy, with no disk access on the UI thread.
+    static const QString found = [] {
+        QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        if (dir.isEmpty())
+            dir = QDir(QDir::homePath()).filePath(QStringLiteral(".rader"));
+        QDir().mkpath(dir);
+#ifndef _WIN32
+        // Birth details are kept here: only the user may list or read them. (A Windows
+        // profile folder is private already.)
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ExeOwner);
+#endif
+        return dir;
+    }();
+    return found;
 }
 
 QString downloads()

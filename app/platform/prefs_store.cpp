@@ -4,6 +4,7 @@
 
 #include <QCoroFuture>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,11 +55,32 @@ private:
     sqlite3_stmt *_stmt = nullptr;
 };
 
+// The file holds birth details: only the user may read it. SQLite gives the -wal and -shm
+// files the mode of the database, so creating that one 0600 covers all three; files left
+// by an older version are narrowed too.
+void keepPrivate(const QString &path)
+{
+#ifndef _WIN32
+    constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile database(path);
+    if (!database.exists() && database.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly))
+        database.close(); // an empty file is an empty database to SQLite
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        const QString file = path + QLatin1String(suffix);
+        if (QFile::exists(file))
+            QFile::setPermissions(file, kOwnerOnly);
+    }
+#else
+    Q_UNUSED(path) // the profile folder is private already
+#endif
+}
+
 } // namespace
 
 PrefsDb::PrefsDb(const QString &path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
+    keepPrivate(path);
     if (sqlite3_open_v2(path.toUtf8().constData(), &_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -100,8 +122,9 @@ std::optional<QString> PrefsDb::read(const QString &key, Kind kind)
 
 void PrefsDb::write(const QString &key, Kind kind, const QString &value)
 {
-    Statement stmt(_db, "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
-                        "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
+    Statement stmt(_db,
+                   "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
+                   "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
     stmt.bind(1, key);
     stmt.bind(2, int(kind));
     stmt.bind(3, value);

@@ -233,24 +233,82 @@ Place People::parsePlace(const QString &text)
 QCoro::Task<> People::load()
 {
     QPointer self(this);
+    const QString peopleKey = QString::fromLatin1(kPeopleKey);
+    // Both reads are queued at once, ahead of any save made while they run.
+    auto readingPeople = _prefs.getString(peopleKey);
+    auto readingPlace = _prefs.getString(QString::fromLatin1(kPanchangPlaceKey));
+    std::optional<QString> text;
+    bool readable = true;
     try {
-        auto readingPeople = _prefs.getString(QString::fromLatin1(kPeopleKey));
-        const auto people = co_await readingPeople;
-        if (!self)
-            co_return;
-        _list = parseList(people.value_or(QStringLiteral("[]")));
-        auto readingPlace = _prefs.getString(QString::fromLatin1(kPanchangPlaceKey));
+        text = co_await readingPeople;
+    } catch (...) {
+        readable = false;
+    }
+    if (!self)
+        co_return;
+    std::optional<std::vector<Person>> stored;
+    if (readable) {
+        try {
+            stored = parseList(text.value_or(QStringLiteral("[]")));
+        } catch (...) {
+            // kept aside below
+        }
+    }
+    const bool addedEarly = !_list.empty();
+    if (stored) {
+        _merge(std::move(*stored));
+    } else {
+        _unreadable = true;
+        if (text) {
+            // Queued before any later save, so the text is safe before it is replaced.
+            _keptAsideKey = QString::fromLatin1(kKeptAsidePrefix) + newId();
+            auto keeping = _prefs.setString(_keptAsideKey, *text);
+            try {
+                co_await keeping;
+            } catch (...) {
+                if (self)
+                    _holdPeopleWrites = true; // not kept aside: never replace it then
+            }
+            if (!self)
+                co_return;
+        } else {
+            _holdPeopleWrites = true;
+        }
+    }
+    try {
         const auto place = co_await readingPlace;
         if (!self)
             co_return;
-        if (place)
+        if (place && !_placeChanged)
             _panchangPlace = parsePlace(*place);
     } catch (...) {
-        // Stop where it failed: what was read stays, the rest keeps its value (at start-up
-        // no people and Delhi). The store's fault is not the user's to see.
+        // The place keeps its value (at start-up Delhi). The store's fault is not the
+        // user's to see.
     }
-    if (self)
-        emit changed();
+    if (!self)
+        co_return;
+    _loaded = true;
+    if (_unreadable)
+        emit storedListUnreadable();
+    emit changed();
+    if (stored && addedEarly) {
+        // What was saved before the load holds only the early people: save the whole list.
+        auto saving = _save();
+        co_await saving;
+    }
+}
+
+void People::_merge(std::vector<Person> stored)
+{
+    for (auto &person : _list) {
+        const auto found = std::find_if(stored.begin(), stored.end(),
+                                        [&](const Person &p) { return p.id == person.id; });
+        if (found != stored.end())
+            *found = std::move(person);
+        else
+            stored.push_back(std::move(person));
+    }
+    _list = std::move(stored);
 }
 
 QCoro::Task<> People::_save()
@@ -259,11 +317,14 @@ QCoro::Task<> People::_save()
     for (const auto &person : _list)
         list.push_back(person.toJson());
     // Both writes are queued now, in order, so the last save queued holds every change.
-    auto people = _prefs.setString(QString::fromLatin1(kPeopleKey), dumpText(list));
+    std::optional<QCoro::Task<>> people;
+    if (!_holdPeopleWrites)
+        people = _prefs.setString(QString::fromLatin1(kPeopleKey), dumpText(list));
     auto place =
         _prefs.setString(QString::fromLatin1(kPanchangPlaceKey), dumpText(_panchangPlace.toJson()));
     try {
-        co_await people;
+        if (people)
+            co_await *people;
     } catch (...) {
         // kept in memory for this run
     }
@@ -297,6 +358,8 @@ QCoro::Task<> People::remove(QString id)
 
 QCoro::Task<> People::setPanchangPlace(Place place)
 {
+    if (!_loaded)
+        _placeChanged = true;
     _panchangPlace = std::move(place);
     emit changed();
     auto saving = _save();

@@ -81,6 +81,9 @@ class People : public QObject
 public:
     static constexpr const char *kPeopleKey = "astro.people";
     static constexpr const char *kPanchangPlaceKey = "astro.panchang_place";
+    // A stored list that cannot be read is kept under this prefix and a new id, never
+    // overwritten, before anything replaces it.
+    static constexpr const char *kKeptAsidePrefix = "astro.people.unreadable.";
 
     explicit People(PrefsStore &prefs, QObject *parent = nullptr);
 
@@ -91,7 +94,12 @@ public:
     // store, even within one millisecond or with the clock pinned.
     QString newId();
 
+    // Reads the stored list and place; people added or changed before it finishes are kept
+    // over what was stored.
     QCoro::Task<> load();
+    // Where an unreadable stored list was kept this run; empty when there was none.
+    const QString &keptAsideKey() const { return _keptAsideKey; }
+    bool storedListWasUnreadable() const { return _unreadable; }
     QCoro::Task<> put(Person person);
     QCoro::Task<> remove(QString id);
     QCoro::Task<> setPanchangPlace(Place place);
@@ -104,12 +112,22 @@ public:
 
 signals:
     void changed();
+    // Once, when the stored list could not be read: the shell tells the user.
+    void storedListUnreadable();
 
 private:
     QCoro::Task<> _save();
+    void _merge(std::vector<Person> stored);
 
     PrefsStore &_prefs;
     std::vector<Person> _list;
     Place _panchangPlace = Place::cityPlace(QStringLiteral("Delhi"));
     qint64 _lastIdMicros = 0;
+    bool _loaded = false;
+    bool _placeChanged = false; // before the load: the user's choice wins over the stored one
+    bool _unreadable = false;
+    // The store could not be read at all, so the list there was not kept aside either: it is
+    // not replaced during this run.
+    bool _holdPeopleWrites = false;
+    QString _keptAsideKey;
 };

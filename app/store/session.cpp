@@ -3,6 +3,8 @@
 #include "platform/prefs_store.h"
 #include "platform/secret_store.h"
 
+#include <QPointer>
+
 #include <cmath>
 
 namespace {
@@ -17,8 +19,12 @@ Session::Session(PrefsStore &prefs, SecretStore &secrets, QObject *parent)
 
 QCoro::Task<> Session::init()
 {
+    QPointer self(this); // the app may close while the name is read
     try {
-        const auto name = co_await _prefs.getString(kNameKey);
+        auto reading = _prefs.getString(kNameKey);
+        const auto name = co_await reading;
+        if (!self)
+            co_return;
         if (name && !name->isEmpty()) {
             _name = *name;
             emit changed();

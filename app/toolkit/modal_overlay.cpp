@@ -1,5 +1,6 @@
 #include "toolkit/modal_overlay.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,8 +16,22 @@ ModalOverlay::ModalOverlay(QWidget *anchor) : QWidget(anchor ? anchor->window() 
 
 ModalOverlay::~ModalOverlay()
 {
-    // A waiting caller must not wait forever when the window goes first.
-    resolve(kCancelled);
+    // Waiting callers go on once the overlay is gone, from the event loop: resumed here they
+    // would run inside a half-destroyed overlay, often inside their window's destruction too.
+    // One that never finished (its window went first) gets kCancelled.
+    auto waiting = std::exchange(_waiting, {});
+    if (waiting.empty())
+        return;
+    const int result = _finished ? _result : kCancelled;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [waiting, result] {
+            for (const auto &[caller, slot] : waiting) {
+                *slot = result;
+                caller.resume();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void ModalOverlay::open()
@@ -31,22 +46,11 @@ void ModalOverlay::finishWith(int result)
 {
     if (_finished)
         return;
-    hide();
-    deleteLater();
-    resolve(result);
-}
-
-void ModalOverlay::resolve(int result)
-{
-    if (_finished)
-        return;
     _finished = true;
+    _result = result;
+    hide();
     emit finished(result);
-    const auto waiting = std::exchange(_waiting, {});
-    for (const auto &[caller, slot] : waiting) {
-        *slot = result;
-        caller.resume();
-    }
+    deleteLater(); // the destructor resumes the callers
 }
 
 QCoro::Task<int> ModalOverlay::openAndWait()

@@ -34,10 +34,11 @@ protected:
     virtual bool backdropDismisses() const { return false; }
     virtual QWidget *panel() const = 0;
 
-    // Hides the overlay, deletes it later and resumes everyone waiting, once.
+    // Hides the overlay, announces the result and deletes it later; everyone waiting resumes
+    // after it is gone. Once.
     void finishWith(int result);
-    // Opens the overlay and completes with its result (kCancelled when it is destroyed
-    // unfinished, say with its window).
+    // Opens the overlay and completes with its result once the overlay is gone (kCancelled
+    // when it is destroyed unfinished, say with its window).
     QCoro::Task<int> openAndWait();
     void place();
 
@@ -47,10 +48,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    void resolve(int result);
-
     bool _finished = false;
-    // Callers awaiting the result, resumed at once when it is known (a queued resumption
-    // could be dropped with the overlay).
+    int _result = kCancelled;
+    // Callers awaiting the result, resumed from the event loop after the overlay is destroyed
+    // (queued on the application, so the resumption is not dropped with the overlay).
     std::vector<std::pair<std::coroutine_handle<>, int *>> _waiting;
 };

@@ -417,8 +417,14 @@ ReadingView::ReadingView(Loader load, Builder build, QString reloadKey, QWidget 
 {
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
-    // The builder's texts and the error are translated: show them again in the new language.
     connect(&langNotifier(), &LangNotifier::changed, this, [this] {
+        // An answer in the other server language is asked for again (a load under way
+        // checks this itself when it ends).
+        if (_state == State::Ready && !_lang.isEmpty() && _lang != engineLang()) {
+            reload();
+            return;
+        }
+        // The builder's texts and the error are translated: show them again.
         if (_state == State::Ready)
             showReading();
         else if (_state == State::Failed)
@@ -459,8 +465,13 @@ QCoro::Task<> ReadingView::fetch()
         Reading reading = co_await loader();
         if (!self || generation != _generation)
             co_return; // closed, or a newer load has started
+        if (!reading.lang.isEmpty() && reading.lang != engineLang()) {
+            fetch(); // the language changed while it loaded
+            co_return;
+        }
         _data = std::move(reading.data);
         _offline = reading.offline;
+        _lang = reading.lang;
         _state = State::Ready;
         showReading();
         co_return;

@@ -177,7 +177,9 @@ private:
 };
 
 // Loads a reading once and shows a spinner, the reading (with the offline note when it
-// came from the saved copy) or the error with "Try again".
+// came from the saved copy) or the error with "Try again". A reading asked for in one server
+// language loads again when the interface switches to a language the server answers in
+// another.
 class ReadingView : public QWidget
 {
     Q_OBJECT
@@ -214,6 +216,7 @@ private:
     State _state = State::Loading;
     Json _data;
     bool _offline = false;
+    QString _lang;  // the server language of the shown reading; empty when it has none
     QString _error; // English, translated when shown
     int _generation = 0;
     int _loads = 0;

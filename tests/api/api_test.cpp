@@ -1,7 +1,9 @@
 #include "api/api.h"
+#include "api/local_engine.h"
 #include "support/await.h"
 #include "support/fake_server.h"
 #include "support/qt_printers.h"
+#include "support/widgets.h"
 
 #include <QCoroTask>
 
@@ -272,6 +274,32 @@ TEST_F(ApiServer, StalledAnswerEndsWithTheTransferTimeout)
     server.on("GET", "/slow", 200, "{}").delay("GET", "/slow", std::chrono::seconds(5));
     api.setTransferTimeout(200);
     EXPECT_THROW(wait(api.get(QStringLiteral("/slow"))), TransportError);
+}
+
+TEST(ApiClosing, RequestThatOutlivesItsApiEndsAsClosedWithoutReadingIt)
+{
+    FakeServer server;
+    server.on("GET", "/slow", 200, "{}").delay("GET", "/slow", std::chrono::milliseconds(300));
+    server.on("GET", "/api/v1/astro/meta", 200,
+              R"({"engine": {"name": "rader-engine", "version": ")" RADER_VERSION R"("}})");
+    auto api = std::make_unique<Api>(server.baseUrl());
+    // With an engine the refused-connection branch is live, the one that read the Api.
+    api->setLocalEngine(
+        std::make_unique<LocalEngine>(QStringLiteral("/nonexistent/rader-engine"), server.port()));
+    awaitTask(api->get(QStringLiteral("/api/v1/astro/meta"))); // the engine is found
+    std::optional<QNetworkReply::NetworkError> ended;
+    auto request = [&]() -> QCoro::Task<> {
+        try {
+            co_await api->get(QStringLiteral("/slow"));
+        } catch (const TransportError &error) {
+            ended = error.code();
+        }
+    };
+    auto pending = request();
+    api.reset(); // the app closes mid-request
+    // Under AddressSanitizer a read of the closed Api fails here.
+    ASSERT_TRUE(testing_widgets::waitUntil([&] { return ended.has_value(); }));
+    EXPECT_EQ(*ended, QNetworkReply::OperationCanceledError);
 }
 
 TEST(StrictUtf8, AcceptsWellFormedAndRejectsTheRest)

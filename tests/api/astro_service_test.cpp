@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/prefs_store.h"
 #include "support/await.h"
+#include "support/env_guard.h"
 #include "support/fake_server.h"
 #include "support/qt_printers.h"
 #include "support/test_app.h"
@@ -384,10 +385,13 @@ TEST_F(Service, HindiInterfaceAsksForHindi)
     wait(setLang(QStringLiteral("hi")));
     server.on("POST", "/api/v1/astro/kundli", 200, "{}");
     server.on("GET", "/api/v1/astro/horoscope", 200, "{}");
-    wait(service.kundli(kAsha));
+    server.on("GET", "/api/v1/astro/meta", 200, "{}");
+    // Each reading says which server language it was asked in, so views can ask again.
+    EXPECT_EQ(wait(service.kundli(kAsha)).lang, "hi");
     EXPECT_EQ(Json::parse(server.lastRequest().body)["lang"], "hi");
-    wait(service.horoscope("daily"));
+    EXPECT_EQ(wait(service.horoscope("daily")).lang, "hi");
     EXPECT_EQ(server.lastRequest().param("lang"), "hi");
+    EXPECT_EQ(wait(service.meta()).lang, ""); // asked without a language
     settle();
     EXPECT_TRUE(index().contains("kundli|1990-01-01|12:00|New Delhi|hi"));
 }
@@ -437,6 +441,36 @@ TEST_F(Service, ServerErrorsAndLostConnectionsFallBackToTheCopyButRefusalsDoNot)
         }
     }
     server.setReachable(true);
+}
+
+TEST_F(Service, AnswerThatIsNotAnObjectIsShownEmptyButNeverReplacesTheCopy)
+{
+    const Json good = Json::parse(R"({"cities": ["Pune"]})");
+    server.on("GET", "/api/v1/astro/meta", 200, good.dump());
+    wait(service.meta());
+    settle();
+
+    const std::pair<const char *, FakeAnswer> cases[] = {
+        {"a captive portal's page", {200, "<html>Sign in to the Wi-Fi</html>", "text/html"}},
+        {"a JSON list", {200, "[1, 2]"}},
+        {"a bare text", {200, "\"ok\""}},
+        {"an empty body", {204, "", ""}},
+        {"invalid UTF-8", {200, "{\"a\": \"\xff\"}"}},
+    };
+    for (const auto &[name, answer] : cases) {
+        SCOPED_TRACE(name);
+        server.on("GET", "/api/v1/astro/meta", answer);
+        const Reading reading = wait(service.meta());
+        EXPECT_EQ(reading.data, Json::object()); // shown as before
+        EXPECT_FALSE(reading.offline);
+        settle();
+        EXPECT_EQ(wait(service._load(QStringLiteral("meta"))), good);
+    }
+    // A real object still replaces it.
+    server.on("GET", "/api/v1/astro/meta", 200, R"({"cities": []})");
+    wait(service.meta());
+    settle();
+    EXPECT_EQ(wait(service._load(QStringLiteral("meta"))), Json::parse(R"({"cities": []})"));
 }
 
 TEST_F(Service, WithoutACopyTheServerErrorOrCouldNotReachIsRaised)
@@ -533,10 +567,41 @@ TEST_F(Service, StoresQueuedBackToBackAreAppliedInOrder)
     EXPECT_EQ(wait(service._load(QStringLiteral("k1"))), (Json{{"n", 10}}));
 }
 
+TEST(ServiceClosing, ReadingFinishingAfterTheStoreClosedNeitherSavesNorLoadsThroughIt)
+{
+    struct Case
+    {
+        const char *name;
+        int status;
+        bool answered; // else the server error, with no copy to fall back on
+    };
+    const Case cases[] = {{"answer to save", 200, true},
+                          {"server error, copy to load", 500, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment env;
+        FakeServer server;
+        server.on("GET", "/api/v1/astro/meta", c.status, R"({"cities": ["Pune"]})")
+            .delay("GET", "/api/v1/astro/meta", std::chrono::milliseconds(200));
+        Api api(server.baseUrl());
+        auto prefs = env.makePrefs();
+        auto service = std::make_unique<AstroService>(api, *prefs);
+        auto pending = service->meta();
+        service.reset(); // the app closes while the reading is fetched: screens, then the store
+        prefs.reset();
+        // Under AddressSanitizer a use of the closed store fails here.
+        if (c.answered) {
+            const Reading reading = awaitTask(std::move(pending));
+            EXPECT_EQ(reading.data, Json::parse(R"({"cities": ["Pune"]})"));
+        } else {
+            EXPECT_THROW(awaitTask(std::move(pending)), ApiException);
+        }
+    }
+}
+
 TEST(IsoDay, IsTheIndianDateWhateverTheComputersZone)
 {
-    const QByteArray savedZone = qgetenv("TZ");
-    qputenv("TZ", "America/Los_Angeles");
+    const EnvGuard zone("TZ", "America/Los_Angeles");
     const std::pair<QDateTime, QString> cases[] = {
         {QDateTime(QDate(2024, 3, 1), QTime(20, 0), Qt::UTC), "2024-03-02"},
         {QDateTime(QDate(2024, 3, 1), QTime(18, 29, 59), Qt::UTC), "2024-03-01"},
@@ -551,10 +616,6 @@ TEST(IsoDay, IsTheIndianDateWhateverTheComputersZone)
         EXPECT_EQ(isoDay(), day) << now.toString(Qt::ISODate).toStdString();
     }
     Clock::setForTests(std::nullopt);
-    if (savedZone.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", savedZone);
 }
 
 TEST_F(Service, PdfUrlCarriesTheBirthDetailsAndOnlyThePlaceFieldsItHas)

@@ -88,7 +88,7 @@ protected:
     }
 
     QTemporaryDir _home;
-    ScopedEnv _homeVariable{"HOME", _home.path().toUtf8()};
+    EnvGuard _homeVariable{"HOME", _home.path().toUtf8()};
     FakeServer _server;
     ServerUrl _url{_server.baseUrl()};
     std::unique_ptr<TestApp> _app;

@@ -3,12 +3,40 @@
 #include "support/test_app.h"
 
 #include <QCoroTask>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+
+TEST(PrefsStore, FilesAreReadableByTheirOwnerOnly)
+{
+    constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                 QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const bool leftByAnOlderVersion : {false, true}) {
+        SCOPED_TRACE(leftByAnOlderVersion ? "existing 0644 file" : "new file");
+        TestEnvironment env;
+        if (leftByAnOlderVersion) {
+            QFile old(env.prefsPath());
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.close();
+            QFile::setPermissions(env.prefsPath(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        }
+        auto prefs = env.makePrefs();
+        QCoro::waitFor(prefs->setString("astro.people", "[]"));
+        for (const char *suffix : {"", "-wal", "-shm"}) { // all three exist while it is open
+            const QFileInfo file(env.prefsPath() + suffix);
+            ASSERT_TRUE(file.exists()) << suffix;
+            EXPECT_EQ(file.permissions() & kOthers, QFileDevice::Permissions()) << suffix;
+        }
+    }
+}
 
 TEST(PrefsStore, ValuesSurviveReopeningTheStore)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/json_view.h"
+#include "support/env_guard.h"
 #include "support/fake_server.h"
 #include "support/widgets.h"
 #include "ui/view.h"
@@ -23,36 +24,11 @@ inline Json screenFixture(const char *name)
     return Json::parse(file.readAll().toStdString());
 }
 
-// Sets an environment variable for a scope and puts back what was there, or its absence.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : _name(name), _wasSet(qEnvironmentVariableIsSet(name)), _saved(qgetenv(name))
-    {
-        qputenv(_name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (_wasSet)
-            qputenv(_name, _saved);
-        else
-            qunsetenv(_name);
-    }
-    ScopedEnv(const ScopedEnv &) = delete;
-    ScopedEnv &operator=(const ScopedEnv &) = delete;
-
-private:
-    const char *_name;
-    bool _wasSet;
-    QByteArray _saved;
-};
-
 // Points the app of the next TestApp at the server for a scope.
-class ServerUrl : public ScopedEnv
+class ServerUrl : public EnvGuard
 {
 public:
-    explicit ServerUrl(const QString &url) : ScopedEnv("RADER_SERVER_URL", url.toUtf8()) {}
+    explicit ServerUrl(const QString &url) : EnvGuard("RADER_SERVER_URL", url.toUtf8()) {}
 };
 
 // A reading on screen: widgets added to a shown parent appear one event later.

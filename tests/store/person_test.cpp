@@ -178,50 +178,94 @@ struct LoadCase
     const char *name;
     std::optional<QString> peopleText;
     std::optional<QString> placeText;
-    std::size_t people;
+    QStringList ids; // "early" was added before the load finished
     Place place;
-    bool oldKept = false;
+    bool keptAside = false;
 };
 
-TEST_F(PeopleStore, LoadStopsWhereItFailedAndAlwaysNotifies)
+TEST_F(PeopleStore, LoadKeepsEarlyPeopleAndEveryReadablePartAndAlwaysNotifies)
 {
-    const Person existing{"old", "Old", "1980-01-01", "12:00", kDelhi};
+    const Person early{"early", "Early", "1980-01-01", "12:00", kDelhi};
     const QString one = R"([{"id":"n","dob":"1990-01-01"}])";
     const QString pune = R"({"city":"Pune"})";
+    const QString deep =
+        R"([{"id":"n","name":)" + QString(100000, '[') + QString(100000, ']') + "}]";
     const LoadCase cases[] = {
-        {"both good", one, pune, 1, Place::cityPlace("Pune")},
-        {"place missing", one, std::nullopt, 1, kDelhi},
-        {"place not JSON: people kept", one, "{oops", 1, kDelhi},
-        {"place lat is text: people kept", one, R"({"lat":"1","lon":2})", 1, kDelhi},
-        {"people not a list: nothing replaced", R"({"id":"n"})", pune, 1, kDelhi, true},
-        {"an element not an object", R"([{"id":"n","dob":"d"}, 3])", pune, 1, kDelhi, true},
-        {"damaged: nested far too deep",
-         R"([{"id":"n","name":)" + QString(100000, '[') + QString(100000, ']') + "}]", pune, 1,
-         kDelhi, true},
-        {"people absent: empty list, place read", std::nullopt, pune, 0, Place::cityPlace("Pune")},
+        {"both good", one, pune, {"n", "early"}, Place::cityPlace("Pune")},
+        {"place missing", one, std::nullopt, {"n", "early"}, kDelhi},
+        {"place not JSON: people kept", one, "{oops", {"n", "early"}, kDelhi},
+        {"place lat is text: people kept", one, R"({"lat":"1","lon":2})", {"n", "early"}, kDelhi},
+        {"people not a list", R"({"id":"n"})", pune, {"early"}, Place::cityPlace("Pune"), true},
+        {"an element not an object",
+         R"([{"id":"n","dob":"d"}, 3])",
+         pune,
+         {"early"},
+         Place::cityPlace("Pune"),
+         true},
+        {"damaged: nested far too deep", deep, pune, {"early"}, Place::cityPlace("Pune"), true},
+        {"people absent", std::nullopt, pune, {"early"}, Place::cityPlace("Pune")},
+        {"early person edited: the edit wins",
+         R"([{"id":"early","name":"Stored"}])",
+         pune,
+         {"early"},
+         Place::cityPlace("Pune")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TestEnvironment fresh;
         auto freshPrefs = fresh.makePrefs();
-        People loaded(*freshPrefs);
-        awaitTask(loaded.put(existing)); // what was there before the load
         for (const auto &[key, text] : {std::pair(People::kPeopleKey, c.peopleText),
                                         std::pair(People::kPanchangPlaceKey, c.placeText)}) {
             if (text)
                 awaitTask(freshPrefs->setString(key, *text));
-            else
-                awaitTask(freshPrefs->remove(key));
         }
+        People loaded(*freshPrefs);
         QSignalSpy spy(&loaded, &People::changed);
-        awaitTask(loaded.load());
-        EXPECT_EQ(spy.count(), 1);
-        EXPECT_EQ(loaded.list().size(), c.people);
-        if (c.people == 1) {
-            EXPECT_EQ(loaded.list()[0].id, c.oldKept ? "old" : "n");
-        }
+        auto loading = loaded.load();
+        awaitTask(loaded.put(early)); // added while the start-up read is under way
+        awaitTask(std::move(loading));
+        EXPECT_EQ(spy.count(), 2); // the put, then the load
+        QStringList ids;
+        for (const auto &person : loaded.list())
+            ids << person.id;
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(loaded.byId("early")->name, "Early");
         EXPECT_EQ(loaded.panchangPlace(), c.place);
+        EXPECT_EQ(loaded.storedListWasUnreadable(), c.keptAside);
+        EXPECT_EQ(loaded.keptAsideKey().isEmpty(), !c.keptAside);
+        if (c.keptAside) {
+            EXPECT_EQ(awaitTask(freshPrefs->getString(loaded.keptAsideKey())), c.peopleText);
+        }
+
+        People restarted(*freshPrefs); // what is on disk now is the list shown
+        awaitTask(restarted.load());
+        EXPECT_EQ(restarted.list(), loaded.list());
     }
+}
+
+TEST_F(PeopleStore, UnreadableListIsKeptAsideNeverOverwrittenAndToldOnce)
+{
+    const QString damaged = R"([{"id":"a","name":"Asha","place":{"lat":"x","lon":1}}])";
+    store(People::kPeopleKey, damaged);
+    QSignalSpy told(&people, &People::storedListUnreadable);
+    wait(people.load());
+    EXPECT_EQ(told.count(), 1);
+    ASSERT_TRUE(people.keptAsideKey().startsWith(People::kKeptAsidePrefix));
+    const QString aside = people.keptAsideKey();
+
+    wait(people.put({"b", "B", "1991-02-02", "08:00", kDelhi}));
+    wait(people.put({"c", "C", "1992-03-03", "09:00", kDelhi}));
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(wait(prefs->getString(aside)), damaged);
+    EXPECT_EQ(People::parseList(*stored(People::kPeopleKey)).size(), 2u);
+
+    // A second unreadable list on a later run goes beside the first, not over it.
+    store(People::kPeopleKey, "{cut");
+    People later(*prefs);
+    wait(later.load());
+    EXPECT_NE(later.keptAsideKey(), aside);
+    EXPECT_EQ(wait(prefs->getString(aside)), damaged);
+    EXPECT_EQ(wait(prefs->getString(later.keptAsideKey())), QStringLiteral("{cut"));
 }
 
 TEST_F(PeopleStore, NewIdsAreBase36MicrosecondsAndNeverRepeat)

@@ -207,9 +207,14 @@ void FakeServer::start(int port)
     _port = bound;
     _thread = std::thread([raw = server.get()] { raw->listen_after_bind(); });
     // stop() does nothing before the server runs.
-    while (!server->is_running())
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!server->is_running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     _server = std::move(server);
+    if (!_server->is_running()) {
+        stop();
+        throw std::runtime_error("FakeServer: the server did not start");
+    }
 }
 
 void FakeServer::stop()

@@ -1,4 +1,5 @@
 #include "support/widgets.h"
+#include "toolkit/hud_dialog.h"
 #include "toolkit/message_bar.h"
 #include "toolkit/navigator.h"
 
@@ -8,7 +9,72 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace testing_widgets;
+
+namespace {
+
+// What the caller saw when it resumed, kept outside the screen, which may be gone by then.
+struct Resumption
+{
+    bool resumed = false;
+    int answer = -1;
+    bool overlayGone = false;
+};
+
+// A screen that asks through a dialog and keeps the answers in a member of its own.
+class AskingScreen : public QWidget
+{
+public:
+    QCoro::Task<> ask(Resumption &seen)
+    {
+        QPointer self(this);
+        dialog = new HudDialog(this, QStringLiteral("Delete this chart?"));
+        QPointer<HudDialog> watch(dialog);
+        auto running = dialog->run();
+        const int answer = co_await running;
+        seen = {true, answer, watch.isNull()};
+        if (!self)
+            co_return;
+        answers.push_back(answer); // the caller touches its screen after the result
+    }
+
+    QPointer<HudDialog> dialog;
+    std::vector<int> answers;
+};
+
+} // namespace
+
+TEST(ModalOverlay, CallerGoesOnOnlyOnceTheOverlayIsGone)
+{
+    AskingScreen screen;
+    screen.resize(400, 300);
+    screen.show();
+    Resumption seen;
+    auto asking = screen.ask(seen);
+    ASSERT_TRUE(screen.dialog);
+    screen.dialog->accept();
+    EXPECT_FALSE(seen.resumed); // not from inside accept()
+    ASSERT_TRUE(waitUntil([&] { return seen.resumed; }));
+    EXPECT_EQ(seen.answer, HudDialog::Accepted);
+    EXPECT_TRUE(seen.overlayGone);
+    EXPECT_EQ(screen.answers, std::vector<int>{HudDialog::Accepted});
+}
+
+TEST(ModalOverlay, ClosingTheScreenMidQuestionCancelsWithoutTouchingIt)
+{
+    auto *screen = new AskingScreen;
+    screen->resize(400, 300);
+    screen->show();
+    Resumption seen;
+    auto asking = screen->ask(seen);
+    // The dialog goes with its window; under AddressSanitizer a caller resumed inside that
+    // destruction writes to the destroyed screen.
+    delete screen;
+    ASSERT_TRUE(waitUntil([&] { return seen.resumed; }));
+    EXPECT_EQ(seen.answer, ModalOverlay::kCancelled);
+}
 
 TEST(Navigator, PushedPageCoversTheRootAndHandsItsResultToTheCaller)
 {

@@ -386,13 +386,84 @@ TEST_F(Readings, SameReloadKeyKeepsTheResultAndANewKeyLoadsAgain)
 
 TEST_F(Readings, ClosingWhileLoadingLeavesTheViewAlone)
 {
+    QWidget holder;
     Pending gate;
-    auto *view =
-        new ReadingView([&] { return gate.wait(reading(R"({"title": "late"})")); }, labelBuilder());
-    view->show();
+    auto *view = new ReadingView([&] { return gate.wait(reading(R"({"title": "late"})")); },
+                                 labelBuilder(), {}, &holder);
+    holder.show();
     delete view;
     gate.answer(); // under AddressSanitizer a missing guard shows here
-    SUCCEED();
+    EXPECT_TRUE(holder.findChildren<QWidget *>().isEmpty()); // nothing was built for it
+}
+
+// Asks like the service does: in the server language of the moment, which the answer echoes.
+ReadingView::Loader inServerLanguage(int &calls)
+{
+    return [&calls] {
+        ++calls;
+        const QString lang = engineLang();
+        return ready(Reading{Json{{"title", lang.toStdString()}}, false, lang});
+    };
+}
+
+QString shownTitle(const ReadingView &view)
+{
+    return view.content() ? static_cast<QLabel *>(view.content())->text() : QString();
+}
+
+TEST_F(Readings, LanguageChangeLoadsAgainWhenTheServerLanguageOfTheRequestChanges)
+{
+    QCoro::waitFor(setLang(QStringLiteral("hi")));
+    int langCalls = 0;
+    ReadingView panchang(inServerLanguage(langCalls), labelBuilder(), QStringLiteral("day|Delhi"));
+    int plainCalls = 0;
+    ReadingView meta(
+        [&] {
+            ++plainCalls;
+            return ready(reading(R"({"title": "cities"})"));
+        },
+        labelBuilder());
+    ASSERT_EQ(shownTitle(panchang), "hi");
+
+    struct Step
+    {
+        const char *lang;
+        int loads; // of the reading whose request carries the server language
+        QString shown;
+    };
+    const Step steps[] = {
+        {"ta", 2, "en"}, // Hindi to Tamil: the server answers in English now
+        {"te", 2, "en"}, // Tamil to Telugu: still English, nothing to load
+        {"hi", 3, "hi"},
+        {"en", 4, "en"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.lang);
+        QCoro::waitFor(setLang(QString::fromLatin1(step.lang)));
+        EXPECT_EQ(langCalls, step.loads);
+        EXPECT_EQ(shownTitle(panchang), step.shown);
+    }
+    EXPECT_EQ(plainCalls, 1); // an answer that does not depend on the language stays
+}
+
+TEST_F(Readings, AnswerInTheOldLanguageArrivingAfterTheSwitchIsAskedForAgain)
+{
+    QCoro::waitFor(setLang(QStringLiteral("hi")));
+    Pending first;
+    int calls = 0;
+    ReadingView view(
+        [&]() -> QCoro::Task<Reading> {
+            ++calls;
+            if (calls == 1)
+                return first.wait(Reading{Json{{"title", "hi"}}, false, QStringLiteral("hi")});
+            return ready(Reading{Json{{"title", "en"}}, false, QStringLiteral("en")});
+        },
+        labelBuilder());
+    QCoro::waitFor(setLang(QStringLiteral("ta")));
+    first.answer();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(shownTitle(view), "en");
+    QCoro::waitFor(setLang(QStringLiteral("en")));
 }
 
 } // namespace

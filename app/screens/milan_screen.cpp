@@ -223,8 +223,8 @@ void MilanScreen::rebuild()
         return service.milan(boy, girl);
     };
     ReadingView::Builder build = [](const JsonView &data) { return buildResult(data); };
-    const QString key = QStringLiteral("milan") + QString::number(_run) + _boy->key() +
-                        _girl->key() + engineLang();
+    const QString key =
+        QStringLiteral("milan") + QString::number(_run) + _boy->key() + _girl->key();
     if (!_view) {
         _view = _page->add(new ReadingView(load, build, key));
         return;

@@ -7,13 +7,12 @@
 
 #include <QVBoxLayout>
 
-ReportPage::ReportPage(const char *englishTitle, QString name, ReadingView::Loader load,
-                       ReadingView::Builder build, QString reloadKey,
+ReportPage::ReportPage(const char *englishTitle, QString name, const ReadingView::Loader &load,
+                       const ReadingView::Builder &build, const QString &reloadKey,
                        const char *englishDisclaimer, QWidget *parent)
-    : QWidget(parent), _title(englishTitle), _name(std::move(name)), _load(std::move(load)),
-      _build(std::move(build)), _key(std::move(reloadKey)), _bar(new PageBar(QString(), this)),
-      _body(new CardsPage(this)),
-      _view(new ReadingView(_load, _build, _key + engineLang()))
+    : QWidget(parent), _title(englishTitle), _name(std::move(name)),
+      _bar(new PageBar(QString(), this)), _body(new CardsPage(this)),
+      _view(new ReadingView(load, build, reloadKey))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -23,13 +22,14 @@ ReportPage::ReportPage(const char *englishTitle, QString name, ReadingView::Load
     _body->add(_view);
     _body->add(new Disclaimer(QString::fromUtf8(englishDisclaimer)));
     connect(_bar, &PageBar::back, this, [this] { Navigator::closePage(this); });
-    connect(&langNotifier(), &LangNotifier::changed, this, [this] { refresh(); });
-    refresh();
+    // The view itself shows the reading again in the new language, or asks for it again
+    // when the server answers in another.
+    connect(&langNotifier(), &LangNotifier::changed, this, [this] { retitle(); });
+    retitle();
 }
 
-void ReportPage::refresh()
+void ReportPage::retitle()
 {
     _bar->setTitle(_name.isEmpty() ? t(QString::fromUtf8(_title))
                                    : t(QString::fromUtf8(_title)) + QStringLiteral(" · ") + _name);
-    _view->rebuild(_load, _build, _key + engineLang());
 }

@@ -5,6 +5,7 @@
 #include "screens/kundli_view.h"
 #include "screens/milan_screen.h"
 #include "screens/remedies_screen.h"
+#include "screens/screen_support.h"
 #include "support/fake_server.h"
 #include "support/test_app.h"
 #include "support/widgets.h"
@@ -63,10 +64,7 @@ QStringList tagTexts(const QWidget *root)
 // of the event loop).
 bool readingShown(const ReadingView *view)
 {
-    return waitUntil([view] {
-        return view && view->state() == ReadingView::State::Ready && view->content() &&
-               view->content()->isVisible();
-    });
+    return view && waitUntil([view] { return shownReady(view); });
 }
 
 QStringList paragraphs(const QWidget *root)
@@ -89,17 +87,7 @@ std::unique_ptr<QWidget> shown(QWidget *block, QSize size = QSize(900, 2400))
 class GuidanceTest : public testing::Test
 {
 protected:
-    GuidanceTest()
-    {
-        qputenv("RADER_SERVER_URL", _server.baseUrl().toUtf8());
-        _app = std::make_unique<TestApp>();
-        QCoro::waitFor(_app->context().people().load());
-    }
-    ~GuidanceTest() override
-    {
-        _app.reset();
-        qputenv("RADER_SERVER_URL", kUnreachableServer);
-    }
+    GuidanceTest() { QCoro::waitFor(_app->context().people().load()); }
     MilanScreen *matchingTab()
     {
         _app->shell()->selectTab(2);
@@ -109,7 +97,8 @@ protected:
     }
 
     FakeServer _server;
-    std::unique_ptr<TestApp> _app;
+    ServerUrl _url{_server.baseUrl()};
+    std::unique_ptr<TestApp> _app = std::make_unique<TestApp>();
 };
 
 TEST_F(GuidanceTest, MatchFetchesOnEveryPressAndShowsTheEnginesScore)

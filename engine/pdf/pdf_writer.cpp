@@ -310,6 +310,11 @@ void PdfWriter::drawing(double height, const std::function<void(cairo_t *, doubl
     _y += height + kBlockGap;
 }
 
+void PdfWriter::keepTogether(double height)
+{
+    ensureRoom(height);
+}
+
 void PdfWriter::space(double points)
 {
     _y = std::min(_y + points, kBodyBottom);

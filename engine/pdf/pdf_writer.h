@@ -90,6 +90,9 @@ public:
     void drawing(double height, const std::function<void(cairo_t *, double width)> &paint);
     void space(double points);
     void newPage();
+    // Moves to a new page unless `height` points are left: blocks that read as one (a remedy
+    // card) stay on one page.
+    void keepTogether(double height);
 
     // Numbers the pages, draws the footers and returns the PDF's bytes; the writer is done
     // after it. Throws std::runtime_error when Cairo fails.

@@ -702,10 +702,13 @@ void ratedDashaSection(Report &report, const ordered_json &r)
 
 void remedyCardsSection(Report &report, const ordered_json &r)
 {
+    constexpr double kCardHeight = 165; // its title and eight lines
+
     const auto &w = report.words();
     auto &writer = report.writer();
     writer.heading(w.remedies);
     for (const auto &card : items(field(r, "rem"), "cards")) {
+        writer.keepTogether(kCardHeight);
         writer.paragraph(report.say(text(card, "planet")) + " — " + text(card, "reason"),
                          {.size = 10, .bold = true});
         writer.facts({{w.mantra, text(card, "mantra")},

@@ -5,7 +5,6 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <numeric>
 #include <stdexcept>
 
 namespace pdf {
@@ -102,6 +101,44 @@ cairo_status_t appendTo(void *closure, const unsigned char *data, unsigned int l
 {
     static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data), length);
     return CAIRO_STATUS_SUCCESS;
+}
+
+struct Placed
+{
+    const std::string &text;
+    const TextStyle &style;
+    double x = 0;
+    double width = 0;
+};
+
+// Cells side by side with their first baselines on one line: Devanagari's taller ascent
+// would otherwise set a Hindi cell lower than the numbers beside it. Returns the height
+// the cells take; draws them only when asked.
+double lineUp(cairo_t *cr, const std::vector<Placed> &cells, double y, bool draw)
+{
+    std::vector<Layout> layouts;
+    double baseline = 0;
+    for (const auto &cell : cells) {
+        layouts.push_back(layoutFor(cr, cell.text, cell.style, cell.width));
+        baseline = std::max(baseline,
+                            static_cast<double>(pango_layout_get_baseline(layouts.back().get())) /
+                                PANGO_SCALE);
+    }
+    double height = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        PangoLayout *layout = layouts[i].get();
+        const double shift =
+            baseline - static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+        if (draw) {
+            cairo_save(cr);
+            setColor(cr, cells[i].style.color);
+            cairo_move_to(cr, cells[i].x, y + shift);
+            pango_cairo_show_layout(cr, layout);
+            cairo_restore(cr);
+        }
+        height = std::max(height, shift + heightOf(layout));
+    }
+    return height;
 }
 
 } // namespace
@@ -215,32 +252,36 @@ void PdfWriter::facts(const std::vector<std::pair<std::string, std::string>> &pa
     const double left = columnWidth() / 3.2;
     const double right = columnWidth() - left;
     for (const auto &[name, text] : pairs) {
-        cairo_t *cr = _pages.back()->cr.get();
-        const double height = std::max(textHeight(cr, name, label, left - 2 * kCellPadX),
-                                       textHeight(cr, text, value, right - 2 * kCellPadX)) +
-                              2 * kCellPadY;
+        const std::vector<Placed> cells{
+            {name, label, kMarginX + kCellPadX, left - 2 * kCellPadX},
+            {text, value, kMarginX + left + kCellPadX, right - 2 * kCellPadX}};
+        const double height = lineUp(_pages.back()->cr.get(), cells, 0, false) + 2 * kCellPadY;
         ensureRoom(height);
-        cr = _pages.back()->cr.get();
-        drawText(cr, name, label, kMarginX + kCellPadX, _y + kCellPadY, left - 2 * kCellPadX);
-        drawText(cr, text, value, kMarginX + left + kCellPadX, _y + kCellPadY,
-                 right - 2 * kCellPadX);
+        lineUp(_pages.back()->cr.get(), cells, _y + kCellPadY, true);
         _y += height;
     }
     _y += kBlockGap;
 }
 
+std::vector<double> PdfWriter::columnWidths(const std::vector<Column> &columns) const
+{
+    double shares = 0;
+    for (const auto &column : columns)
+        shares += column.share;
+    std::vector<double> widths;
+    for (const auto &column : columns)
+        widths.push_back(columnWidth() * column.share / shares);
+    return widths;
+}
+
 double PdfWriter::rowHeight(const std::vector<Column> &columns,
                             const std::vector<std::string> &cells, const TextStyle &style) const
 {
-    const double shares =
-        std::accumulate(columns.begin(), columns.end(), 0.0,
-                        [](double sum, const Column &c) { return sum + c.share; });
-    double tallest = 0;
-    for (std::size_t i = 0; i < columns.size() && i < cells.size(); ++i) {
-        const double width = columnWidth() * columns[i].share / shares - 2 * kCellPadX;
-        tallest = std::max(tallest, textHeight(_pages.back()->cr.get(), cells[i], style, width));
-    }
-    return tallest + 2 * kCellPadY;
+    const auto widths = columnWidths(columns);
+    std::vector<Placed> placed;
+    for (std::size_t i = 0; i < widths.size() && i < cells.size(); ++i)
+        placed.push_back({cells[i], style, 0, widths[i] - 2 * kCellPadX});
+    return lineUp(_pages.back()->cr.get(), placed, 0, false) + 2 * kCellPadY;
 }
 
 void PdfWriter::drawRow(const std::vector<Column> &columns, const std::vector<std::string> &cells,
@@ -252,16 +293,15 @@ void PdfWriter::drawRow(const std::vector<Column> &columns, const std::vector<st
         cairo_rectangle(cr, kMarginX, _y, columnWidth(), height);
         cairo_fill(cr);
     }
-    const double shares =
-        std::accumulate(columns.begin(), columns.end(), 0.0,
-                        [](double sum, const Column &c) { return sum + c.share; });
+    const auto widths = columnWidths(columns);
+    std::vector<Placed> placed;
     double x = kMarginX;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const double width = columnWidth() * columns[i].share / shares;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
         if (i < cells.size())
-            drawText(cr, cells[i], style, x + kCellPadX, _y + kCellPadY, width - 2 * kCellPadX);
-        x += width;
+            placed.push_back({cells[i], style, x + kCellPadX, widths[i] - 2 * kCellPadX});
+        x += widths[i];
     }
+    lineUp(cr, placed, _y + kCellPadY, true);
     _y += height;
 }
 

@@ -106,6 +106,7 @@ private:
                  const TextStyle &style, const Rgb *fill, double height);
     double rowHeight(const std::vector<Column> &columns, const std::vector<std::string> &cells,
                      const TextStyle &style) const;
+    std::vector<double> columnWidths(const std::vector<Column> &columns) const;
     void footer(cairo_t *cr, int page, int pages) const;
 
     std::string _title;

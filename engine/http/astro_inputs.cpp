@@ -129,17 +129,18 @@ MuhurtaInput muhurtaInput(const Request &request, std::int64_t nowUtcSeconds)
     return input;
 }
 
-readings::BirthInput birthInput(const nlohmann::ordered_json &json)
+namespace {
+
+// The checks a person's details get, from a body or a query alike.
+readings::BirthInput birthFrom(const std::optional<std::string> &dob,
+                               const std::optional<std::string> &tob, std::string name,
+                               const PlaceFields &place)
 {
-    const auto dob = textField(json, "dob");
     if (!dob)
         throw HttpError(Status::BadRequest, "\"dob\" is required");
     const auto date = parseDate(*dob, "dob");
-    const auto tob = nonEmpty(textField(json, "tob"));
     const auto time = tob ? parseClockTime(*tob, "tob") : ClockTime{.hour = 12, .minute = 0};
-    auto name = textField(json, "name").value_or("");
     checkLength(name, "name");
-    const auto place = placeFromBody(json);
     return {.name = std::move(name),
             .date = date,
             .hour = time.hour,
@@ -149,11 +150,34 @@ readings::BirthInput birthInput(const nlohmann::ordered_json &json)
             .placeGiven = place.city.has_value() || (place.latitude && place.longitude)};
 }
 
+} // namespace
+
+readings::BirthInput birthInput(const nlohmann::ordered_json &json)
+{
+    return birthFrom(textField(json, "dob"), nonEmpty(textField(json, "tob")),
+                     textField(json, "name").value_or(""), placeFromBody(json));
+}
+
+readings::BirthInput birthFromQuery(const Request &request)
+{
+    return birthFrom(request.param("dob"), nonEmpty(request.param("tob")),
+                     request.param("name").value_or(""), placeFromQuery(request));
+}
+
+ReportQuery reportQuery(const Request &request)
+{
+    const auto year = nonEmpty(request.param("year"));
+    return {.birth = birthFromQuery(request),
+            .lang = parseLang(request.param("lang").value_or("")),
+            .year =
+                year ? std::optional(parseInteger(*year, "year", kFirstDate.year, kLastDate.year))
+                     : std::nullopt};
+}
+
 KundliInput kundliInput(std::string_view body)
 {
     const auto json = parseJsonObject(body);
-    return {.birth = birthInput(json),
-            .lang = parseLang(textField(json, "lang").value_or(""))};
+    return {.birth = birthInput(json), .lang = parseLang(textField(json, "lang").value_or(""))};
 }
 
 MilanInput milanInput(std::string_view body)

@@ -74,4 +74,17 @@ struct MilanInput
 // Errors name the person they belong to.
 MilanInput milanInput(std::string_view body);
 
+// One person's birth details from a query: the same fields and checks as the person body,
+// all as texts.
+readings::BirthInput birthFromQuery(const Request &request);
+
+struct ReportQuery
+{
+    readings::BirthInput birth;
+    readings::Lang lang = readings::Lang::En;
+    std::optional<int> year;
+};
+// The query of the app's PDF links: the person, "lang", and "year" (for the annual chart).
+ReportQuery reportQuery(const Request &request);
+
 } // namespace http

@@ -2,6 +2,8 @@
 
 #include "data/cities.h"
 #include "http/astro_inputs.h"
+#include "http/http_error.h"
+#include "pdf/reports.h"
 #include "readings/readings.h"
 
 #include <algorithm>
@@ -28,6 +30,29 @@ nlohmann::ordered_json metaAnswer()
     return {{"cities", names}, {"engine", {{"name", "rader-engine"}, {"version", RADER_VERSION}}}};
 }
 
+namespace {
+
+// The kind is only ever compared with the table of reports: nothing in the request names a
+// file.
+Response pdfReport(astro::Ephemeris &ephemeris, const Request &request, std::int64_t now)
+{
+    const auto kind = request.captures.at("kind");
+    const auto state = pdf::reportState(kind);
+    if (state == pdf::ReportState::Unknown)
+        throw HttpError(Status::NotFound, "Unknown report kind");
+    if (state == pdf::ReportState::Planned)
+        throw HttpError(Status::NotFound, "This report is not available yet");
+    const auto query = reportQuery(request);
+    const pdf::ReportInput input{.birth = query.birth, .lang = query.lang, .year = query.year};
+    Response response{.bytes = pdf::renderReport(kind, ephemeris, input, now),
+                      .contentType = "application/pdf"};
+    response.headers.emplace_back("Content-Disposition",
+                                  "inline; filename=\"rader-" + kind + ".pdf\"");
+    return response;
+}
+
+} // namespace
+
 void addAstroRoutes(Router &router, astro::Ephemeris &ephemeris, Clock clock)
 {
     router.add("GET", "/api/v1/astro/meta",
@@ -45,8 +70,8 @@ void addAstroRoutes(Router &router, astro::Ephemeris &ephemeris, Clock clock)
     });
     router.add("POST", "/api/v1/astro/remedies", [&ephemeris, clock](const Request &request) {
         const auto input = kundliInput(request.body);
-        return Response{
-            .body = readings::remediesAnswer(ephemeris, input.birth, input.lang, clock())};
+        return Response{.body =
+                            readings::remediesAnswer(ephemeris, input.birth, input.lang, clock())};
     });
     router.add("POST", "/api/v1/astro/deep-report", [&ephemeris, clock](const Request &request) {
         const auto input = kundliInput(request.body);
@@ -55,14 +80,17 @@ void addAstroRoutes(Router &router, astro::Ephemeris &ephemeris, Clock clock)
     });
     router.add("POST", "/api/v1/astro/milan", [&ephemeris](const Request &request) {
         const auto input = milanInput(request.body);
-        return Response{
-            .body = readings::milanAnswer(ephemeris, input.boy, input.girl, input.lang)};
+        return Response{.body =
+                            readings::milanAnswer(ephemeris, input.boy, input.girl, input.lang)};
     });
     router.add("GET", "/api/v1/astro/muhurta", [&ephemeris, clock](const Request &request) {
         const auto now = clock();
         const auto input = muhurtaInput(request, now);
         return Response{.body = readings::muhurtaAnswer(ephemeris, input.activity, input.start,
                                                         input.days, input.place, input.lang, now)};
+    });
+    router.add("GET", "/api/v1/astro/pdf/{kind}", [&ephemeris, clock](const Request &request) {
+        return pdfReport(ephemeris, request, clock());
     });
 }
 

@@ -12,8 +12,8 @@ namespace http {
 using Clock = std::function<std::int64_t()>;
 std::int64_t systemClock();
 
-// GET meta, GET panchang, POST kundli, GET muhurta. The ephemeris and clock must outlive
-// the router.
+// GET meta, GET panchang, POST kundli, GET muhurta, GET pdf/{kind}. The ephemeris and clock
+// must outlive the router.
 void addAstroRoutes(Router &router, astro::Ephemeris &ephemeris, Clock clock);
 
 // {"cities": [...]}: every city of the table, in alphabetical order.

@@ -33,6 +33,9 @@ struct Response
     int status = 200;
     nlohmann::ordered_json body;
     std::vector<std::pair<std::string, std::string>> headers;
+    // A document that is not JSON (a PDF report): sent as is with its type instead of body.
+    std::optional<std::string> bytes;
+    std::string contentType;
 };
 
 using Handler = std::function<Response(const Request &)>;

@@ -27,12 +27,15 @@ constexpr std::array kMethods{"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "
 
 MHD_Result send(MHD_Connection *connection, const Response &answer, bool close)
 {
-    const auto text = jsonText(answer.body);
-    auto *response = MHD_create_response_from_buffer(text.size(), const_cast<char *>(text.data()),
-                                                     MHD_RESPMEM_MUST_COPY);
+    const auto text = answer.bytes ? std::string() : jsonText(answer.body);
+    const auto &payload = answer.bytes ? *answer.bytes : text;
+    auto *response = MHD_create_response_from_buffer(
+        payload.size(), const_cast<char *>(payload.data()), MHD_RESPMEM_MUST_COPY);
     if (!response)
         return MHD_NO;
-    MHD_add_response_header(response, "Content-Type", "application/json; charset=utf-8");
+    MHD_add_response_header(response, "Content-Type",
+                            answer.bytes ? answer.contentType.c_str()
+                                         : "application/json; charset=utf-8");
     for (const auto &[name, value] : answer.headers)
         MHD_add_response_header(response, name.c_str(), value.c_str());
     // After a refusal the rest of the stream cannot be trusted to start a new request.

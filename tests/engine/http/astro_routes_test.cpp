@@ -239,6 +239,7 @@ TEST_F(AstroRoutes, DeepReportScoresAddUpAndOnePeriodRuns)
 }
 
 const std::string kKundli = "/api/v1/astro/kundli";
+const std::string kPdf = "/api/v1/astro/pdf/";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AstroErrors,
@@ -260,7 +261,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"NoDays", "GET", "/api/v1/astro/muhurta?days=0&city=Delhi", "", 422},
         BadRequest{"KundliByGet", "GET", kKundli, "", 405},
         BadRequest{"PanchangByPost", "POST", "/api/v1/astro/panchang", "{}", 405},
-        BadRequest{"UnknownPath", "GET", "/api/v1/astro/nothing", "", 404}),
+        BadRequest{"UnknownPath", "GET", "/api/v1/astro/nothing", "", 404},
+        BadRequest{"PdfWithoutDob", "GET", kPdf + "kundli?name=Asha&city=Delhi", "", 400},
+        BadRequest{"PdfImpossibleDate", "GET", kPdf + "kundli?dob=1990-02-30", "", 422},
+        BadRequest{"PdfBadTime", "GET", kPdf + "life?dob=1990-01-05&tob=25:00", "", 422},
+        BadRequest{"PdfUnknownCity", "GET", kPdf + "deep?dob=1990-01-05&city=Atlantis", "", 404},
+        BadRequest{"PdfLatitudeAlone", "GET", kPdf + "kundli?dob=1990-01-05&lat=28", "", 400},
+        BadRequest{"PdfLongName", "GET",
+                   kPdf + "kundli?dob=1990-01-05&name=" + std::string(201, 'a'), "", 422},
+        BadRequest{"PdfYearOutOfRange", "GET", kPdf + "kundli?dob=1990-01-05&year=99999", "", 422},
+        BadRequest{"PdfUnknownKind", "GET", kPdf + "horoscope?dob=1990-01-05", "", 404},
+        BadRequest{"PdfKindNamingAFile", "GET", kPdf + "..%2F..%2Fetc%2Fpasswd?dob=1990-01-05", "",
+                   404},
+        BadRequest{"PdfByPost", "POST", kPdf + "kundli", "{}", 405}),
     [](const testing::TestParamInfo<BadRequest> &info) { return std::string(info.param.name); });
 
 } // namespace

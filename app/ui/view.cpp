@@ -35,7 +35,7 @@ public:
     int glowReach() const override { return shadowReach(neonGlow(Qt::white, 0.5)[1]); }
     void paintGlow(QPainter &p) const override
     {
-        paintShadows(p, QRectF(rect()), 2, neonGlow(QColor::fromRgba(Theme::kGold), 0.5));
+        paintShadows(p, QRectF(rect()), 2, neonGlow(Theme::colors().accent, 0.5));
     }
 
 protected:
@@ -44,7 +44,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QLinearGradient fill(0, 0, 0, height());
-        fill.setColorAt(0, QColor::fromRgba(Theme::kGold));
+        fill.setColorAt(0, Theme::colors().accent);
         fill.setColorAt(1, Theme::colors().secondary);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
@@ -60,13 +60,13 @@ public:
     int glowReach() const override { return shadowReach(neonGlow(Qt::white, 0.45)[1]); }
     void paintGlow(QPainter &p) const override
     {
-        paintShadows(p, QRectF(rect()), 8, neonGlow(QColor::fromRgba(Theme::kGold), 0.45));
+        paintShadows(p, QRectF(rect()), 8, neonGlow(Theme::colors().accent, 0.45));
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const QColor gold = QColor::fromRgba(Theme::kGold);
+        const QColor gold = Theme::colors().accent;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(Theme::withAlpha(gold, 0.45), 1));
@@ -144,7 +144,7 @@ private:
 
 OfflineNote::OfflineNote(QWidget *parent) : HudPanel(parent), _text(nullptr)
 {
-    const QColor amber = QColor::fromRgba(Theme::kAmber);
+    const QColor amber = Theme::colors().caution;
     setLook(amber, 0.2, 10);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 14, 10);
@@ -165,7 +165,7 @@ SectionCard::SectionCard(const QString &title, Icon icon, QWidget *trailing, QWi
     : HudPanel(parent)
 {
     setLook(std::nullopt, 0.35, Theme::shapes().card);
-    const QColor gold = QColor::fromRgba(Theme::kGold);
+    const QColor gold = Theme::colors().accent;
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(18, 16, 18, 18);
     outer->setSpacing(12);
@@ -203,7 +203,7 @@ QString SectionCard::title() const
 StatCard::StatCard(const QString &label, const QString &value, Icon icon, QWidget *parent)
     : HudPanel(parent)
 {
-    setLook(QColor::fromRgba(Theme::kGold), 0.5, Theme::shapes().card);
+    setLook(Theme::colors().accent, 0.5, Theme::shapes().card);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(10);
@@ -230,7 +230,7 @@ QString StatCard::value() const
 }
 
 ProgressRow::ProgressRow(std::optional<double> value, std::optional<QColor> color, QWidget *parent)
-    : GlowWidget(parent), _color(color.value_or(QColor::fromRgba(Theme::kGold)))
+    : GlowWidget(parent), _color(color.value_or(Theme::colors().accent))
 {
     const double v = value && std::isfinite(*value) ? *value : 0.0;
     _fraction = std::clamp(v, 0.0, 1.0);
@@ -289,10 +289,10 @@ ScoreBar::ScoreBar(const JsonView &score, int max, const QString &label, QWidget
 QColor ScoreBar::colorFor(double fraction)
 {
     if (fraction >= 0.66)
-        return QColor::fromRgba(Theme::kMint);
+        return Theme::colors().good;
     if (fraction >= 0.40)
-        return QColor::fromRgba(Theme::kGold);
-    return QColor::fromRgba(Theme::kAmber);
+        return Theme::colors().accent;
+    return Theme::colors().caution;
 }
 
 QString ScoreBar::formatScore(const JsonView &score)
@@ -307,7 +307,7 @@ QString ScoreBar::formatScore(const JsonView &score)
 
 EmptyState::EmptyState(Icon icon, const QString &text, QWidget *parent) : QWidget(parent)
 {
-    const QColor gold = QColor::fromRgba(Theme::kGold);
+    const QColor gold = Theme::colors().accent;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 28, 0, 28);
     column->setSpacing(10);

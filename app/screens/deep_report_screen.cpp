@@ -9,6 +9,7 @@
 #include "ui/common.h"
 #include "ui/format.h"
 #include "ui/hud.h"
+#include "ui/padded_panel.h"
 #include "ui/pdf_button.h"
 #include "ui/view.h"
 
@@ -16,15 +17,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr std::array<const char *, 4> kAreas = {"Health", "Wealth", "Relationship",
-                                                "Spirituality"};
+constexpr std::array<const char *, 4> kAreas = {"Health", "Wealth", "Relationship", "Spirituality"};
 constexpr int kCellWidth = 56;
 constexpr int kCellHeight = 44;
 
@@ -33,44 +32,36 @@ QWidget *scorecard(const JsonView &mem)
     const auto &c = Theme::colors();
     const auto total = mem.number("total");
     const QColor color = DeepReportScreen::scoreColor(total);
-    auto *panel = new HudPanel;
-    panel->setLook(color, 0.7, 16);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(0);
-    column->addWidget(
+    auto *panel = new PaddedPanel(color, 0.7, 16, 16);
+    panel->add(
         makeLabel(t(QStringLiteral("Destiny scorecard")).toUpper(), Theme::TextRole::MediumLabel));
-    column->addSpacing(4);
+    panel->addSpacing(4);
 
-    auto *totalRow = new QHBoxLayout;
-    totalRow->setSpacing(0);
-    totalRow->addWidget(new GlowLabel(fmtNum(total.value_or(0)), glowText(color, 34)), 0,
-                        Qt::AlignBottom);
-    totalRow->addWidget(makeLabel(QStringLiteral(" / 40"), Theme::TextRole::Small), 0,
-                        Qt::AlignBottom);
+    auto *totalRow = panel->add(new Row);
+    totalRow->add(new GlowLabel(fmtNum(total.value_or(0)), glowText(color, 34)), 0,
+                  Qt::AlignBottom);
+    totalRow->add(makeLabel(QStringLiteral(" / 40"), Theme::TextRole::Small), 0, Qt::AlignBottom);
     totalRow->addSpacing(12);
-    auto *band = makeLabel(t(mem.text("band")), Theme::TextRole::Body, color);
+    auto *band = totalRow->add(makeLabel(t(mem.text("band")), Theme::TextRole::Body, color), 1,
+                               Qt::AlignBottom);
     band->setFont(Theme::font(18, 800));
-    totalRow->addWidget(band, 1, Qt::AlignBottom);
-    column->addLayout(totalRow);
-    column->addWidget(makeLabel(t(mem.text("note")), Theme::TextRole::Body));
-    column->addSpacing(10);
+    panel->add(makeLabel(t(mem.text("note")), Theme::TextRole::Body));
+    panel->addSpacing(10);
 
     const JsonView overall = mem["overall"];
     for (const char *area : kAreas) {
         const auto value = overall.number(area);
-        auto *row = new QHBoxLayout;
-        row->addWidget(makeLabel(t(QString::fromLatin1(area)), Theme::TextRole::BodyMedium), 1);
-        row->addWidget(makeLabel((value ? fmtNum(*value) : dash()) + QStringLiteral(" / 10"),
-                                 Theme::TextRole::BodyMedium));
-        column->addLayout(row);
-        column->addSpacing(3);
-        column->addWidget(new ProgressRow(value ? *value / 10 : 0.0, c.accent));
-        column->addSpacing(8);
+        auto *row = panel->add(new Row);
+        row->add(makeLabel(t(QString::fromLatin1(area)), Theme::TextRole::BodyMedium), 1);
+        row->add(makeLabel((value ? fmtNum(*value) : dash()) + QStringLiteral(" / 10"),
+                           Theme::TextRole::BodyMedium));
+        panel->addSpacing(3);
+        panel->add(new ProgressRow(value ? *value / 10 : 0.0, c.accent));
+        panel->addSpacing(8);
     }
     const QString schools = DeepReportScreen::schoolsLine(mem["disc"]);
     if (!schools.isEmpty())
-        column->addWidget(makeLabel(schools, Theme::TextRole::Small));
+        panel->add(makeLabel(schools, Theme::TextRole::Small));
     return panel;
 }
 
@@ -81,8 +72,8 @@ QWidget *snapshot(const JsonView &chart)
     card->add(new KV(t(QStringLiteral("Lagna (ascendant)")), orDash(chart.text("lagna"))));
     card->add(new KV(t(QStringLiteral("Moon sign")), orDash(chart.text("moon_sign"))));
     card->add(new KV(t(QStringLiteral("Nakshatra")), orDash(chart.text("nakshatra"))));
-    card->add(new KV(t(QStringLiteral("Nadi")),
-                     orDash(chart.text("nadi")) + QStringLiteral(" · ") + orDash(t(chart.text("dosha")))));
+    card->add(new KV(t(QStringLiteral("Nadi")), orDash(chart.text("nadi")) + QStringLiteral(" · ") +
+                                                    orDash(t(chart.text("dosha")))));
     card->add(new KV(t(QStringLiteral("Mahadasha")), orDash(t(chart.text("mahadasha")))));
     card->add(new KV(t(QStringLiteral("Atmakaraka (soul's karaka)")),
                      orDash(t(chart.text("atmakaraka")))));
@@ -94,16 +85,13 @@ QWidget *snapshot(const JsonView &chart)
         card->add(new KV(t(QStringLiteral("Yogas")), names.join(QStringLiteral(", ")), c.good));
     }
     auto *tags = new FlowRow(6);
-    for (const auto &[flag, label] : {std::pair{"manglik", "Manglik"},
-                                      std::pair{"sade_sati", "Sade Sati running"},
-                                      std::pair{"kaal_sarp", "Kaal Sarp dosha"}})
+    for (const auto &[flag, label] :
+         {std::pair{"manglik", "Manglik"}, std::pair{"sade_sati", "Sade Sati running"},
+          std::pair{"kaal_sarp", "Kaal Sarp dosha"}})
         if (chart.flag(flag))
             tags->add(new Tag(t(QString::fromLatin1(label)), c.caution));
-    auto *spaced = new QWidget;
-    auto *spacedLayout = new QVBoxLayout(spaced);
-    spacedLayout->setContentsMargins(0, 6, 0, 0);
-    spacedLayout->addWidget(tags);
-    card->add(spaced);
+    tags->setContentsMargins(0, 6, 0, 0);
+    card->add(tags);
     return card;
 }
 
@@ -117,25 +105,23 @@ QWidget *numerologyCard(const JsonView &num)
     card->add(new KV(t(QStringLiteral("Mulank (driver)")), numberLine("driver", "m_dr"), c.accent));
     card->add(new KV(t(QStringLiteral("Bhagyank (conductor)")), numberLine("conductor", "m_cn"),
                      c.accent));
-    for (const auto &[field, label] : {std::pair{"expression", "Expression"},
-                                       std::pair{"soul", "Soul urge"},
-                                       std::pair{"personality", "Personality"}})
+    for (const auto &[field, label] :
+         {std::pair{"expression", "Expression"}, std::pair{"soul", "Soul urge"},
+          std::pair{"personality", "Personality"}})
         if (num.has(field))
             card->add(new KV(t(QString::fromLatin1(label)), num.text(field)));
-    auto *grid = new QWidget;
-    auto *gridLayout = new QVBoxLayout(grid);
-    gridLayout->setContentsMargins(0, 8, 0, 0);
-    gridLayout->setSpacing(6);
-    gridLayout->addWidget(makeLabel(t(QStringLiteral("Lo Shu grid")), Theme::TextRole::SmallTitle));
-    gridLayout->addWidget(new LoShuGrid(num["grid"]), 0, Qt::AlignLeft);
+    auto *grid = new Column(6);
+    grid->setContentsMargins(0, 8, 0, 0);
+    grid->add(makeLabel(t(QStringLiteral("Lo Shu grid")), Theme::TextRole::SmallTitle));
+    grid->add(new LoShuGrid(num["grid"]), Qt::AlignLeft);
     const JsonView lucky = num["lucky"];
     if (lucky.isObject()) {
-        gridLayout->addSpacing(2);
-        gridLayout->addWidget(makeLabel(t(QStringLiteral("Lucky")) + QStringLiteral(": ") +
-                                            orDash(lucky.text("color")) + QStringLiteral(" · ") +
-                                            orDash(t(lucky.text("day"))) + QStringLiteral(" · ") +
-                                            orDash(lucky.text("gem")),
-                                        Theme::TextRole::Small));
+        grid->addSpacing(2);
+        grid->add(makeLabel(t(QStringLiteral("Lucky")) + QStringLiteral(": ") +
+                                orDash(lucky.text("color")) + QStringLiteral(" · ") +
+                                orDash(t(lucky.text("day"))) + QStringLiteral(" · ") +
+                                orDash(lucky.text("gem")),
+                            Theme::TextRole::Small));
     }
     card->add(grid);
     return card;
@@ -231,16 +217,8 @@ QWidget *reportColumn(const JsonView &r, const Person &person, AppContext &conte
     if (r["rem"].isObject())
         column->add(keyRemedies(r["rem"], person, context));
 
-    auto *pdfRow = new QWidget;
-    auto *pdfLayout = new QHBoxLayout(pdfRow);
-    pdfLayout->setContentsMargins(0, 0, 0, 0);
-    pdfLayout->addWidget(new PdfButton(context.service(),
-                                       context.service().pdfUrl(QStringLiteral("deep"), person),
-                                       QStringLiteral("deep-report-") + person.dob +
-                                           QStringLiteral(".pdf"),
-                                       QStringLiteral("Download PDF")));
-    pdfLayout->addStretch(1);
-    column->add(pdfRow);
+    column->add(pdfRow(context.service(), QStringLiteral("deep"), person,
+                       QStringLiteral("deep-report-"), QStringLiteral("Download PDF")));
     return column;
 }
 

@@ -252,13 +252,9 @@ QWidget *KundliView::buildDeeper()
 QWidget *KundliView::pdfRow(const QString &kind, const QString &filePrefix,
                             const QString &englishLabel, int gap)
 {
-    auto *row = new Row;
+    QWidget *row = ::pdfRow(_context.service(), kind, _person, filePrefix, englishLabel);
     row->setContentsMargins(0, gap, 0, 0);
-    AstroService &service = _context.service();
-    _pdfs.push_back(
-        row->add(new PdfButton(service, service.pdfUrl(kind, _person),
-                               filePrefix + _person.dob + QStringLiteral(".pdf"), englishLabel)));
-    row->addStretch(1);
+    _pdfs.push_back(row->findChild<PdfButton *>());
     return row;
 }
 

@@ -10,10 +10,10 @@
 #include "ui/dates.h"
 #include "ui/format.h"
 #include "ui/hud.h"
+#include "ui/padded_panel.h"
 #include "ui/person_form.h"
 #include "ui/view.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -46,8 +46,8 @@ QString chosenLine(const std::optional<Person> &person)
 {
     if (!person)
         return dash();
-    return unnamed(person->name) + QStringLiteral(" · ") + fmtDob(person->dob) +
-           QLatin1Char(' ') + person->tob + QStringLiteral(" · ") + person->place.label;
+    return unnamed(person->name) + QStringLiteral(" · ") + fmtDob(person->dob) + QLatin1Char(' ') +
+           person->tob + QStringLiteral(" · ") + person->place.label;
 }
 
 // A person's summary under the score: name, Moon sign and nakshatra, the Manglik tag.
@@ -77,17 +77,13 @@ QWidget *kootaRow(const QString &name, const JsonView &entry)
     const auto maximum = MilanScreen::kootaMaximum(name);
     const auto points = entry.at(1).number();
     auto *column = new Column(3);
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *label = makeLabel(t(name), Theme::TextRole::Body);
+    auto *row = column->add(new Row);
+    auto *label = row->add(makeLabel(t(name), Theme::TextRole::Body), 1);
     label->setFont(Theme::font(14, 700));
-    layout->addWidget(label, 1);
     const auto shownMax = maximum ? maximum : entry.at(0).number();
-    layout->addWidget(makeLabel((points ? fmtNum(*points) : dash()) + QStringLiteral(" / ") +
-                                    (shownMax ? fmtNum(*shownMax) : dash()),
-                                Theme::TextRole::BodyMedium));
-    column->add(row);
+    row->add(makeLabel((points ? fmtNum(*points) : dash()) + QStringLiteral(" / ") +
+                           (shownMax ? fmtNum(*shownMax) : dash()),
+                       Theme::TextRole::BodyMedium));
     column->add(new ProgressRow(points.value_or(0) / maximum.value_or(1), c.accent));
     return column;
 }
@@ -152,18 +148,13 @@ QCoro::Task<> MilanScreen::enterDetails(bool boy)
 QWidget *MilanScreen::picker(bool boy)
 {
     const auto &chosen = boy ? _boy : _girl;
-    auto *panel = new HudPanel;
-    panel->setLook(std::nullopt, 0.2, 12);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(0);
-    column->addWidget(makeLabel(t(boy ? QStringLiteral("Boy") : QStringLiteral("Girl")).toUpper(),
-                                Theme::TextRole::MediumLabel));
-    column->addSpacing(6);
-    auto *line = makeLabel(chosenLine(chosen), Theme::TextRole::Body);
+    auto *panel = new PaddedPanel(std::nullopt, 0.2, 12, 12);
+    panel->add(makeLabel(t(boy ? QStringLiteral("Boy") : QStringLiteral("Girl")).toUpper(),
+                         Theme::TextRole::MediumLabel));
+    panel->addSpacing(6);
+    auto *line = panel->add(makeLabel(chosenLine(chosen), Theme::TextRole::Body));
     line->setFont(Theme::font(14, 700));
-    column->addWidget(line);
-    column->addSpacing(8);
+    panel->addSpacing(8);
 
     auto *chips = new FlowRow(8);
     const auto &people = _context.people().list();
@@ -185,7 +176,7 @@ QWidget *MilanScreen::picker(bool boy)
     details->setCheckable(false);
     details->setLeadingIcon(Icon::Edit);
     connect(details, &ChoiceChip::clicked, this, [this, boy] { enterDetails(boy); });
-    column->addWidget(chips);
+    panel->add(chips);
     return panel;
 }
 
@@ -200,9 +191,9 @@ void MilanScreen::rebuild()
     }
     auto *card = new SectionCard(t(QStringLiteral("Kundli Milan (matching)")), Icon::Heart);
     auto *inside = new Column(0);
-    inside->add(makeLabel(t(QStringLiteral(
-                              "Choose the two people — from your saved charts or new details.")),
-                          Theme::TextRole::Small));
+    inside->add(makeLabel(
+        t(QStringLiteral("Choose the two people — from your saved charts or new details.")),
+        Theme::TextRole::Small));
     inside->addSpacing(12);
     auto *cols = new Cols(280, 10);
     cols->add(picker(true));
@@ -240,26 +231,19 @@ QWidget *MilanScreen::buildResult(const JsonView &answer)
     const QColor color = totalColor(total);
     auto *column = new Column(14);
 
-    auto *score = new HudPanel;
-    score->setLook(color, 0.7, 16);
-    auto *inside = new QVBoxLayout(score);
-    inside->setContentsMargins(16, 16, 16, 16);
-    inside->setSpacing(0);
-    auto *pair = new QHBoxLayout;
-    pair->addWidget(summary(answer["a"]), 1);
-    pair->addWidget(new GlowIcon(Icon::Heart, 28, c.heart, c.heart, 10), 0, Qt::AlignVCenter);
-    pair->addWidget(summary(answer["b"]), 1);
-    inside->addLayout(pair);
-    inside->addSpacing(14);
-    inside->addWidget(new GlowLabel(fmtNum(total) + QStringLiteral(" / 36"), glowText(color, 34)),
-                      0, Qt::AlignHCenter);
-    auto *verdict = makeLabel(t(m.text("verdict")), Theme::TextRole::Body, color);
+    auto *score = column->add(new PaddedPanel(color, 0.7, 16, 16));
+    auto *pair = score->add(new Row);
+    pair->add(summary(answer["a"]), 1);
+    pair->add(new GlowIcon(Icon::Heart, 28, c.heart, c.heart, 10), 0, Qt::AlignVCenter);
+    pair->add(summary(answer["b"]), 1);
+    score->addSpacing(14);
+    score->add(new GlowLabel(fmtNum(total) + QStringLiteral(" / 36"), glowText(color, 34)),
+               Qt::AlignHCenter);
+    auto *verdict = score->add(makeLabel(t(m.text("verdict")), Theme::TextRole::Body, color));
     verdict->setFont(Theme::font(16, 800));
     verdict->setAlignment(Qt::AlignCenter);
-    inside->addWidget(verdict);
-    inside->addSpacing(8);
-    inside->addWidget(new ProgressRow(total / 36, color));
-    column->add(score);
+    score->addSpacing(8);
+    score->add(new ProgressRow(total / 36, color));
 
     auto *kootas = new SectionCard(t(QStringLiteral("Ashtakoota — the 8 kootas")), Icon::List);
     auto *rows = new Column(8);

@@ -7,25 +7,10 @@
 #include "ui/common.h"
 #include "ui/format.h"
 #include "ui/hud.h"
+#include "ui/padded_panel.h"
 #include "ui/view.h"
 
 #include <QLabel>
-#include <QVBoxLayout>
-
-namespace {
-
-// A panel with padding around one column of blocks.
-HudPanel *paddedPanel(std::optional<QColor> tint, double glow, int padding, QVBoxLayout *&column)
-{
-    auto *panel = new HudPanel;
-    panel->setLook(tint, glow, 12);
-    column = new QVBoxLayout(panel);
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(6);
-    return panel;
-}
-
-} // namespace
 
 RemediesScreen::RemediesScreen(AppContext &context, const Person &person, QWidget *parent)
     : ReportPage(
@@ -53,10 +38,8 @@ QWidget *RemediesScreen::buildColumn(const JsonView &r)
     const auto &c = Theme::colors();
     auto *column = new Column(14);
 
-    QVBoxLayout *inside = nullptr;
-    auto *source = paddedPanel(std::nullopt, 0.3, 12, inside);
-    inside->addWidget(makeLabel(sourceText(r), Theme::TextRole::BodyMedium));
-    column->add(source);
+    auto *source = column->add(new PaddedPanel(std::nullopt, 0.3, 12, 12));
+    source->add(makeLabel(sourceText(r), Theme::TextRole::BodyMedium));
 
     const auto cards = r.list("cards");
     if (!cards.empty()) {
@@ -73,23 +56,21 @@ QWidget *RemediesScreen::buildColumn(const JsonView &r)
     safe->add(new Paras(items));
     column->add(safe);
 
-    auto *caution = paddedPanel(c.caution, 0.2, 12, inside);
-    inside->addWidget(makeLabel(
+    auto *caution = column->add(new PaddedPanel(c.caution, 0.2, 12, 12));
+    caution->add(makeLabel(
         t(QStringLiteral("Gemstones: wear one only after a qualified astrologer confirms it for "
                          "your chart. Mantras, donations, colours and fasting are always safe.")),
         Theme::TextRole::Body));
-    column->add(caution);
     return column;
 }
 
 QWidget *remedyCard(const JsonView &card)
 {
     const auto &c = Theme::colors();
-    QVBoxLayout *column = nullptr;
-    auto *panel = paddedPanel(std::nullopt, 0.35, 14, column);
-    column->addWidget(new GlowLabel(orDash(t(card.text("planet"))), glowText(c.accent, 20)));
-    column->addWidget(makeLabel(card.text("reason"), Theme::TextRole::Small));
-    column->addWidget(new Divider);
+    auto *panel = new PaddedPanel(std::nullopt, 0.35, 12, 14, 6);
+    panel->add(new GlowLabel(orDash(t(card.text("planet"))), glowText(c.accent, 20)));
+    panel->add(makeLabel(card.text("reason"), Theme::TextRole::Small));
+    panel->add(new Divider);
     struct Row
     {
         const char *key;
@@ -97,17 +78,17 @@ QWidget *remedyCard(const JsonView &card)
         bool translated;
     };
     static constexpr Row kRows[] = {
-        {"Mantra", "mantra", false}, {"Gemstone", "gem", false},    {"Metal", "metal", false},
-        {"Rudraksha", "rudraksha", false}, {"Colour", "colour", false}, {"Deity", "deity", false},
+        {"Mantra", "mantra", false}, {"Gemstone", "gem", false},
+        {"Metal", "metal", false},   {"Rudraksha", "rudraksha", false},
+        {"Colour", "colour", false}, {"Deity", "deity", false},
         {"Day", "day", true},        {"Donation", "donation", false},
     };
     for (const Row &row : kRows) {
         const QString value = card.text(row.field);
-        column->addWidget(new KV(t(QString::fromLatin1(row.key)),
-                                 orDash(row.translated ? t(value) : value),
-                                 row.field == std::string_view("mantra")
-                                     ? std::optional<QColor>(c.accent)
-                                     : std::nullopt));
+        panel->add(new KV(t(QString::fromLatin1(row.key)),
+                          orDash(row.translated ? t(value) : value),
+                          row.field == std::string_view("mantra") ? std::optional<QColor>(c.accent)
+                                                                  : std::nullopt));
     }
     return panel;
 }

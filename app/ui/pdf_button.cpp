@@ -138,3 +138,13 @@ QCoro::Task<QString> PdfButton::press()
 {
     return openPdf(this, _service, _url, _fileName);
 }
+
+QWidget *pdfRow(AstroService &service, const QString &kind, const Person &person,
+                const QString &filePrefix, const QString &englishLabel, std::optional<int> year)
+{
+    auto *row = new Row;
+    row->add(new PdfButton(service, service.pdfUrl(kind, person, year),
+                           filePrefix + person.dob + QStringLiteral(".pdf"), englishLabel));
+    row->addStretch(1);
+    return row;
+}

@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QString>
 
+#include <optional>
+
 class AstroService;
 
 // PDF reports: downloaded through the service, saved under "TAVO Rader" in the Downloads
@@ -40,3 +42,11 @@ private:
     QString _url;
     QString _fileName;
 };
+
+struct Person;
+
+// A row holding the PDF button of one report of a person, at the start: the file is saved
+// as filePrefix + the stored date of birth + ".pdf".
+QWidget *pdfRow(AstroService &service, const QString &kind, const Person &person,
+                const QString &filePrefix, const QString &englishLabel,
+                std::optional<int> year = std::nullopt);

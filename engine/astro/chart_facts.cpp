@@ -41,12 +41,12 @@ bool inMoolatrikona(Body body, double longitude)
         double from;
         double to;
     };
-    static constexpr std::array<Range, 7> kRanges = {{{4, 0, 20},   // Sun in Simha
-                                                      {1, 3, 30},   // Moon in Vrishabha
-                                                      {0, 0, 12},   // Mars in Mesha
-                                                      {5, 15, 20},  // Mercury in Kanya
-                                                      {8, 0, 10},   // Jupiter in Dhanu
-                                                      {6, 0, 15},   // Venus in Tula
+    static constexpr std::array<Range, 7> kRanges = {{{4, 0, 20},    // Sun in Simha
+                                                      {1, 3, 30},    // Moon in Vrishabha
+                                                      {0, 0, 12},    // Mars in Mesha
+                                                      {5, 15, 20},   // Mercury in Kanya
+                                                      {8, 0, 10},    // Jupiter in Dhanu
+                                                      {6, 0, 15},    // Venus in Tula
                                                       {10, 0, 20}}}; // Saturn in Kumbha
     const auto i = static_cast<std::size_t>(body);
     if (i >= kRanges.size())
@@ -59,13 +59,20 @@ bool inMoolatrikona(Body body, double longitude)
 double dignityPoints(Dignity dignity)
 {
     switch (dignity) {
-    case Dignity::Exalted: return 3;
-    case Dignity::Moolatrikona: return 2.5;
-    case Dignity::Own: return 2;
-    case Dignity::Friendly: return 1;
-    case Dignity::Neutral: return 0;
-    case Dignity::Enemy: return -1;
-    case Dignity::Debilitated: return -3;
+    case Dignity::Exalted:
+        return 3;
+    case Dignity::Moolatrikona:
+        return 2.5;
+    case Dignity::Own:
+        return 2;
+    case Dignity::Friendly:
+        return 1;
+    case Dignity::Neutral:
+        return 0;
+    case Dignity::Enemy:
+        return -1;
+    case Dignity::Debilitated:
+        return -3;
     }
     return 0;
 }
@@ -161,8 +168,8 @@ int exaltationSign(Body body)
 
 bool isNaturalMalefic(Body body)
 {
-    return body == Body::Sun || body == Body::Mars || body == Body::Saturn ||
-           body == Body::Rahu || body == Body::Ketu;
+    return body == Body::Sun || body == Body::Mars || body == Body::Saturn || body == Body::Rahu ||
+           body == Body::Ketu;
 }
 
 Dignity dignityOf(Body body, double longitude)
@@ -179,9 +186,12 @@ Dignity dignityOf(Body body, double longitude)
     if (body == Body::Rahu || body == Body::Ketu)
         return Dignity::Neutral;
     switch (naturalRelation(body, signLord(sign))) {
-    case Relation::Friend: return Dignity::Friendly;
-    case Relation::Enemy: return Dignity::Enemy;
-    case Relation::Neutral: break;
+    case Relation::Friend:
+        return Dignity::Friendly;
+    case Relation::Enemy:
+        return Dignity::Enemy;
+    case Relation::Neutral:
+        break;
     }
     return Dignity::Neutral;
 }
@@ -190,13 +200,26 @@ bool isCombust(Body body, double longitude, double sunLongitude, bool retrograde
 {
     double orb = 0;
     switch (body) {
-    case Body::Moon: orb = 12; break;
-    case Body::Mars: orb = 17; break;
-    case Body::Mercury: orb = retrograde ? 12 : 14; break;
-    case Body::Jupiter: orb = 11; break;
-    case Body::Venus: orb = retrograde ? 8 : 10; break;
-    case Body::Saturn: orb = 15; break;
-    default: return false;
+    case Body::Moon:
+        orb = 12;
+        break;
+    case Body::Mars:
+        orb = 17;
+        break;
+    case Body::Mercury:
+        orb = retrograde ? 12 : 14;
+        break;
+    case Body::Jupiter:
+        orb = 11;
+        break;
+    case Body::Venus:
+        orb = retrograde ? 8 : 10;
+        break;
+    case Body::Saturn:
+        orb = 15;
+        break;
+    default:
+        return false;
     }
     const double apart = std::fabs(normalizeDegrees(longitude - sunLongitude + 180) - 180);
     return apart <= orb;
@@ -208,12 +231,17 @@ bool castsAspect(Body body, int fromSign, int toSign)
     if (nth == 7)
         return true;
     switch (body) {
-    case Body::Mars: return nth == 4 || nth == 8;
-    case Body::Jupiter: return nth == 5 || nth == 9;
-    case Body::Saturn: return nth == 3 || nth == 10;
+    case Body::Mars:
+        return nth == 4 || nth == 8;
+    case Body::Jupiter:
+        return nth == 5 || nth == 9;
+    case Body::Saturn:
+        return nth == 3 || nth == 10;
     case Body::Rahu:
-    case Body::Ketu: return nth == 5 || nth == 9;
-    default: return false;
+    case Body::Ketu:
+        return nth == 5 || nth == 9;
+    default:
+        return false;
     }
 }
 
@@ -306,14 +334,14 @@ AreaScores lifeAreaScores(const ChartFacts &f, bool manglik)
     AreaScores s;
     // Houses: health the 1st with the 6th's lord kept out of it; wealth the 2nd and 11th;
     // relationship the 7th; spirituality the 9th and 12th.
-    const bool sixthLordInFirst = f.facts(f.houseLord(6)).house == 1 ||
-                                  f.facts(f.houseLord(8)).house == 1;
+    const bool sixthLordInFirst =
+        f.facts(f.houseLord(6)).house == 1 || f.facts(f.houseLord(8)).house == 1;
     s.parashari[0] = clamp10(f.houseStrength(1) - (sixthLordInFirst ? 1 : 0));
-    s.parashari[1] = clamp10((f.houseStrength(2) + f.houseStrength(11)) / 2 +
-                             count("Dhana Yoga") + 0.5 * count("Raja Yoga"));
+    s.parashari[1] = clamp10((f.houseStrength(2) + f.houseStrength(11)) / 2 + count("Dhana Yoga") +
+                             0.5 * count("Raja Yoga"));
     s.parashari[2] = clamp10(f.houseStrength(7) - (manglik ? 1 : 0));
-    s.parashari[3] = clamp10((f.houseStrength(9) + f.houseStrength(12)) / 2 +
-                             0.5 * count("Hamsa Yoga"));
+    s.parashari[3] =
+        clamp10((f.houseStrength(9) + f.houseStrength(12)) / 2 + 0.5 * count("Hamsa Yoga"));
     // Natural significators: Sun and Moon for vitality, Jupiter and Mercury for wealth,
     // Venus and the Moon for partnership, Jupiter and Ketu for the inner life.
     s.karaka[0] = clamp10((planet(Body::Sun) + planet(Body::Moon)) / 2);

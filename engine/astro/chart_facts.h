@@ -18,7 +18,7 @@ struct PlanetFacts
     int house = 1;
     Dignity dignity = Dignity::Neutral;
     bool combust = false;
-    bool inDusthana = false; // 6th, 8th or 12th house
+    bool inDusthana = false;          // 6th, 8th or 12th house
     std::vector<Body> maleficAspects; // Mars, Saturn, Rahu, Ketu casting their aspect on it
     double strength = 5;              // 0…10
 };
@@ -31,7 +31,7 @@ struct ChartFacts
     Body atmakaraka = Body::Sun;
 
     const PlanetFacts &facts(Body body) const { return planets[static_cast<int>(body)]; }
-    Body houseLord(int house) const;           // house 1…12 from the ascendant
+    Body houseLord(int house) const; // house 1…12 from the ascendant
     std::vector<Body> occupants(int house) const;
     bool aspectsHouse(Body body, int house) const;
     double houseStrength(int house) const; // 0…10

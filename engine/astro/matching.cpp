@@ -29,9 +29,13 @@ double varna(MoonPlace boy, MoonPlace girl)
 double vashya(MoonPlace boy, MoonPlace girl)
 {
     // Rows the boy's group, columns the girl's: Chatushpada, Manava, Jalachara, Vanachara, Keeta.
-    static constexpr double kTable[5][5] = {
-        {2, 1, 1, 0.5, 1}, {1, 2, 0.5, 0, 1}, {1, 0.5, 2, 1, 1}, {0.5, 0, 1, 2, 0}, {1, 1, 1, 0, 2}};
-    return kTable[static_cast<int>(vashyaOf(boy.longitude))][static_cast<int>(vashyaOf(girl.longitude))];
+    static constexpr double kTable[5][5] = {{2, 1, 1, 0.5, 1},
+                                            {1, 2, 0.5, 0, 1},
+                                            {1, 0.5, 2, 1, 1},
+                                            {0.5, 0, 1, 2, 0},
+                                            {1, 1, 1, 0, 2}};
+    return kTable[static_cast<int>(vashyaOf(boy.longitude))]
+                 [static_cast<int>(vashyaOf(girl.longitude))];
 }
 
 // The 3rd (Vipat), 5th (Pratyak) and 7th (Naidhana) taras are the bad ones.
@@ -60,7 +64,8 @@ double yoni(MoonPlace boy, MoonPlace girl)
         {0, 3, 3, 1, 2, 2, 2, 3, 4, 1, 2, 2, 2, 1}, {1, 1, 1, 2, 1, 1, 2, 0, 1, 4, 1, 1, 2, 1},
         {3, 2, 2, 2, 0, 3, 2, 3, 2, 1, 4, 2, 2, 1}, {3, 3, 0, 2, 2, 3, 2, 2, 2, 1, 2, 4, 3, 2},
         {2, 2, 3, 0, 1, 2, 1, 2, 2, 2, 2, 3, 4, 2}, {1, 0, 1, 2, 1, 1, 2, 1, 1, 1, 1, 2, 2, 4}};
-    return kTable[static_cast<int>(yoniOf(boy.nakshatra()))][static_cast<int>(yoniOf(girl.nakshatra()))];
+    return kTable[static_cast<int>(yoniOf(boy.nakshatra()))]
+                 [static_cast<int>(yoniOf(girl.nakshatra()))];
 }
 
 double grahaMaitri(MoonPlace boy, MoonPlace girl)
@@ -90,7 +95,8 @@ double gana(MoonPlace boy, MoonPlace girl)
 {
     // Rows the boy's gana, columns the girl's: Deva, Manushya, Rakshasa.
     static constexpr double kTable[3][3] = {{6, 6, 1}, {5, 6, 0}, {1, 0, 6}};
-    return kTable[static_cast<int>(ganaOf(boy.nakshatra()))][static_cast<int>(ganaOf(girl.nakshatra()))];
+    return kTable[static_cast<int>(ganaOf(boy.nakshatra()))]
+                 [static_cast<int>(ganaOf(girl.nakshatra()))];
 }
 
 // 2/12, 5/9 and 6/8 from each other are the Bhakoot doshas.
@@ -115,7 +121,7 @@ int MoonPlace::nakshatra() const
 Nadi nadiOf(int nakshatra)
 {
     // Adi, Madhya, Antya, Antya, Madhya, Adi, … repeating every six nakshatras.
-    static constexpr Nadi kCycle[6] = {Nadi::Adi, Nadi::Madhya, Nadi::Antya,
+    static constexpr Nadi kCycle[6] = {Nadi::Adi,   Nadi::Madhya, Nadi::Antya,
                                        Nadi::Antya, Nadi::Madhya, Nadi::Adi};
     return kCycle[wrap(nakshatra, 27) % 6];
 }
@@ -134,9 +140,9 @@ Yoni yoniOf(int nakshatra)
 {
     using enum Yoni;
     static constexpr Yoni kYonis[27] = {
-        Horse,  Elephant, Sheep,   Serpent, Serpent,  Dog,     Cat,      Sheep,   Cat,
-        Rat,    Rat,      Cow,     Buffalo, Tiger,    Buffalo, Tiger,    Deer,    Deer,
-        Dog,    Monkey,   Mongoose, Monkey, Lion,     Horse,   Lion,     Cow,     Elephant};
+        Horse, Elephant, Sheep,    Serpent, Serpent, Dog,     Cat,   Sheep, Cat,
+        Rat,   Rat,      Cow,      Buffalo, Tiger,   Buffalo, Tiger, Deer,  Deer,
+        Dog,   Monkey,   Mongoose, Monkey,  Lion,    Horse,   Lion,  Cow,   Elephant};
     return kYonis[wrap(nakshatra, 27)];
 }
 
@@ -145,13 +151,22 @@ Vashya vashyaOf(double moonLongitude)
     const int sign = MoonPlace{moonLongitude}.sign();
     const bool firstHalf = std::fmod(moonLongitude, 30.0) < 15.0;
     switch (sign) {
-    case 0: case 1: return Vashya::Chatushpada;
-    case 3: case 11: return Vashya::Jalachara;
-    case 4: return Vashya::Vanachara;
-    case 7: return Vashya::Keeta;
-    case 8: return firstHalf ? Vashya::Manava : Vashya::Chatushpada;
-    case 9: return firstHalf ? Vashya::Chatushpada : Vashya::Jalachara;
-    default: return Vashya::Manava; // Mithuna, Kanya, Tula, Kumbha
+    case 0:
+    case 1:
+        return Vashya::Chatushpada;
+    case 3:
+    case 11:
+        return Vashya::Jalachara;
+    case 4:
+        return Vashya::Vanachara;
+    case 7:
+        return Vashya::Keeta;
+    case 8:
+        return firstHalf ? Vashya::Manava : Vashya::Chatushpada;
+    case 9:
+        return firstHalf ? Vashya::Chatushpada : Vashya::Jalachara;
+    default:
+        return Vashya::Manava; // Mithuna, Kanya, Tula, Kumbha
     }
 }
 
@@ -167,13 +182,13 @@ Relation naturalRelation(Body of, Body towards)
     using enum Relation;
     // Rows and columns Sun, Moon, Mars, Mercury, Jupiter, Venus, Saturn.
     static constexpr Relation kTable[7][7] = {
-        {Friend, Friend, Friend, Neutral, Friend, Enemy, Enemy},          // Sun
-        {Friend, Friend, Neutral, Friend, Neutral, Neutral, Neutral},     // Moon
-        {Friend, Friend, Friend, Enemy, Friend, Neutral, Neutral},        // Mars
-        {Friend, Enemy, Neutral, Friend, Neutral, Friend, Neutral},       // Mercury
-        {Friend, Friend, Friend, Enemy, Friend, Enemy, Neutral},          // Jupiter
-        {Enemy, Enemy, Neutral, Friend, Neutral, Friend, Friend},         // Venus
-        {Enemy, Enemy, Enemy, Friend, Neutral, Friend, Friend}};          // Saturn
+        {Friend, Friend, Friend, Neutral, Friend, Enemy, Enemy},      // Sun
+        {Friend, Friend, Neutral, Friend, Neutral, Neutral, Neutral}, // Moon
+        {Friend, Friend, Friend, Enemy, Friend, Neutral, Neutral},    // Mars
+        {Friend, Enemy, Neutral, Friend, Neutral, Friend, Neutral},   // Mercury
+        {Friend, Friend, Friend, Enemy, Friend, Enemy, Neutral},      // Jupiter
+        {Enemy, Enemy, Neutral, Friend, Neutral, Friend, Friend},     // Venus
+        {Enemy, Enemy, Enemy, Friend, Neutral, Friend, Friend}};      // Saturn
     const auto a = static_cast<int>(of);
     const auto b = static_cast<int>(towards);
     if (a > 6 || b > 6)
@@ -227,9 +242,8 @@ Match ashtakoota(MoonPlace boy, MoonPlace girl)
     if (bhakoot == 0) {
         const Body a = signLord(boy.sign());
         const Body b = signLord(girl.sign());
-        match.bhakootCancelled =
-            a == b || (naturalRelation(a, b) == Relation::Friend &&
-                       naturalRelation(b, a) == Relation::Friend);
+        match.bhakootCancelled = a == b || (naturalRelation(a, b) == Relation::Friend &&
+                                            naturalRelation(b, a) == Relation::Friend);
         match.bhakootDosha = !match.bhakootCancelled;
     }
     return match;

@@ -43,8 +43,22 @@ std::string_view kootaName(Koota koota); // "Varna" … "Nadi", as the client's 
 // The parts, for tests and the readings.
 enum class Nadi { Adi, Madhya, Antya };
 enum class Gana { Deva, Manushya, Rakshasa };
-enum class Yoni { Horse, Elephant, Sheep, Serpent, Dog, Cat, Rat, Cow, Buffalo, Tiger, Deer,
-                  Monkey, Mongoose, Lion };
+enum class Yoni {
+    Horse,
+    Elephant,
+    Sheep,
+    Serpent,
+    Dog,
+    Cat,
+    Rat,
+    Cow,
+    Buffalo,
+    Tiger,
+    Deer,
+    Monkey,
+    Mongoose,
+    Lion
+};
 enum class Vashya { Chatushpada, Manava, Jalachara, Vanachara, Keeta };
 Nadi nadiOf(int nakshatra);
 Gana ganaOf(int nakshatra);

@@ -32,7 +32,8 @@ struct Numerology
 Numerology numerology(const LocalDate &date, std::string_view name);
 
 // The Lo Shu magic square, top row first.
-inline constexpr std::array<std::array<int, 3>, 3> kLoShuLayout = {{{4, 9, 2}, {3, 5, 7}, {8, 1, 6}}};
+inline constexpr std::array<std::array<int, 3>, 3> kLoShuLayout = {
+    {{4, 9, 2}, {3, 5, 7}, {8, 1, 6}}};
 
 // The planet of a number 1…9: Sun, Moon, Jupiter, Rahu, Mercury, Venus, Ketu, Saturn, Mars.
 Body numberPlanet(int number);

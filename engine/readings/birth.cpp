@@ -12,8 +12,8 @@ CastChart castChart(astro::Ephemeris &ephemeris, const BirthInput &birth)
 {
     const double jd =
         astro::localJd(birth.place, birth.date, birth.hour * 3600 + birth.minute * 60);
-    CastChart out{jd, astro::birthChart(ephemeris, jd, birth.place.latitude, birth.place.longitude),
-                  {}};
+    CastChart out{
+        jd, astro::birthChart(ephemeris, jd, birth.place.latitude, birth.place.longitude), {}};
     out.dashas = astro::vimshottari(jd, out.chart.planet(astro::Body::Moon).longitude);
     return out;
 }

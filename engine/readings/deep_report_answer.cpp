@@ -55,8 +55,8 @@ std::string dignityWords(Dignity dignity, Lang lang)
 
 std::string areaName(int area, Lang lang)
 {
-    static constexpr std::array<const char *, astro::kLifeAreaCount> kHindi = {
-        "स्वास्थ्य", "धन", "संबंध", "आध्यात्म"};
+    static constexpr std::array<const char *, astro::kLifeAreaCount> kHindi = {"स्वास्थ्य", "धन",
+                                                                               "संबंध", "आध्यात्म"};
     return lang == Lang::Hi ? kHindi[static_cast<std::size_t>(area)]
                             : astro::kLifeAreaNames[static_cast<std::size_t>(area)];
 }
@@ -158,26 +158,25 @@ std::vector<std::string> compose(const BirthInput &birth, const CastChart &cast,
                            nadiName(nadi, lang) + " है।"
                      : "The Moon in " + signName(moon.sign, lang) + ", in the nakshatra " +
                            nakshatraName(moon.nakshatra, lang) +
-                           ", colours the mind and feelings; your nadi is " +
-                           nadiName(nadi, lang) + ".");
+                           ", colours the mind and feelings; your nadi is " + nadiName(nadi, lang) +
+                           ".");
 
     const auto &overall = scores.overall;
-    const auto best = static_cast<int>(std::max_element(overall.begin(), overall.end()) -
-                                       overall.begin());
-    const auto least = static_cast<int>(std::min_element(overall.begin(), overall.end()) -
-                                        overall.begin());
+    const auto best =
+        static_cast<int>(std::max_element(overall.begin(), overall.end()) - overall.begin());
+    const auto least =
+        static_cast<int>(std::min_element(overall.begin(), overall.end()) - overall.begin());
     auto score = [&overall](int area) {
         const double v = overall[static_cast<std::size_t>(area)];
         char text[16];
         std::snprintf(text, sizeof text, v == std::floor(v) ? "%.0f" : "%.1f", v);
         return std::string(text) + "/10";
     };
-    out.push_back(hi ? "सबसे मज़बूत क्षेत्र " + areaName(best, lang) + " (" + score(best) +
-                           ") है; सबसे अधिक ध्यान " + areaName(least, lang) + " (" +
-                           score(least) + ") माँगता है।"
-                     : "Your strongest area is " + areaName(best, lang) + " (" + score(best) +
-                           "); " + areaName(least, lang) + " (" + score(least) +
-                           ") asks for the most care.");
+    out.push_back(
+        hi ? "सबसे मज़बूत क्षेत्र " + areaName(best, lang) + " (" + score(best) + ") है; सबसे अधिक ध्यान " +
+                 areaName(least, lang) + " (" + score(least) + ") माँगता है।"
+           : "Your strongest area is " + areaName(best, lang) + " (" + score(best) + "); " +
+                 areaName(least, lang) + " (" + score(least) + ") asks for the most care.");
 
     const Rating rating = dashaRating(facts, running.lord);
     const auto &runFacts = facts.facts(running.lord);
@@ -185,10 +184,9 @@ std::vector<std::string> compose(const BirthInput &birth, const CastChart &cast,
     out.push_back(
         hi ? "अभी " + planetName(running.lord, lang) + " की महादशा " + until +
                  " तक चल रही है; इसका स्वामी " + ordinal(runFacts.house, lang) + " भाव में " +
-                 dignityWords(runFacts.dignity, lang) + " है, इसलिए यह समय " + rating.hindi +
-                 " है।"
-           : "You are running the " + planetName(running.lord, lang) + " mahadasha until " +
-                 until + "; its lord sits " + dignityWords(runFacts.dignity, lang) + " in the " +
+                 dignityWords(runFacts.dignity, lang) + " है, इसलिए यह समय " + rating.hindi + " है।"
+           : "You are running the " + planetName(running.lord, lang) + " mahadasha until " + until +
+                 "; its lord sits " + dignityWords(runFacts.dignity, lang) + " in the " +
                  ordinal(runFacts.house, lang) + " house, so the period reads as " +
                  [&] {
                      std::string r = rating.text;
@@ -229,7 +227,8 @@ ordered_json areasJson(const std::array<double, astro::kLifeAreaCount> &values)
 {
     ordered_json out = ordered_json::object();
     for (int i = 0; i < astro::kLifeAreaCount; ++i)
-        out[astro::kLifeAreaNames[static_cast<std::size_t>(i)]] = values[static_cast<std::size_t>(i)];
+        out[astro::kLifeAreaNames[static_cast<std::size_t>(i)]] =
+            values[static_cast<std::size_t>(i)];
     return out;
 }
 
@@ -259,26 +258,27 @@ ordered_json deepReportAnswer(astro::Ephemeris &ephemeris, const BirthInput &bir
     std::vector<std::string> yogas;
     for (const auto &y : facts.yogas)
         yogas.push_back(yogaWords(y, lang));
-    r["mem"] = {{"total", total},
-                {"band", band.band},
-                {"note", band.note},
-                {"overall", areasJson(scores.overall)},
-                {"disc", {{"Parashari", areasJson(scores.parashari)},
-                          {"Karaka", areasJson(scores.karaka)}}},
-                {"chart",
-                 {{"lagna", signName(chart.lagnaSign, lang)},
-                  {"moon_sign", signName(moon.sign, lang)},
-                  {"nakshatra", nakshatraName(moon.nakshatra, lang) +
-                                    (lang == Lang::Hi ? " (चरण " : " (pada ") +
-                                    std::to_string(moon.pada) + ")"},
-                  {"nadi", nadiName(nadi, lang)},
-                  {"dosha", nadiDosha(nadi)},
-                  {"mahadasha", planetName(running.lord)},
-                  {"atmakaraka", planetName(facts.atmakaraka)},
-                  {"yogas", yogas},
-                  {"manglik", manglik},
-                  {"sade_sati", sadeSati},
-                  {"kaal_sarp", kaalSarp}}}};
+    r["mem"] = {
+        {"total", total},
+        {"band", band.band},
+        {"note", band.note},
+        {"overall", areasJson(scores.overall)},
+        {"disc",
+         {{"Parashari", areasJson(scores.parashari)}, {"Karaka", areasJson(scores.karaka)}}},
+        {"chart",
+         {{"lagna", signName(chart.lagnaSign, lang)},
+          {"moon_sign", signName(moon.sign, lang)},
+          {"nakshatra", nakshatraName(moon.nakshatra, lang) +
+                            (lang == Lang::Hi ? " (चरण " : " (pada ") + std::to_string(moon.pada) +
+                            ")"},
+          {"nadi", nadiName(nadi, lang)},
+          {"dosha", nadiDosha(nadi)},
+          {"mahadasha", planetName(running.lord)},
+          {"atmakaraka", planetName(facts.atmakaraka)},
+          {"yogas", yogas},
+          {"manglik", manglik},
+          {"sade_sati", sadeSati},
+          {"kaal_sarp", kaalSarp}}}};
 
     const auto num = astro::numerology(birth.date, birth.name);
     const Body driverPlanet = astro::numberPlanet(num.driver);
@@ -300,8 +300,7 @@ ordered_json deepReportAnswer(astro::Ephemeris &ephemeris, const BirthInput &bir
     numJson["lucky"] = {{"color", lucky["colour"]}, {"day", lucky["day"]}, {"gem", lucky["gem"]}};
     r["num"] = numJson;
 
-    r["reading"] =
-        compose(birth, cast, facts, scores, running, manglik, sadeSati, kaalSarp, lang);
+    r["reading"] = compose(birth, cast, facts, scores, running, manglik, sadeSati, kaalSarp, lang);
 
     ordered_json dasha = ordered_json::array();
     for (const auto &d : cast.dashas) {

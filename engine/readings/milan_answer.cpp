@@ -42,14 +42,13 @@ std::string manglikMatch(bool boy, bool girl)
 
 } // namespace
 
-ordered_json milanAnswer(astro::Ephemeris &ephemeris, const BirthInput &boy,
-                         const BirthInput &girl, Lang lang)
+ordered_json milanAnswer(astro::Ephemeris &ephemeris, const BirthInput &boy, const BirthInput &girl,
+                         Lang lang)
 {
     const Side a = side(ephemeris, boy, lang);
     const Side b = side(ephemeris, girl, lang);
-    const auto match =
-        astro::ashtakoota({a.chart.planet(astro::Body::Moon).longitude},
-                          {b.chart.planet(astro::Body::Moon).longitude});
+    const auto match = astro::ashtakoota({a.chart.planet(astro::Body::Moon).longitude},
+                                         {b.chart.planet(astro::Body::Moon).longitude});
     ordered_json kootas = ordered_json::object();
     for (const auto &koota : match.kootas)
         kootas[std::string(astro::kootaName(koota.koota))] = {koota.maximum, koota.points};
@@ -62,8 +61,8 @@ ordered_json milanAnswer(astro::Ephemeris &ephemeris, const BirthInput &boy,
                 {"bhakoot_dosha", match.bhakootDosha},
                 {"nadi_cancelled", match.nadiCancelled},
                 {"bhakoot_cancelled", match.bhakootCancelled},
-                {"manglik_match", manglikMatch(a.summary["manglik"] == true,
-                                               b.summary["manglik"] == true)}};
+                {"manglik_match",
+                 manglikMatch(a.summary["manglik"] == true, b.summary["manglik"] == true)}};
     out["a"] = a.summary;
     out["b"] = b.summary;
     return out;

@@ -99,8 +99,7 @@ const PlanetTable &table(Body body)
          {"Smoky grey", "धूसर"},
          {"Durga", "माँ दुर्गा"},
          "Saturday",
-         {"Black sesame, a blanket or a coconut on Saturdays",
-          "शनिवार को काले तिल, कंबल या नारियल"}},
+         {"Black sesame, a blanket or a coconut on Saturdays", "शनिवार को काले तिल, कंबल या नारियल"}},
         {"Om Sraam Sreem Sraum Sah Ketave Namah",
          {"Cat's Eye", "लहसुनिया"},
          {"Mixed metal (panchdhatu)", "पंचधातु"},
@@ -131,8 +130,7 @@ std::string joinAnd(const std::vector<Body> &bodies, Lang lang)
 
 } // namespace
 
-std::vector<RemedyPick> chartRemedyPicks(const astro::ChartFacts &facts, Body dashaLord,
-                                         Lang lang)
+std::vector<RemedyPick> chartRemedyPicks(const astro::ChartFacts &facts, Body dashaLord, Lang lang)
 {
     const bool hi = lang == Lang::Hi;
     std::vector<RemedyPick> out;
@@ -177,14 +175,13 @@ std::vector<RemedyPick> chartRemedyPicks(const astro::ChartFacts &facts, Body da
 std::vector<RemedyPick> dateRemedyPicks(const astro::LocalDate &date, Lang lang)
 {
     const bool hi = lang == Lang::Hi;
-    static constexpr std::array<Body, 7> kDayLords = {Body::Sun,     Body::Moon,  Body::Mars,
-                                                      Body::Mercury, Body::Jupiter, Body::Venus,
-                                                      Body::Saturn};
+    static constexpr std::array<Body, 7> kDayLords = {
+        Body::Sun, Body::Moon, Body::Mars, Body::Mercury, Body::Jupiter, Body::Venus, Body::Saturn};
     const int day = astro::weekday(date);
     const Body dayLord = kDayLords[static_cast<std::size_t>(day)];
-    std::vector<RemedyPick> out{
-        {dayLord, hi ? "जन्म का वार स्वामी " + planetName(dayLord, lang)
-                     : "Born on a " + weekdayName(day) + ", ruled by " + planetName(dayLord, lang)}};
+    std::vector<RemedyPick> out{{dayLord, hi ? "जन्म का वार स्वामी " + planetName(dayLord, lang)
+                                             : "Born on a " + weekdayName(day) + ", ruled by " +
+                                                   planetName(dayLord, lang)}};
     const int mulank = astro::digitalRoot(date.day);
     const Body numberLord = astro::numberPlanet(mulank);
     if (numberLord != dayLord)

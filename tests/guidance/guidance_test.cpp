@@ -134,8 +134,8 @@ TEST_F(GuidanceTest, MatchFetchesOnEveryPressAndShowsTheEnginesScore)
     const QStringList texts = visibleTexts(screen);
     EXPECT_TRUE(glowTexts(screen).contains(QStringLiteral("19.5 / 36")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Average match")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("0 / 8")));  // Nadi
-    EXPECT_TRUE(texts.contains(QStringLiteral("7 / 7")));  // Bhakoot
+    EXPECT_TRUE(texts.contains(QStringLiteral("0 / 8")));   // Nadi
+    EXPECT_TRUE(texts.contains(QStringLiteral("7 / 7")));   // Bhakoot
     EXPECT_TRUE(texts.contains(QStringLiteral("Present"))); // the Nadi dosha
     EXPECT_TRUE(texts.contains(QStringLiteral("Ravi Kumar · 14-03-1988 09:20 · Mumbai")));
 
@@ -215,8 +215,9 @@ TEST_F(GuidanceTest, RemediesSourceLineAndCards)
     EXPECT_EQ(glowTexts(page.get()).size(), static_cast<qsizetype>(cards.size()));
     const QStringList texts = visibleTexts(page.get());
     EXPECT_TRUE(texts.contains(cards.front().text("mantra")));
-    EXPECT_TRUE(paragraphs(page.get()).contains(
-        QStringLiteral("• Begin the day with a few minutes of prayer or meditation.")));
+    EXPECT_TRUE(paragraphs(page.get())
+                    .contains(QStringLiteral(
+                        "• Begin the day with a few minutes of prayer or meditation.")));
 
     // No cards: the source, the safe remedies and the caution, nothing between them.
     const Json empty = Json::parse(R"({"from_chart": false, "universal": ["Be kind."]})");
@@ -337,8 +338,8 @@ TEST_F(GuidanceTest, Screenshots)
              {std::pair{QSize(1280, 720), ""}, std::pair{QSize(600, 900), "_narrow"}}) {
             _app->resize(size);
             QTest::qWait(100);
-            const QString path =
-                renderToPng(_app->window(), QString::fromLatin1(name) + QString::fromLatin1(suffix));
+            const QString path = renderToPng(_app->window(), QString::fromLatin1(name) +
+                                                                 QString::fromLatin1(suffix));
             EXPECT_GT(inkShare(path), 0.05) << name << suffix;
         }
     };
@@ -368,8 +369,9 @@ TEST_F(GuidanceTest, Screenshots)
     // The whole report at the page's width, to see the blocks below the first screen.
     _app->resize(QSize(1280, 720));
     QTest::qWait(100);
-    EXPECT_GT(inkShare(renderToPng(deep->readingView()->content(), QStringLiteral("deep_report_full"))),
-              0.05);
+    EXPECT_GT(
+        inkShare(renderToPng(deep->readingView()->content(), QStringLiteral("deep_report_full"))),
+        0.05);
 }
 
 } // namespace

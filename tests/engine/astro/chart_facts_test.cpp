@@ -62,18 +62,18 @@ TEST(ChartFacts, Dignities)
 
 TEST(ChartFacts, CombustionOrbsAndAspects)
 {
-    EXPECT_TRUE(isCombust(Body::Mercury, 113.9, 100, false));  // 13.9° < 14°
-    EXPECT_FALSE(isCombust(Body::Mercury, 113.9, 100, true));  // retrograde: 12°
-    EXPECT_TRUE(isCombust(Body::Venus, 355, 5, false));        // across 0°
+    EXPECT_TRUE(isCombust(Body::Mercury, 113.9, 100, false)); // 13.9° < 14°
+    EXPECT_FALSE(isCombust(Body::Mercury, 113.9, 100, true)); // retrograde: 12°
+    EXPECT_TRUE(isCombust(Body::Venus, 355, 5, false));       // across 0°
     EXPECT_FALSE(isCombust(Body::Rahu, 100, 100, false));
     EXPECT_FALSE(isCombust(Body::Jupiter, 111.5, 100, false)); // 11.5° > 11°
 
-    EXPECT_TRUE(castsAspect(Body::Venus, 0, 6));   // the 7th
+    EXPECT_TRUE(castsAspect(Body::Venus, 0, 6)); // the 7th
     EXPECT_FALSE(castsAspect(Body::Venus, 0, 3));
-    EXPECT_TRUE(castsAspect(Body::Mars, 0, 3));    // 4th
-    EXPECT_TRUE(castsAspect(Body::Mars, 0, 7));    // 8th
+    EXPECT_TRUE(castsAspect(Body::Mars, 0, 3));     // 4th
+    EXPECT_TRUE(castsAspect(Body::Mars, 0, 7));     // 8th
     EXPECT_TRUE(castsAspect(Body::Jupiter, 10, 2)); // 5th, across Meena
-    EXPECT_TRUE(castsAspect(Body::Saturn, 0, 9));  // 10th
+    EXPECT_TRUE(castsAspect(Body::Saturn, 0, 9));   // 10th
     EXPECT_FALSE(castsAspect(Body::Saturn, 0, 4));
 }
 

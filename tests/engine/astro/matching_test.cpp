@@ -45,7 +45,8 @@ TEST_P(Ashtakoota, ScoresEveryKootaAsTheTablesGive)
     const Pair &pair = GetParam();
     const Match match = ashtakoota(pair.boy, pair.girl);
     for (int i = 0; i < kKootaCount; ++i)
-        EXPECT_DOUBLE_EQ(match.kootas[i].points, pair.points[i]) << kootaName(match.kootas[i].koota);
+        EXPECT_DOUBLE_EQ(match.kootas[i].points, pair.points[i])
+            << kootaName(match.kootas[i].koota);
     EXPECT_DOUBLE_EQ(match.total, pair.total);
     EXPECT_EQ(match.nadiDosha, pair.nadiDosha);
     EXPECT_EQ(match.bhakootDosha, pair.bhakootDosha);
@@ -59,24 +60,59 @@ INSTANTIATE_TEST_SUITE_P(
         // Ashwini (Mesha) and Rohini (Vrishabha): Tara 7th from her star (Naidhana) but 4th
         // from his, Horse–Serpent 3, Mars–Venus neutral both ways 3, Deva–Manushya 6,
         // Vrishabha to Mesha is 12th: Bhakoot dosha with no friendly lords.
-        Pair{"AshwiniRohini", at(0, 5), at(1, 15), {1, 2, 1.5, 3, 3, 6, 0, 8}, 24.5, false,
-             true, false, false},
+        Pair{"AshwiniRohini",
+             at(0, 5),
+             at(1, 15),
+             {1, 2, 1.5, 3, 3, 6, 0, 8},
+             24.5,
+             false,
+             true,
+             false,
+             false},
         // The same nakshatra: Nadi 0 with no cancellation (same sign and star).
-        Pair{"SameRohini", at(1, 15), at(1, 15), {1, 2, 3, 4, 5, 6, 7, 0}, 28, true, false,
-             false, false},
+        Pair{"SameRohini",
+             at(1, 15),
+             at(1, 15),
+             {1, 2, 3, 4, 5, 6, 7, 0},
+             28,
+             true,
+             false,
+             false,
+             false},
         // Krittika across the sign line: same star, other sign, so the Nadi dosha is lifted;
         // Vrishabha–Mesha still 2/12.
-        Pair{"KrittikaAcrossSigns", at(0, 27), at(1, 5), {1, 2, 3, 4, 3, 6, 0, 0}, 19, false,
-             true, true, false},
+        Pair{"KrittikaAcrossSigns",
+             at(0, 27),
+             at(1, 5),
+             {1, 2, 3, 4, 3, 6, 0, 0},
+             19,
+             false,
+             true,
+             true,
+             false},
         // Magha (Simha) and Ashwini (Mesha): Vanachara–Chatushpada 0.5, Rat–Horse 2, Sun and
         // Mars friends 5, Rakshasa boy with Deva girl 1, 5/9 lifted by the friendly lords.
-        Pair{"MaghaAshwini", at(4, 5), at(0, 5), {1, 0.5, 3, 2, 5, 1, 0, 8}, 20.5, false, false,
-             false, true},
+        Pair{"MaghaAshwini",
+             at(4, 5),
+             at(0, 5),
+             {1, 0.5, 3, 2, 5, 1, 0, 8},
+             20.5,
+             false,
+             false,
+             false,
+             true},
         // Ardra (Mithuna) and Ashwini (Mesha): both Adi nadi with other signs and stars, so
         // Nadi 0 of 8 stands; Shudra boy below a Kshatriya girl 0, Mercury–Mars 0.5,
         // Manushya boy with Deva girl 5, Mesha to Mithuna 3/11.
-        Pair{"ArdraAshwiniNadiDosha", inNakshatra(5), inNakshatra(0), {0, 1, 1.5, 2, 0.5, 5, 7, 0},
-             17, true, false, false, false}),
+        Pair{"ArdraAshwiniNadiDosha",
+             inNakshatra(5),
+             inNakshatra(0),
+             {0, 1, 1.5, 2, 0.5, 5, 7, 0},
+             17,
+             true,
+             false,
+             false,
+             false}),
     [](const testing::TestParamInfo<Pair> &info) { return std::string(info.param.name); });
 
 TEST(AshtakootaParts, HalfSignsAndSymmetricTables)

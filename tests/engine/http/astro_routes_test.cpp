@@ -238,6 +238,41 @@ TEST_F(AstroRoutes, DeepReportScoresAddUpAndOnePeriodRuns)
     EXPECT_GE(r["reading"].size(), 4u);
 }
 
+// The report's "k" is the Kundli answer's chart object: the same chart, cast once.
+TEST_F(AstroRoutes, ReportsCarryTheirSectionsAndTheKundliChart)
+{
+    const auto body =
+        R"({"name": "Asha", "dob": "1990-01-05", "tob": "07:05", "lang": "en", "city": "Delhi"})";
+    const auto kundli = okJson(server.client().Post("/api/v1/astro/kundli", body, "application/json"));
+    const std::vector<std::pair<std::string, std::vector<const char *>>> kinds = {
+        {"varga", {"reading", "vargas", "bala"}},
+        {"gochar", {"date", "transits", "reading"}},
+    };
+    for (const auto &[kind, keys] : kinds) {
+        SCOPED_TRACE(kind);
+        const auto answer = okJson(
+            server.client().Post("/api/v1/astro/report/" + kind, body, "application/json"));
+        expectKeys(answer, {"r", "k"});
+        for (const char *key : keys)
+            EXPECT_TRUE(answer["r"].contains(key)) << key;
+        EXPECT_EQ(answer["k"], kundli["k"]);
+    }
+    const auto varga =
+        okJson(server.client().Post("/api/v1/astro/report/varga", body, "application/json"))["r"];
+    ASSERT_EQ(varga["vargas"].size(), 16u);
+    EXPECT_EQ(varga["vargas"][5]["code"], "D9");
+    // D1 is the birth chart itself
+    EXPECT_EQ(varga["vargas"][0]["chart"]["lagna_i"], kundli["k"]["lagna_i"]);
+    EXPECT_EQ(varga["bala"].size(), 7u);
+    const auto gochar =
+        okJson(server.client().Post("/api/v1/astro/report/gochar", body, "application/json"))["r"];
+    EXPECT_EQ(gochar["date"], "01-03-2024");
+    ASSERT_EQ(gochar["transits"].size(), 9u);
+    for (const auto &t : gochar["transits"])
+        expectKeys(t, {"planet", "retro", "sign", "good", "house_lagna", "house_moon", "since",
+                       "until", "line"});
+}
+
 const std::string kKundli = "/api/v1/astro/kundli";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -260,7 +295,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"NoDays", "GET", "/api/v1/astro/muhurta?days=0&city=Delhi", "", 422},
         BadRequest{"KundliByGet", "GET", kKundli, "", 405},
         BadRequest{"PanchangByPost", "POST", "/api/v1/astro/panchang", "{}", 405},
-        BadRequest{"UnknownPath", "GET", "/api/v1/astro/nothing", "", 404}),
+        BadRequest{"UnknownPath", "GET", "/api/v1/astro/nothing", "", 404},
+        BadRequest{"UnknownReportKind", "POST", "/api/v1/astro/report/horary",
+                   R"({"dob": "1990-01-05"})", 404},
+        BadRequest{"ReportBadDate", "POST", "/api/v1/astro/report/varga",
+                   R"({"dob": "1990-02-30"})", 422}),
     [](const testing::TestParamInfo<BadRequest> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "astro/gochar.h"
 #include "astro/varga.h"
 #include "readings/birth.h"
+#include "readings/life_areas.h"
 #include "readings/transit_rows.h"
 #include "readings/readings.h"
 #include "readings/texts.h"
@@ -267,7 +268,7 @@ ordered_json gocharReport(astro::Ephemeris &ephemeris, const BirthInput &birth,
 
 bool isReportKind(std::string_view kind)
 {
-    for (const char *known : {"varga", "gochar"})
+    for (const char *known : {"varga", "gochar", "medical", "wealth", "relationship", "spirituality"})
         if (kind == known)
             return true;
     return false;
@@ -283,8 +284,10 @@ ordered_json reportAnswer(astro::Ephemeris &ephemeris, std::string_view kind,
     ordered_json r;
     if (kind == "varga")
         r = vargaReport(cast.chart, lang);
-    else
+    else if (kind == "gochar")
         r = gocharReport(ephemeris, birth, cast, lang, now);
+    else
+        r = lifeAreaReport(ephemeris, kind, birth, cast, lang, now);
     return {{"r", r}, {"k", kundliObject(ephemeris, birth, cast, lang, now)}};
 }
 

@@ -247,6 +247,17 @@ TEST_F(AstroRoutes, ReportsCarryTheirSectionsAndTheKundliChart)
     const std::vector<std::pair<std::string, std::vector<const char *>>> kinds = {
         {"varga", {"reading", "vargas", "bala"}},
         {"gochar", {"date", "transits", "reading"}},
+        {"medical",
+         {"constitution", "zones", "disease_houses", "afflicted", "dasha_caution", "reading",
+          "transits", "varga_note"}},
+        {"wealth",
+         {"score", "band", "reading", "houses", "yogas", "karakas", "cautions", "dasha_good",
+          "transits", "varga_note"}},
+        {"relationship",
+         {"score", "band", "reading", "current", "focus", "domains", "transits", "varga_note"}},
+        {"spirituality",
+         {"score", "band", "reading", "path", "atmakaraka", "ak_sign", "current", "houses",
+          "karakas", "yogas", "practices", "dashas", "transits", "varga_note"}},
     };
     for (const auto &[kind, keys] : kinds) {
         SCOPED_TRACE(kind);

@@ -61,6 +61,11 @@ void addAstroRoutes(Router &router, astro::Ephemeris &ephemeris, Clock clock)
         return Response{
             .body = readings::reportAnswer(ephemeris, kind, input.birth, input.lang, clock())};
     });
+    router.add("POST", "/api/v1/astro/varshaphal", [&ephemeris, clock](const Request &request) {
+        const auto input = varshaphalInput(request.body);
+        return Response{.body = readings::varshaphalAnswer(ephemeris, input.birth, input.year,
+                                                           input.lang, clock())};
+    });
     router.add("POST", "/api/v1/astro/milan", [&ephemeris](const Request &request) {
         const auto input = milanInput(request.body);
         return Response{

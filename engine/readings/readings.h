@@ -63,4 +63,8 @@ nlohmann::ordered_json reportAnswer(astro::Ephemeris &ephemeris, std::string_vie
                                     const BirthInput &birth, Lang lang,
                                     std::int64_t nowUtcSeconds);
 
+// {"v": ...}: the annual chart of `year` (not before the birth year) at the birth place.
+nlohmann::ordered_json varshaphalAnswer(astro::Ephemeris &ephemeris, const BirthInput &birth,
+                                        int year, Lang lang, std::int64_t nowUtcSeconds);
+
 } // namespace readings

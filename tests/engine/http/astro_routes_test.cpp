@@ -284,6 +284,31 @@ TEST_F(AstroRoutes, ReportsCarryTheirSectionsAndTheKundliChart)
                        "until", "line"});
 }
 
+TEST_F(AstroRoutes, VarshaphalAnswersEveryYearFromTheBirthYear)
+{
+    for (int year : {1990, 2026, 2398}) {
+        SCOPED_TRACE(year);
+        const auto body = json{{"name", "Asha"}, {"dob", "1990-01-05"}, {"tob", "07:05"},
+                               {"city", "Delhi"},  {"year", year}};
+        const auto answer = okJson(
+            server.client().Post("/api/v1/astro/varshaphal", body.dump(), "application/json"));
+        expectKeys(answer, {"v"});
+        const auto &v = answer["v"];
+        expectKeys(v, {"by_sign", "rashi_short", "varsha_lagna_i", "varsha_lagna", "muntha_i",
+                       "muntha_sign", "muntha_house", "sr_dt", "age", "varshesha", "yearly_text",
+                       "officers", "mudda_dasha", "sahams", "yogas"});
+        EXPECT_EQ(v["age"], year - 1990);
+        EXPECT_EQ(v["sr_dt"].get<std::string>().substr(0, 4), std::to_string(year));
+        EXPECT_EQ(v["officers"].size(), 5u);
+        EXPECT_EQ(v["mudda_dasha"].size(), 9u);
+        EXPECT_GE(v["sahams"].size(), 12u);
+        for (const auto &o : v["officers"]) {
+            EXPECT_GE(o["bala"]["total"].get<double>(), 0);
+            EXPECT_LE(o["bala"]["total"].get<double>(), 75);
+        }
+    }
+}
+
 const std::string kKundli = "/api/v1/astro/kundli";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -309,6 +334,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"UnknownPath", "GET", "/api/v1/astro/nothing", "", 404},
         BadRequest{"UnknownReportKind", "POST", "/api/v1/astro/report/horary",
                    R"({"dob": "1990-01-05"})", 404},
+        BadRequest{"VarshaphalNoYear", "POST", "/api/v1/astro/varshaphal",
+                   R"({"dob": "1990-01-05"})", 400},
+        BadRequest{"VarshaphalBeforeBirth", "POST", "/api/v1/astro/varshaphal",
+                   R"({"dob": "1990-01-05", "year": 1989})", 422},
+        BadRequest{"VarshaphalAfterEphemeris", "POST", "/api/v1/astro/varshaphal",
+                   R"({"dob": "1990-01-05", "year": 2399})", 422},
         BadRequest{"ReportBadDate", "POST", "/api/v1/astro/report/varga",
                    R"({"dob": "1990-02-30"})", 422}),
     [](const testing::TestParamInfo<BadRequest> &info) { return std::string(info.param.name); });

@@ -129,6 +129,8 @@ struct Context
     std::vector<astro::Transit> sky;
 
     std::string day(double jd) const { return dashaDate(birth, cast.jd, jd); }
+    // A date inside a sentence or title, as readers write it: DD-MM-YYYY.
+    std::string dayShown(double jd) const { return dashaDayShown(birth, cast.jd, jd); }
     bool hi() const { return lang == Lang::Hi; }
     // "the 7th lord Venus sits in the 10th house (friendly sign)"
     std::string lordPlacement(int house) const
@@ -508,8 +510,8 @@ ordered_json relationshipReport(const Context &c)
     r["band"] = scoreBand(score, c.lang);
     const auto &running = runningDasha(c.cast.dashas, c.now);
     r["current"] = {{"lord", planetName(running.lord)},
-                    {"start", c.day(running.start)},
-                    {"end", c.day(running.end)}};
+                    {"start", c.dayShown(running.start)},
+                    {"end", c.dayShown(running.end)}};
 
     ordered_json domains = ordered_json::array();
     ordered_json focus = ordered_json::array();
@@ -600,8 +602,8 @@ ordered_json spiritualityReport(const Context &c)
     const bool spiritual = running.lord == Body::Jupiter || running.lord == Body::Ketu ||
                            running.lord == ak || !rulesAny(c, running.lord, {5, 9, 12}).empty();
     r["current"] = {{"lord", planetName(running.lord)},
-                    {"start", c.day(running.start)},
-                    {"end", c.day(running.end)},
+                    {"start", c.dayShown(running.start)},
+                    {"end", c.dayShown(running.end)},
                     {"spiritual", spiritual}};
 
     static constexpr std::array<std::pair<int, std::array<const char *, 2>>, 4> kHouses = {{

@@ -207,9 +207,9 @@ void addNowCard(ordered_json &r, const Context &c, std::initializer_list<Body> p
     const std::string code = "D" + std::to_string(division);
     r["varga_note"] = {
         {"line", c.hi() ? code + " में " + planetName(karaka, c.lang) + " " +
-                              signName(sign, c.lang) + " में है (" + dignityText(d, c.lang) + ")।"
+                              signName(sign, c.lang) + " में है — " + dignityText(d, c.lang) + "।"
                         : "In the " + code + ", " + planetName(karaka, c.lang) + " is in " +
-                              signName(sign, c.lang) + " (" + dignityText(d, c.lang) + ")."}};
+                              signName(sign, c.lang) + " — " + dignityText(d, c.lang) + "."}};
 }
 
 // ---- Health ----------------------------------------------------------------------------

@@ -128,7 +128,8 @@ QWidget *deeperReadingScreen(const QString &id, const Person &person, AppContext
         return new DeepReportScreen(context, person);
     if (id == u"varshaphal")
         return new VarshaphalScreen(context, person);
-    for (const char *kind : {"varga", "gochar", "medical", "wealth", "relationship", "spirituality"})
+    for (const char *kind :
+         {"varga", "gochar", "medical", "wealth", "relationship", "spirituality"})
         if (id == QLatin1String(kind))
             return new ReportScreen(context, id, person);
     return nullptr;

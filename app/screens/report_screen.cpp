@@ -135,8 +135,8 @@ QWidget *vargaCard(const JsonView &varga, const QStringList &signs)
 
 QWidget *balaCard(const JsonView &bala)
 {
-    auto *card = new SectionCard(t(QStringLiteral("Varga-bala (planetary strength, /20)")),
-                                 Icon::List);
+    auto *card =
+        new SectionCard(t(QStringLiteral("Varga-bala (planetary strength, /20)")), Icon::List);
     auto *column = new Column(8);
     for (const JsonView &b : bala.list()) {
         auto *item = new Column(3);
@@ -148,8 +148,8 @@ QWidget *balaCard(const JsonView &bala)
         row->add(value, 3);
         item->add(row);
         const double score = b.number("score").value_or(0);
-        item->add(new ProgressRow(std::clamp(score / 20, 0.0, 1.0),
-                                  b.flag("strong") ? kGreen : kAmber));
+        item->add(
+            new ProgressRow(std::clamp(score / 20, 0.0, 1.0), b.flag("strong") ? kGreen : kAmber));
         column->add(item);
     }
     card->add(column);
@@ -188,8 +188,8 @@ QWidget *transitBox(const JsonView &tr)
                      tr.text("house_lagna") + QStringLiteral(" · ") +
                      t(QStringLiteral("from Moon")) + QStringLiteral(": ") + tr.text("house_moon");
     if (!tr["since"].isNull())
-        houses += QStringLiteral(" · ") + tr.text("since") + QStringLiteral(" → ") +
-                  tr.text("until");
+        houses +=
+            QStringLiteral(" · ") + tr.text("since") + QStringLiteral(" → ") + tr.text("until");
     layout->addWidget(small(houses));
     layout->addWidget(makeLabel(tr.text("line"), Theme::TextRole::Body));
     return box;
@@ -197,9 +197,8 @@ QWidget *transitBox(const JsonView &tr)
 
 void gocharSections(Column *column, const JsonView &r)
 {
-    auto *card = new SectionCard(t(QStringLiteral("Transits on")) + QLatin1Char(' ') +
-                                     r.text("date"),
-                                 Icon::Globe);
+    auto *card = new SectionCard(
+        t(QStringLiteral("Transits on")) + QLatin1Char(' ') + r.text("date"), Icon::Globe);
     auto *boxes = new Column(10);
     for (const JsonView &tr : r.list("transits"))
         boxes->add(transitBox(tr));
@@ -211,8 +210,7 @@ void gocharSections(Column *column, const JsonView &r)
             const JsonView phase = r[key];
             if (phase.isObject())
                 shani->add(new KV(phase.text("phase"),
-                                  phase.text("since") + QStringLiteral(" → ") +
-                                      phase.text("until"),
+                                  phase.text("since") + QStringLiteral(" → ") + phase.text("until"),
                                   kAmber));
         }
         column->add(shani);
@@ -296,7 +294,8 @@ void medicalSections(Column *column, const JsonView &r)
     column->add(diseaseHouses(r["disease_houses"]));
     auto *organs = new SectionCard(t(QStringLiteral("Planets & organs to watch")), Icon::Heart);
     for (const JsonView &a : r.list("afflicted"))
-        organs->add(new KV(t(a.text("planet")), a.text("organ") + QLatin1Char('\n') + a.text("why")));
+        organs->add(
+            new KV(t(a.text("planet")), a.text("organ") + QLatin1Char('\n') + a.text("why")));
     column->add(organs);
     column->add(periodsCard("Health-caution dasha periods", r["dasha_caution"]));
     if (QWidget *now = transitsCard(r))
@@ -336,8 +335,8 @@ void wealthSections(Column *column, const JsonView &r)
     column->add(readingCard(r["reading"]));
     column->add(wealthHouses(r["houses"]));
     auto *cols = new Cols(320, 14);
-    auto *yogas = new SectionCard(t(QStringLiteral("Dhana-yogas (wealth combinations)")),
-                                  Icon::Sparkle);
+    auto *yogas =
+        new SectionCard(t(QStringLiteral("Dhana-yogas (wealth combinations)")), Icon::Sparkle);
     const auto list = r.list("yogas");
     if (list.empty())
         yogas->add(makeLabel(t(QStringLiteral("No distinct Dhana-yoga detected.")),
@@ -394,13 +393,13 @@ QWidget *domainBox(const JsonView &d)
     layout->addSpacing(6);
     layout->addWidget(small(d.text("note")));
     layout->addSpacing(6);
-    layout->addWidget(makeLabel(t(QStringLiteral("How to relate")) + QStringLiteral(": ") +
-                                    d.text("dharma"),
-                                Theme::TextRole::Body));
+    layout->addWidget(
+        makeLabel(t(QStringLiteral("How to relate")) + QStringLiteral(": ") + d.text("dharma"),
+                  Theme::TextRole::Body));
     layout->addSpacing(4);
-    layout->addWidget(makeLabel(t(QStringLiteral("Scope to improve")) + QStringLiteral(": ") +
-                                    d.text("improve"),
-                                Theme::TextRole::Body, c.accent));
+    layout->addWidget(
+        makeLabel(t(QStringLiteral("Scope to improve")) + QStringLiteral(": ") + d.text("improve"),
+                  Theme::TextRole::Body, c.accent));
     return box;
 }
 
@@ -448,9 +447,8 @@ void spiritualitySections(Column *column, const JsonView &r)
         const JsonView current = r["current"];
         if (current.isObject())
             inner->add(new KV(t(QStringLiteral("Current period")),
-                              t(current.text("lord")) + QLatin1Char(' ') +
-                                  current.text("start") + QStringLiteral(" → ") +
-                                  current.text("end") +
+                              t(current.text("lord")) + QLatin1Char(' ') + current.text("start") +
+                                  QStringLiteral(" → ") + current.text("end") +
                                   (current.flag("spiritual") ? QStringLiteral(" ✦") : QString())));
         card->add(inner);
         column->add(card);
@@ -558,7 +556,8 @@ QWidget *transitsCard(const JsonView &report)
 
 TextStyle glowLike()
 {
-    TextStyle style = glowText(Theme::colors().accent, Theme::font(Theme::TextRole::MediumTitle).pixelSize());
+    TextStyle style =
+        glowText(Theme::colors().accent, Theme::font(Theme::TextRole::MediumTitle).pixelSize());
     style.weight = 800;
     return style;
 }
@@ -598,8 +597,8 @@ bool ReportScreen::hasPdf(const QString &kind)
     return k && k->disclaimer;
 }
 
-QWidget *ReportScreen::buildColumn(const QString &kind, const JsonView &data,
-                                   const Person &person, AppContext *context)
+QWidget *ReportScreen::buildColumn(const QString &kind, const JsonView &data, const Person &person,
+                                   AppContext *context)
 {
     auto *column = new Column(14);
     const JsonView r = data["r"];

@@ -37,10 +37,10 @@ QWidget *yearGlance(const JsonView &v, int year, const Person &person, AppContex
     auto *column = new Column();
     column->add(new KV(t(QStringLiteral("Solar return")), VarshaphalScreen::solarReturnText(v)));
     column->add(new KV(t(QStringLiteral("Varsha Lagna")), orDash(v.text("varsha_lagna"))));
-    column->add(new KV(t(QStringLiteral("Muntha")),
-                       orDash(v.text("muntha_sign")) + QStringLiteral(" · ") +
-                           t(QStringLiteral("house")) + QLatin1Char(' ') +
-                           orDash(v.text("muntha_house"))));
+    column->add(
+        new KV(t(QStringLiteral("Muntha")), orDash(v.text("muntha_sign")) + QStringLiteral(" · ") +
+                                                t(QStringLiteral("house")) + QLatin1Char(' ') +
+                                                orDash(v.text("muntha_house"))));
     column->add(new KV(t(QStringLiteral("Age running")), orDash(v.text("age"))));
     const JsonView lord = v["varshesha"];
     column->add(new KV(t(QStringLiteral("Year lord (Varshesha)")),
@@ -53,12 +53,11 @@ QWidget *yearGlance(const JsonView &v, int year, const Person &person, AppContex
     if (context) {
         column->addSpacing(12);
         auto *pdfRow = new Row();
-        pdfRow->add(new PdfButton(context->service(),
-                                  context->service().pdfUrl(QStringLiteral("varshaphal"), person,
-                                                            year),
-                                  QStringLiteral("varshaphal-") + QString::number(year) +
-                                      QStringLiteral(".pdf"),
-                                  QStringLiteral("Download PDF")));
+        pdfRow->add(new PdfButton(
+            context->service(),
+            context->service().pdfUrl(QStringLiteral("varshaphal"), person, year),
+            QStringLiteral("varshaphal-") + QString::number(year) + QStringLiteral(".pdf"),
+            QStringLiteral("Download PDF")));
         pdfRow->addStretch(1);
         column->add(pdfRow);
     }
@@ -69,15 +68,15 @@ QWidget *yearGlance(const JsonView &v, int year, const Person &person, AppContex
 QWidget *officersCard(const JsonView &officers)
 {
     const auto &c = Theme::colors();
-    auto *card = new SectionCard(t(QStringLiteral("Officers of the year (Panchadhikari)")),
-                                 Icon::People);
+    auto *card =
+        new SectionCard(t(QStringLiteral("Officers of the year (Panchadhikari)")), Icon::People);
     auto *column = new Column(8);
     for (const JsonView &o : officers.list()) {
         auto *item = new Column(3);
         auto *row = new Row(8);
-        auto *name = makeLabel(orDash(t(o.text("planet"))) + QStringLiteral(" — ") +
-                                   orDash(o.text("role")),
-                               Theme::TextRole::Body);
+        auto *name =
+            makeLabel(orDash(t(o.text("planet"))) + QStringLiteral(" — ") + orDash(o.text("role")),
+                      Theme::TextRole::Body);
         name->setFont(Theme::font(14, 700));
         row->add(name, 1);
         row->add(makeLabel(baleOf(o), Theme::TextRole::Body));
@@ -121,12 +120,10 @@ QWidget *VarshaphalScreen::buildColumn(const JsonView &v, int year, const Person
     QSet<int> highlight;
     if (const auto muntha = SouthChart::signIndex(v["muntha_i"]))
         highlight.insert(*muntha);
-    chartCard->add(new SouthChart(SouthChart::parse(v["by_sign"]), signs,
-                                  SouthChart::signIndex(v["varsha_lagna_i"]), highlight,
-                                  t(QStringLiteral("Varsha")) + QLatin1Char(' ') +
-                                      QString::number(year),
-                                  t(QStringLiteral("Muntha")) + QStringLiteral(": ") +
-                                      orDash(v.text("muntha_sign"))));
+    chartCard->add(new SouthChart(
+        SouthChart::parse(v["by_sign"]), signs, SouthChart::signIndex(v["varsha_lagna_i"]),
+        highlight, t(QStringLiteral("Varsha")) + QLatin1Char(' ') + QString::number(year),
+        t(QStringLiteral("Muntha")) + QStringLiteral(": ") + orDash(v.text("muntha_sign"))));
     top->add(chartCard);
     top->add(yearGlance(v, year, person, context));
     column->add(top);
@@ -168,9 +165,9 @@ VarshaphalScreen::VarshaphalScreen(AppContext &context, const Person &person, QW
     auto *arrows = new Row(12);
     arrows->addStretch(1);
     _previous = arrows->add(makeIconButton(Icon::Back, t(QStringLiteral("Previous year"))));
-    _yearLabel = arrows->add(new GlowLabel(QString::number(_year),
-                                           glowText(Theme::colors().accent, 26)),
-                             0, Qt::AlignVCenter);
+    _yearLabel =
+        arrows->add(new GlowLabel(QString::number(_year), glowText(Theme::colors().accent, 26)), 0,
+                    Qt::AlignVCenter);
     _next = arrows->add(makeIconButton(Icon::Back, t(QStringLiteral("Next year")), nullptr,
                                        IconButtonSize::Bar, true));
     arrows->addStretch(1);

@@ -30,12 +30,15 @@ int signAt(Ephemeris &ephemeris, Body body, double jd)
 double searchStep(Body body)
 {
     switch (body) {
-    case Body::Moon: return 0.5;
+    case Body::Moon:
+        return 0.5;
     case Body::Sun:
     case Body::Mercury:
     case Body::Venus:
-    case Body::Mars: return 1;
-    default: return 4;
+    case Body::Mars:
+        return 1;
+    default:
+        return 4;
     }
 }
 
@@ -66,23 +69,29 @@ struct VedhaPair
 const std::vector<VedhaPair> &vedhaTable(Body body)
 {
     static const std::vector<VedhaPair> kSun = {{3, 9}, {6, 12}, {10, 4}, {11, 5}};
-    static const std::vector<VedhaPair> kMoon = {{1, 5},  {3, 9},  {6, 12},
-                                                 {7, 2},  {10, 4}, {11, 8}};
+    static const std::vector<VedhaPair> kMoon = {{1, 5}, {3, 9}, {6, 12}, {7, 2}, {10, 4}, {11, 8}};
     static const std::vector<VedhaPair> kMars = {{3, 12}, {6, 9}, {11, 5}};
     static const std::vector<VedhaPair> kMercury = {{2, 5}, {4, 3},  {6, 9},
                                                     {8, 1}, {10, 7}, {11, 12}};
     static const std::vector<VedhaPair> kJupiter = {{2, 12}, {5, 4}, {7, 3}, {9, 10}, {11, 8}};
-    static const std::vector<VedhaPair> kVenus = {{1, 8}, {2, 7}, {3, 1},  {4, 10}, {5, 9},
+    static const std::vector<VedhaPair> kVenus = {{1, 8}, {2, 7},  {3, 1},  {4, 10}, {5, 9},
                                                   {8, 5}, {9, 11}, {11, 6}, {12, 3}};
     static const std::vector<VedhaPair> kSlow = {{3, 12}, {6, 9}, {11, 5}};
     switch (body) {
-    case Body::Sun: return kSun;
-    case Body::Moon: return kMoon;
-    case Body::Mars: return kMars;
-    case Body::Mercury: return kMercury;
-    case Body::Jupiter: return kJupiter;
-    case Body::Venus: return kVenus;
-    default: return kSlow; // Saturn, Rahu and Ketu
+    case Body::Sun:
+        return kSun;
+    case Body::Moon:
+        return kMoon;
+    case Body::Mars:
+        return kMars;
+    case Body::Mercury:
+        return kMercury;
+    case Body::Jupiter:
+        return kJupiter;
+    case Body::Venus:
+        return kVenus;
+    default:
+        return kSlow; // Saturn, Rahu and Ketu
     }
 }
 
@@ -146,7 +155,9 @@ std::vector<Transit> transits(Ephemeris &ephemeris, const Chart &birth, double n
 
 std::optional<ShaniSpan> sadeSati(Ephemeris &ephemeris, int moonSign, double nowJd)
 {
-    auto phaseAt = [&](double jd) { return houseFrom(moonSign, signAt(ephemeris, Body::Saturn, jd)); };
+    auto phaseAt = [&](double jd) {
+        return houseFrom(moonSign, signAt(ephemeris, Body::Saturn, jd));
+    };
     const int house = phaseAt(nowJd);
     if (house != 12 && house != 1 && house != 2)
         return std::nullopt;

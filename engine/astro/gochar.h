@@ -27,9 +27,9 @@ struct Transit
     int sign = 0;
     int houseFromLagna = 1;
     int houseFromMoon = 1;
-    bool goodHouse = false; // a favourable house from the Moon for this planet
+    bool goodHouse = false;    // a favourable house from the Moon for this planet
     std::optional<Body> vedha; // the planet that obstructs a favourable house, if any
-    bool good = false;      // favourable house and no vedha
+    bool good = false;         // favourable house and no vedha
     SignStay stay;
 };
 

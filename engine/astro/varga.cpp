@@ -31,9 +31,12 @@ bool oddSign(int sign)
 int byModality(int sign, int movable, int fixed, int dual)
 {
     switch (modality(sign)) {
-    case Modality::Movable: return movable;
-    case Modality::Fixed: return fixed;
-    case Modality::Dual: return dual;
+    case Modality::Movable:
+        return movable;
+    case Modality::Fixed:
+        return fixed;
+    case Modality::Dual:
+        return dual;
     }
     return movable;
 }
@@ -74,24 +77,40 @@ int vargaSign(int division, double longitude)
     // the part of the sign (0 … division − 1) for the equal divisions
     const int part = std::min(static_cast<int>(degree * division / 30.0), division - 1);
     switch (division) {
-    case 1: return sign;
+    case 1:
+        return sign;
     case 2: // Hora: the Sun's half is Simha, the Moon's Karka; odd signs begin with the Sun
         return (part == 0) == oddSign(sign) ? 4 : 3;
-    case 3: return wrap12(sign + 4 * part); // the sign, its 5th, its 9th
-    case 4: return wrap12(sign + 3 * part); // the sign and its kendras
-    case 7: return wrap12((oddSign(sign) ? sign : sign + 6) + part);
-    case 9: return wrap12(sign * 9 + part); // fire from Mesha, earth Makara, air Tula, water Karka
-    case 10: return wrap12((oddSign(sign) ? sign : sign + 8) + part);
-    case 12: return wrap12(sign + part);
-    case 16: return wrap12(byModality(sign, 0, 4, 8) + part);
-    case 20: return wrap12(byModality(sign, 0, 8, 4) + part);
-    case 24: return wrap12((oddSign(sign) ? 4 : 3) + part);
-    case 27: return wrap12(sign * 27 + part); // fire Mesha, earth Karka, air Tula, water Makara
-    case 30: return trimsamsa(sign, degree);
-    case 40: return wrap12((oddSign(sign) ? 0 : 6) + part);
-    case 45: return wrap12(byModality(sign, 0, 4, 8) + part);
-    case 60: return wrap12(sign + part);
-    default: break;
+    case 3:
+        return wrap12(sign + 4 * part); // the sign, its 5th, its 9th
+    case 4:
+        return wrap12(sign + 3 * part); // the sign and its kendras
+    case 7:
+        return wrap12((oddSign(sign) ? sign : sign + 6) + part);
+    case 9:
+        return wrap12(sign * 9 + part); // fire from Mesha, earth Makara, air Tula, water Karka
+    case 10:
+        return wrap12((oddSign(sign) ? sign : sign + 8) + part);
+    case 12:
+        return wrap12(sign + part);
+    case 16:
+        return wrap12(byModality(sign, 0, 4, 8) + part);
+    case 20:
+        return wrap12(byModality(sign, 0, 8, 4) + part);
+    case 24:
+        return wrap12((oddSign(sign) ? 4 : 3) + part);
+    case 27:
+        return wrap12(sign * 27 + part); // fire Mesha, earth Karka, air Tula, water Makara
+    case 30:
+        return trimsamsa(sign, degree);
+    case 40:
+        return wrap12((oddSign(sign) ? 0 : 6) + part);
+    case 45:
+        return wrap12(byModality(sign, 0, 4, 8) + part);
+    case 60:
+        return wrap12(sign + part);
+    default:
+        break;
     }
     throw std::invalid_argument("unknown varga division D" + std::to_string(division));
 }
@@ -127,11 +146,21 @@ std::array<double, 7> vimshopakaBala(const Chart &chart)
             switch (dignityOf(body, sign * 30.0 + 15.0)) {
             case Dignity::Exalted:
             case Dignity::Moolatrikona:
-            case Dignity::Own: points = 20; break;
-            case Dignity::Friendly: points = 15; break;
-            case Dignity::Neutral: points = 10; break;
-            case Dignity::Enemy: points = 7; break;
-            case Dignity::Debilitated: points = 5; break;
+            case Dignity::Own:
+                points = 20;
+                break;
+            case Dignity::Friendly:
+                points = 15;
+                break;
+            case Dignity::Neutral:
+                points = 10;
+                break;
+            case Dignity::Enemy:
+                points = 7;
+                break;
+            case Dignity::Debilitated:
+                points = 5;
+                break;
             }
             total += kWeights[i] * points / 20.0;
         }

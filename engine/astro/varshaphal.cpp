@@ -26,9 +26,12 @@ double byLord(Body body, Body lord, double full)
     if (body == lord)
         return full;
     switch (naturalRelation(body, lord)) {
-    case Relation::Friend: return full / 2;
-    case Relation::Neutral: return full / 4;
-    case Relation::Enemy: return 0;
+    case Relation::Friend:
+        return full / 2;
+    case Relation::Neutral:
+        return full / 4;
+    case Relation::Enemy:
+        return 0;
     }
     return 0;
 }
@@ -111,15 +114,21 @@ PanchaVargiya panchaVargiyaBala(Body body, double longitude)
 int tajikaAspectAngle(int distance)
 {
     switch (wrap12(distance)) {
-    case 0: return 0;
+    case 0:
+        return 0;
     case 2:
-    case 10: return 60;
+    case 10:
+        return 60;
     case 3:
-    case 9: return 90;
+    case 9:
+        return 90;
     case 4:
-    case 8: return 120;
-    case 6: return 180;
-    default: return -1;
+    case 8:
+        return 120;
+    case 6:
+        return 180;
+    default:
+        return -1;
     }
 }
 
@@ -129,8 +138,7 @@ double deeptamsha(Body body)
     return kOrbs[static_cast<std::size_t>(body)];
 }
 
-Varsha varsha(Ephemeris &ephemeris, const Chart &natal, int age, double latitude,
-              double longitude)
+Varsha varsha(Ephemeris &ephemeris, const Chart &natal, int age, double latitude, double longitude)
 {
     Varsha v;
     v.age = age;
@@ -145,18 +153,26 @@ Varsha varsha(Ephemeris &ephemeris, const Chart &natal, int age, double latitude
     // Tri-rashi lords of the year's ascendant, by day and by night.
     using B = Body;
     static constexpr std::array<std::array<Body, 2>, 12> kTriRashi = {{
-        {B::Sun, B::Jupiter}, {B::Venus, B::Moon},     {B::Saturn, B::Mercury},
-        {B::Venus, B::Mars},  {B::Jupiter, B::Sun},    {B::Moon, B::Venus},
-        {B::Mercury, B::Saturn}, {B::Mars, B::Venus},  {B::Saturn, B::Saturn},
-        {B::Mars, B::Moon},   {B::Jupiter, B::Jupiter}, {B::Moon, B::Mars},
+        {B::Sun, B::Jupiter},
+        {B::Venus, B::Moon},
+        {B::Saturn, B::Mercury},
+        {B::Venus, B::Mars},
+        {B::Jupiter, B::Sun},
+        {B::Moon, B::Venus},
+        {B::Mercury, B::Saturn},
+        {B::Mars, B::Venus},
+        {B::Saturn, B::Saturn},
+        {B::Mars, B::Moon},
+        {B::Jupiter, B::Jupiter},
+        {B::Moon, B::Mars},
     }};
     const std::array<std::pair<Office, Body>, 5> offices = {{
         {Office::Muntha, signLord(v.munthaSign)},
         {Office::JanmaLagna, signLord(natal.lagnaSign)},
         {Office::VarshaLagna, signLord(v.chart.lagnaSign)},
-        {Office::TriRashi, kTriRashi[static_cast<std::size_t>(v.chart.lagnaSign)][v.dayBirth ? 0 : 1]},
-        {Office::DinRatri,
-         signLord(v.chart.planet(v.dayBirth ? Body::Sun : Body::Moon).sign)},
+        {Office::TriRashi,
+         kTriRashi[static_cast<std::size_t>(v.chart.lagnaSign)][v.dayBirth ? 0 : 1]},
+        {Office::DinRatri, signLord(v.chart.planet(v.dayBirth ? Body::Sun : Body::Moon).sign)},
     }};
     for (const auto &[office, planet] : offices) {
         const auto &p = v.chart.planet(planet);

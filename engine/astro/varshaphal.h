@@ -49,8 +49,7 @@ struct Varsha
     int yearLord = 0;              // index into officers
 };
 
-Varsha varsha(Ephemeris &ephemeris, const Chart &natal, int age, double latitude,
-              double longitude);
+Varsha varsha(Ephemeris &ephemeris, const Chart &natal, int age, double latitude, double longitude);
 
 // A Tajika aspect between signs `distance` apart (0 … 11): 0°, 60°, 90°, 120°, 180°; none for
 // the 2nd, 6th, 8th and 12th signs (−1).
@@ -77,10 +76,10 @@ std::vector<Saham> sahams(const Chart &year, bool dayBirth);
 enum class TajikaYogaKind { Ithasala, Ishrafa, Kamboola };
 struct TajikaYoga
 {
-    Body a;      // the faster planet
-    Body b;      // the slower
-    int angle;   // the aspect, degrees
-    double orb;  // distance from exact, degrees
+    Body a;     // the faster planet
+    Body b;     // the slower
+    int angle;  // the aspect, degrees
+    double orb; // distance from exact, degrees
     TajikaYogaKind kind;
     bool applying;
     Body via = Body::Moon; // Kamboola: the Moon joining the pair

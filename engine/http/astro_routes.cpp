@@ -45,8 +45,8 @@ void addAstroRoutes(Router &router, astro::Ephemeris &ephemeris, Clock clock)
     });
     router.add("POST", "/api/v1/astro/remedies", [&ephemeris, clock](const Request &request) {
         const auto input = kundliInput(request.body);
-        return Response{
-            .body = readings::remediesAnswer(ephemeris, input.birth, input.lang, clock())};
+        return Response{.body =
+                            readings::remediesAnswer(ephemeris, input.birth, input.lang, clock())};
     });
     router.add("POST", "/api/v1/astro/deep-report", [&ephemeris, clock](const Request &request) {
         const auto input = kundliInput(request.body);
@@ -68,8 +68,8 @@ void addAstroRoutes(Router &router, astro::Ephemeris &ephemeris, Clock clock)
     });
     router.add("POST", "/api/v1/astro/milan", [&ephemeris](const Request &request) {
         const auto input = milanInput(request.body);
-        return Response{
-            .body = readings::milanAnswer(ephemeris, input.boy, input.girl, input.lang)};
+        return Response{.body =
+                            readings::milanAnswer(ephemeris, input.boy, input.girl, input.lang)};
     });
     router.add("GET", "/api/v1/astro/muhurta", [&ephemeris, clock](const Request &request) {
         const auto now = clock();

@@ -37,13 +37,20 @@ int wrap12(int sign)
 std::string dignityText(Dignity d, Lang lang)
 {
     switch (d) {
-    case Dignity::Exalted: return tr(lang, "exalted", "उच्च");
-    case Dignity::Moolatrikona: return tr(lang, "moolatrikona", "मूलत्रिकोण");
-    case Dignity::Own: return tr(lang, "own sign", "स्वराशि");
-    case Dignity::Friendly: return tr(lang, "friendly sign", "मित्र राशि");
-    case Dignity::Neutral: return tr(lang, "neutral sign", "सम राशि");
-    case Dignity::Enemy: return tr(lang, "enemy sign", "शत्रु राशि");
-    case Dignity::Debilitated: return tr(lang, "debilitated", "नीच");
+    case Dignity::Exalted:
+        return tr(lang, "exalted", "उच्च");
+    case Dignity::Moolatrikona:
+        return tr(lang, "moolatrikona", "मूलत्रिकोण");
+    case Dignity::Own:
+        return tr(lang, "own sign", "स्वराशि");
+    case Dignity::Friendly:
+        return tr(lang, "friendly sign", "मित्र राशि");
+    case Dignity::Neutral:
+        return tr(lang, "neutral sign", "सम राशि");
+    case Dignity::Enemy:
+        return tr(lang, "enemy sign", "शत्रु राशि");
+    case Dignity::Debilitated:
+        return tr(lang, "debilitated", "नीच");
     }
     return {};
 }
@@ -138,8 +145,7 @@ struct Context
         const Body lord = facts.houseLord(house);
         const auto &f = facts.facts(lord);
         return hi() ? ordinal(house, lang) + " भाव के स्वामी " + planetName(lord, lang) + " " +
-                          ordinal(f.house, lang) + " भाव में (" + dignityText(f.dignity, lang) +
-                          ")"
+                          ordinal(f.house, lang) + " भाव में (" + dignityText(f.dignity, lang) + ")"
                     : "the " + ordinal(house, lang) + " lord " + planetName(lord, lang) +
                           " sits in the " + ordinal(f.house, lang) + " house (" +
                           dignityText(f.dignity, lang) + ")";
@@ -147,8 +153,7 @@ struct Context
 };
 
 // Mahadashas from the running one on whose lord passes `pick`, with the reason it gives.
-template <typename Pick>
-ordered_json dashaPeriods(const Context &c, Pick pick)
+template <typename Pick> ordered_json dashaPeriods(const Context &c, Pick pick)
 {
     ordered_json out = ordered_json::array();
     for (const auto &d : c.cast.dashas) {
@@ -206,8 +211,8 @@ void addNowCard(ordered_json &r, const Context &c, std::initializer_list<Body> p
     const Dignity d = astro::dignityOf(karaka, sign * 30.0 + 15);
     const std::string code = "D" + std::to_string(division);
     r["varga_note"] = {
-        {"line", c.hi() ? code + " में " + planetName(karaka, c.lang) + " " +
-                              signName(sign, c.lang) + " में है — " + dignityText(d, c.lang) + "।"
+        {"line", c.hi() ? code + " में " + planetName(karaka, c.lang) + " " + signName(sign, c.lang) +
+                              " में है — " + dignityText(d, c.lang) + "।"
                         : "In the " + code + ", " + planetName(karaka, c.lang) + " is in " +
                               signName(sign, c.lang) + " — " + dignityText(d, c.lang) + "."}};
 }
@@ -221,8 +226,8 @@ ordered_json medicalReport(const Context &c)
     ordered_json r;
     const auto dosha = constitutionScores(chart);
     static constexpr std::array<const char *, 3> kDoshas = {"Vata", "Pitta", "Kapha"};
-    const auto top = static_cast<std::size_t>(std::max_element(dosha.begin(), dosha.end()) -
-                                              dosha.begin());
+    const auto top =
+        static_cast<std::size_t>(std::max_element(dosha.begin(), dosha.end()) - dosha.begin());
     static constexpr std::array<std::array<const char *, 2>, 3> kNotes = {{
         {"Air and space lead: keep warm, regular meals and steady sleep.",
          "वायु और आकाश प्रधान: गर्म रहें, समय पर भोजन और नियमित नींद रखें।"},
@@ -234,9 +239,8 @@ ordered_json medicalReport(const Context &c)
     ordered_json scores = ordered_json::object();
     for (std::size_t i = 0; i < 3; ++i)
         scores[kDoshas[i]] = dosha[i];
-    r["constitution"] = {{"dominant", kDoshas[top]},
-                         {"note", kNotes[top][c.hi() ? 1 : 0]},
-                         {"scores", scores}};
+    r["constitution"] = {
+        {"dominant", kDoshas[top]}, {"note", kNotes[top][c.hi() ? 1 : 0]}, {"scores", scores}};
 
     std::vector<std::string> zones;
     auto addZone = [&](int sign) {
@@ -265,9 +269,8 @@ ordered_json medicalReport(const Context &c)
         std::string text;
         for (const auto &w : why)
             text += (text.empty() ? "" : ", ") + w;
-        afflicted.push_back({{"planet", planetName(p.body)},
-                             {"organ", organOf(p.body, c.lang)},
-                             {"why", text}});
+        afflicted.push_back(
+            {{"planet", planetName(p.body)}, {"organ", organOf(p.body, c.lang)}, {"why", text}});
         addZone(p.sign);
     }
     r["zones"] = zones;
@@ -305,7 +308,8 @@ ordered_json medicalReport(const Context &c)
             return rules;
         const int h = f.facts(lord).house;
         if (isDusthana(h))
-            return c.hi() ? ordinal(h, c.lang) + " भाव में स्थित" : "placed in the " + ordinal(h, c.lang) + " house";
+            return c.hi() ? ordinal(h, c.lang) + " भाव में स्थित"
+                          : "placed in the " + ordinal(h, c.lang) + " house";
         return std::string();
     });
 
@@ -316,15 +320,15 @@ ordered_json medicalReport(const Context &c)
                                    "। जीवनशक्ति का अंक 100 में " + std::to_string(health) + " है।"
                              : "Health rests on the ascendant: " + c.lordPlacement(1) +
                                    ". Vitality scores " + std::to_string(health) + " of 100.");
-    reading.push_back(c.hi() ? std::string("प्रकृति में ") + kDoshas[top] + " प्रधान है। " +
-                                   kNotes[top][1]
-                             : std::string("Your constitution leans to ") + kDoshas[top] + ". " +
-                                   kNotes[top][0]);
     reading.push_back(
-        c.hi() ? "6, 8 और 12 भावों में से " + std::to_string(stressedCount) +
-                     " पर दबाव है; " + c.lordPlacement(6) + "।"
-               : std::to_string(stressedCount) + " of the 6th, 8th and 12th houses are under "
-                     "stress; " + c.lordPlacement(6) + ".");
+        c.hi() ? std::string("प्रकृति में ") + kDoshas[top] + " प्रधान है। " + kNotes[top][1]
+               : std::string("Your constitution leans to ") + kDoshas[top] + ". " + kNotes[top][0]);
+    reading.push_back(c.hi() ? "6, 8 और 12 भावों में से " + std::to_string(stressedCount) +
+                                   " पर दबाव है; " + c.lordPlacement(6) + "।"
+                             : std::to_string(stressedCount) +
+                                   " of the 6th, 8th and 12th houses are under "
+                                   "stress; " +
+                                   c.lordPlacement(6) + ".");
     if (!afflicted.empty())
         reading.push_back(c.hi() ? "जिन ग्रहों पर ध्यान दें: " + std::to_string(afflicted.size()) +
                                        " — नियमित जाँच और संयम रखें।"
@@ -391,13 +395,14 @@ ordered_json wealthReport(const Context &c)
                              : "conjunct in " + signName(pa.sign, c.lang);
             else if (astro::signLord(pa.sign) == b && astro::signLord(pb.sign) == a)
                 rel = tr(c.lang, "exchange of signs", "राशि परिवर्तन");
-            else if (astro::castsAspect(a, pa.sign, pb.sign) && astro::castsAspect(b, pb.sign, pa.sign))
+            else if (astro::castsAspect(a, pa.sign, pb.sign) &&
+                     astro::castsAspect(b, pb.sign, pa.sign))
                 rel = tr(c.lang, "mutual aspect", "परस्पर दृष्टि");
             if (rel.empty())
                 continue;
-            const std::string pair = planetName(a, c.lang) + " (" + ordinal(wealthHouses[i], c.lang) +
-                                     ") + " + planetName(b, c.lang) + " (" +
-                                     ordinal(wealthHouses[j], c.lang) + ")";
+            const std::string pair =
+                planetName(a, c.lang) + " (" + ordinal(wealthHouses[i], c.lang) + ") + " +
+                planetName(b, c.lang) + " (" + ordinal(wealthHouses[j], c.lang) + ")";
             yogas.push_back({{"pair", pair},
                              {"rel", rel},
                              {"note", c.hi() ? "धन देने वाले भावों के स्वामियों का संबंध — दशा में फलता है।"
@@ -427,23 +432,26 @@ ordered_json wealthReport(const Context &c)
     const Body lord12 = f.houseLord(12);
     const int at12 = f.facts(lord12).house;
     if (at12 == 2 || at12 == 11)
-        cautions.push_back(c.hi() ? "12वें भाव के स्वामी " + planetName(lord12, c.lang) + " " +
-                                        ordinal(at12, c.lang) + " भाव में: खर्च आय के साथ बढ़ते हैं; बजट बनाएँ।"
-                                  : "The 12th lord " + planetName(lord12, c.lang) + " sits in the " +
-                                        ordinal(at12, c.lang) +
-                                        ": spending grows with income — keep a budget.");
+        cautions.push_back(
+            c.hi() ? "12वें भाव के स्वामी " + planetName(lord12, c.lang) + " " + ordinal(at12, c.lang) +
+                         " भाव में: खर्च आय के साथ बढ़ते हैं; बजट बनाएँ।"
+                   : "The 12th lord " + planetName(lord12, c.lang) + " sits in the " +
+                         ordinal(at12, c.lang) + ": spending grows with income — keep a budget.");
     for (int h : {2, 11})
         if (isDusthana(f.facts(f.houseLord(h)).house))
-            cautions.push_back(c.hi() ? c.lordPlacement(h) + ": इस स्रोत से धन में उतार-चढ़ाव; आपात निधि रखें।"
+            cautions.push_back(c.hi() ? c.lordPlacement(h) +
+                                            ": इस स्रोत से धन में उतार-चढ़ाव; आपात निधि रखें।"
                                       : "The " + c.lordPlacement(h).substr(4) +
                                             ": gains from this source fluctuate — keep a reserve.");
     const auto &rahu = f.facts(Body::Rahu);
     if (rahu.house == 2 || rahu.house == 5 || rahu.house == 11)
-        cautions.push_back(c.hi() ? "राहु " + ordinal(rahu.house, c.lang) + " भाव में: सट्टे और जल्दी अमीर बनने की योजनाओं से बचें।"
+        cautions.push_back(c.hi() ? "राहु " + ordinal(rahu.house, c.lang) +
+                                        " भाव में: सट्टे और जल्दी अमीर बनने की योजनाओं से बचें।"
                                   : "Rahu in the " + ordinal(rahu.house, c.lang) +
                                         " house: avoid speculation and get-rich-quick schemes.");
     if (f.facts(Body::Jupiter).dignity == Dignity::Debilitated)
-        cautions.push_back(tr(c.lang, "Jupiter is debilitated: take advice before large commitments.",
+        cautions.push_back(tr(c.lang,
+                              "Jupiter is debilitated: take advice before large commitments.",
                               "गुरु नीच के हैं: बड़े निर्णयों से पहले सलाह लें।"));
     r["cautions"] = cautions;
     r["dasha_good"] = dashaPeriods(c, [&](Body lord) {
@@ -458,18 +466,20 @@ ordered_json wealthReport(const Context &c)
                                    scoreBand(score, c.lang) + ")। " + c.lordPlacement(2) + "; " +
                                    c.lordPlacement(11) + "।"
                              : "Wealth potential is " + std::to_string(score) + " of 100 (" +
-                                   scoreBand(score, c.lang) + "): " + c.lordPlacement(2) + ", and " +
-                                   c.lordPlacement(11) + ".");
-    reading.push_back(yogas.empty()
-                          ? tr(c.lang, "No distinct Dhana-yoga links the wealth lords; steady effort and saving build wealth.",
-                               "धन भावों के स्वामियों में कोई स्पष्ट धन योग नहीं; नियमित परिश्रम और बचत से धन बनता है।")
-                          : (c.hi() ? std::to_string(yogas.size()) + " धन योग मिले; उनकी दशाओं में आय बढ़ती है।"
-                                    : std::to_string(yogas.size()) +
-                                          " Dhana-yoga links found; income rises in the dashas of "
-                                          "their lords."));
+                                   scoreBand(score, c.lang) + "): " + c.lordPlacement(2) +
+                                   ", and " + c.lordPlacement(11) + ".");
+    reading.push_back(
+        yogas.empty()
+            ? tr(c.lang,
+                 "No distinct Dhana-yoga links the wealth lords; steady effort and saving build "
+                 "wealth.",
+                 "धन भावों के स्वामियों में कोई स्पष्ट धन योग नहीं; नियमित परिश्रम और बचत से धन बनता है।")
+            : (c.hi() ? std::to_string(yogas.size()) + " धन योग मिले; उनकी दशाओं में आय बढ़ती है।"
+                      : std::to_string(yogas.size()) +
+                            " Dhana-yoga links found; income rises in the dashas of "
+                            "their lords."));
     r["reading"] = reading;
-    addNowCard(r, c, {Body::Jupiter, Body::Venus, Body::Saturn, Body::Mercury}, 2,
-               f.houseLord(2));
+    addNowCard(r, c, {Body::Jupiter, Body::Venus, Body::Saturn, Body::Mercury}, 2, f.houseLord(2));
     return r;
 }
 
@@ -497,8 +507,8 @@ constexpr std::array<Domain, 6> kDomains = {{
      "उनके प्रयासों में साथ दें; झगड़े जल्दी सुलझाएँ।"},
     {"✿", 5, Body::Jupiter, "Children", "संतान", "Teach by example; praise honestly.",
      "अपने आचरण से सिखाएँ; सच्ची प्रशंसा करें।"},
-    {"☍", 11, Body::Mercury, "Friends and network", "मित्र और संपर्क", "Keep your word; give before you ask.",
-     "वचन निभाएँ; माँगने से पहले दें।"},
+    {"☍", 11, Body::Mercury, "Friends and network", "मित्र और संपर्क",
+     "Keep your word; give before you ask.", "वचन निभाएँ; माँगने से पहले दें।"},
 }};
 
 ordered_json relationshipReport(const Context &c)
@@ -519,7 +529,7 @@ ordered_json relationshipReport(const Context &c)
         const Body lord = f.houseLord(d.house);
         const double strength = (f.houseStrength(d.house) + f.facts(d.karaka).strength) / 2;
         const std::string tone = strength >= 6 ? "good" : strength >= 4.5 ? "mid" : "low";
-        const std::string state = tone == "good"  ? tr(c.lang, "Harmonious", "सामंजस्यपूर्ण")
+        const std::string state = tone == "good" ? tr(c.lang, "Harmonious", "सामंजस्यपूर्ण")
                                   : tone == "mid" ? tr(c.lang, "Mixed", "मिश्रित")
                                                   : tr(c.lang, "Needs effort", "प्रयास चाहिए");
         const bool active = running.lord == lord || running.lord == d.karaka;
@@ -550,8 +560,8 @@ ordered_json relationshipReport(const Context &c)
     ordered_json reading = ordered_json::array();
     reading.push_back(c.hi() ? "संबंधों का अंक 100 में " + std::to_string(score) + "। " +
                                    c.lordPlacement(7) + "।"
-                             : "Relationships score " + std::to_string(score) + " of 100: " +
-                                   c.lordPlacement(7) + ".");
+                             : "Relationships score " + std::to_string(score) +
+                                   " of 100: " + c.lordPlacement(7) + ".");
     reading.push_back(c.hi() ? "चल रही " + planetName(running.lord, c.lang) + " महादशा " +
                                    std::to_string(focus.size()) + " संबंधों को सक्रिय करती है।"
                              : "The running " + planetName(running.lord, c.lang) +
@@ -583,13 +593,21 @@ ordered_json spiritualityReport(const Context &c)
         const char *nameEn, *nameHi, *practiceEn, *practiceHi, *deityEn, *deityHi;
     };
     static constexpr std::array<Path, 7> kPaths = {{
-        {"Path of light and duty", "प्रकाश और कर्तव्य का मार्ग", "Surya namaskar and Gayatri japa at sunrise", "सूर्योदय पर सूर्य नमस्कार और गायत्री जप", "Surya", "सूर्य देव"},
-        {"Bhakti — the path of devotion", "भक्ति मार्ग", "Kirtan and prayer on Mondays", "सोमवार को कीर्तन और प्रार्थना", "Devi (the Mother)", "देवी माँ"},
-        {"Karma through discipline", "अनुशासन से कर्म मार्ग", "Hanuman Chalisa and physical seva", "हनुमान चालीसा और शारीरिक सेवा", "Hanuman", "हनुमान जी"},
-        {"Jnana through study", "स्वाध्याय से ज्ञान मार्ग", "Daily study of scripture (svadhyaya)", "प्रतिदिन शास्त्र का स्वाध्याय", "Vishnu", "विष्णु"},
-        {"Jnana — the path of the guru", "गुरु और ज्ञान मार्ग", "Guru seva and Vedanta study", "गुरु सेवा और वेदांत अध्ययन", "Dakshinamurti (the Guru)", "दक्षिणामूर्ति"},
-        {"Bhakti through beauty", "सौंदर्य से भक्ति मार्ग", "Devotional music and offering flowers", "भक्ति संगीत और पुष्प अर्पण", "Lakshmi", "लक्ष्मी"},
-        {"Karma yoga — selfless service", "कर्म योग — निःस्वार्थ सेवा", "Silent seva and Shiva japa on Saturdays", "मौन सेवा और शनिवार को शिव जप", "Shiva", "शिव"},
+        {"Path of light and duty", "प्रकाश और कर्तव्य का मार्ग",
+         "Surya namaskar and Gayatri japa at sunrise", "सूर्योदय पर सूर्य नमस्कार और गायत्री जप", "Surya",
+         "सूर्य देव"},
+        {"Bhakti — the path of devotion", "भक्ति मार्ग", "Kirtan and prayer on Mondays",
+         "सोमवार को कीर्तन और प्रार्थना", "Devi (the Mother)", "देवी माँ"},
+        {"Karma through discipline", "अनुशासन से कर्म मार्ग", "Hanuman Chalisa and physical seva",
+         "हनुमान चालीसा और शारीरिक सेवा", "Hanuman", "हनुमान जी"},
+        {"Jnana through study", "स्वाध्याय से ज्ञान मार्ग", "Daily study of scripture (svadhyaya)",
+         "प्रतिदिन शास्त्र का स्वाध्याय", "Vishnu", "विष्णु"},
+        {"Jnana — the path of the guru", "गुरु और ज्ञान मार्ग", "Guru seva and Vedanta study",
+         "गुरु सेवा और वेदांत अध्ययन", "Dakshinamurti (the Guru)", "दक्षिणामूर्ति"},
+        {"Bhakti through beauty", "सौंदर्य से भक्ति मार्ग", "Devotional music and offering flowers",
+         "भक्ति संगीत और पुष्प अर्पण", "Lakshmi", "लक्ष्मी"},
+        {"Karma yoga — selfless service", "कर्म योग — निःस्वार्थ सेवा",
+         "Silent seva and Shiva japa on Saturdays", "मौन सेवा और शनिवार को शिव जप", "Shiva", "शिव"},
     }};
     const Body ak = f.atmakaraka;
     const auto &path = kPaths[static_cast<std::size_t>(ak) % kPaths.size()];
@@ -615,11 +633,12 @@ ordered_json spiritualityReport(const Context &c)
     ordered_json houses = ordered_json::array();
     for (const auto &[h, meaning] : kHouses) {
         const Body lord = f.houseLord(h);
-        houses.push_back({{"house", h},
-                          {"meaning", meaning[c.hi() ? 1 : 0]},
-                          {"lord", planetName(lord)},
-                          {"lord_house", f.facts(lord).house},
-                          {"supported", f.houseStrength(h) >= 5.5 || f.aspectsHouse(Body::Jupiter, h)}});
+        houses.push_back(
+            {{"house", h},
+             {"meaning", meaning[c.hi() ? 1 : 0]},
+             {"lord", planetName(lord)},
+             {"lord_house", f.facts(lord).house},
+             {"supported", f.houseStrength(h) >= 5.5 || f.aspectsHouse(Body::Jupiter, h)}});
     }
     r["reading"] = ordered_json::array(); // filled below, kept in the answer's order
     r["houses"] = houses;
@@ -648,8 +667,9 @@ ordered_json spiritualityReport(const Context &c)
 
     ordered_json yogas = ordered_json::array();
     if (f.facts(Body::Ketu).house == 12)
-        yogas.push_back(tr(c.lang, "Ketu in the 12th: a classic mark of moksha — liberation through letting go.",
-                           "12वें भाव में केतु: मोक्ष का शास्त्रीय संकेत — त्याग से मुक्ति।"));
+        yogas.push_back(tr(
+            c.lang, "Ketu in the 12th: a classic mark of moksha — liberation through letting go.",
+            "12वें भाव में केतु: मोक्ष का शास्त्रीय संकेत — त्याग से मुक्ति।"));
     const int jh = f.facts(Body::Jupiter).house;
     if (jh == 9 || jh == 12 || jh == 5)
         yogas.push_back(c.hi() ? "गुरु " + ordinal(jh, c.lang) + " भाव में: गुरु-कृपा और धर्म में रुचि।"
@@ -660,13 +680,15 @@ ordered_json spiritualityReport(const Context &c)
         for (const auto &p : chart.planets)
             count += (p.sign == sign && p.body != Body::Rahu && p.body != Body::Ketu) ? 1 : 0;
         if (count >= 4)
-            yogas.push_back(c.hi() ? signName(sign, c.lang) + " में चार या अधिक ग्रह: प्रव्रज्या योग — संन्यास की ओर झुकाव।"
+            yogas.push_back(c.hi() ? signName(sign, c.lang) +
+                                         " में चार या अधिक ग्रह: प्रव्रज्या योग — संन्यास की ओर झुकाव।"
                                    : "Four or more planets in " + signName(sign, c.lang) +
                                          ": Pravrajya yoga — a pull towards renunciation.");
     }
     if (chart.planet(Body::Jupiter).sign == chart.planet(Body::Rahu).sign)
-        yogas.push_back(tr(c.lang, "Jupiter with Rahu (Guru-Chandala): test teachers before you trust them.",
-                           "गुरु-राहु युति (गुरु-चांडाल): गुरु पर भरोसे से पहले परखें।"));
+        yogas.push_back(
+            tr(c.lang, "Jupiter with Rahu (Guru-Chandala): test teachers before you trust them.",
+               "गुरु-राहु युति (गुरु-चांडाल): गुरु पर भरोसे से पहले परखें।"));
     for (const auto &name : f.yogas)
         if (name == "Hamsa Yoga")
             yogas.push_back(tr(c.lang, "Hamsa yoga: a pure, discerning mind drawn to the sacred.",
@@ -697,8 +719,8 @@ ordered_json spiritualityReport(const Context &c)
     });
 
     ordered_json reading = ordered_json::array();
-    reading.push_back(c.hi() ? "आध्यात्मिक झुकाव 100 में " + std::to_string(score) +
-                                   "। आत्मकारक " + planetName(ak, c.lang) + " " +
+    reading.push_back(c.hi() ? "आध्यात्मिक झुकाव 100 में " + std::to_string(score) + "। आत्मकारक " +
+                                   planetName(ak, c.lang) + " " +
                                    signName(chart.planet(ak).sign, c.lang) + " में है।"
                              : "Spiritual inclination scores " + std::to_string(score) +
                                    " of 100. Your atmakaraka " + planetName(ak, c.lang) +
@@ -723,22 +745,29 @@ std::array<int, 3> constitutionScores(const astro::Chart &chart)
     // 0 Vata, 1 Pitta, 2 Kapha
     auto ofSign = [](int sign) {
         switch (sign % 4) {
-        case 0: return 1; // fire
-        case 3: return 2; // water
-        default: return 0; // earth, air
+        case 0:
+            return 1; // fire
+        case 3:
+            return 2; // water
+        default:
+            return 0; // earth, air
         }
     };
     auto ofPlanet = [&](const astro::PlanetPlace &p) {
         switch (p.body) {
         case Body::Sun:
         case Body::Mars:
-        case Body::Ketu: return 1;
+        case Body::Ketu:
+            return 1;
         case Body::Moon:
         case Body::Venus:
-        case Body::Jupiter: return 2;
+        case Body::Jupiter:
+            return 2;
         case Body::Saturn:
-        case Body::Rahu: return 0;
-        case Body::Mercury: return ofSign(p.sign);
+        case Body::Rahu:
+            return 0;
+        case Body::Mercury:
+            return ofSign(p.sign);
         }
         return 0;
     };

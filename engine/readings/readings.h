@@ -60,8 +60,7 @@ bool isReportKind(std::string_view kind);
 // {"r": report, "k": the Kundli chart object}; the chart is cast once for both. Throws
 // std::invalid_argument for a kind that isReportKind refuses.
 nlohmann::ordered_json reportAnswer(astro::Ephemeris &ephemeris, std::string_view kind,
-                                    const BirthInput &birth, Lang lang,
-                                    std::int64_t nowUtcSeconds);
+                                    const BirthInput &birth, Lang lang, std::int64_t nowUtcSeconds);
 
 // {"v": ...}: the annual chart of `year` (not before the birth year) at the birth place.
 nlohmann::ordered_json varshaphalAnswer(astro::Ephemeris &ephemeris, const BirthInput &birth,

@@ -6,9 +6,9 @@
 #include "astro/varga.h"
 #include "readings/birth.h"
 #include "readings/life_areas.h"
-#include "readings/transit_rows.h"
 #include "readings/readings.h"
 #include "readings/texts.h"
+#include "readings/transit_rows.h"
 
 #include <algorithm>
 #include <array>
@@ -92,12 +92,11 @@ ordered_json vargaReport(const astro::Chart &chart, Lang lang)
         }
         if (division == 9)
             navamsaLagna = v.lagnaSign;
-        vargas.push_back({{"code", "D" + std::to_string(division)},
-                          {"about", vargaAbout(division, lang)},
-                          {"chart",
-                           {{"rows", rows},
-                            {"lagna_i", v.lagnaSign},
-                            {"lagna", signName(v.lagnaSign, lang)}}}});
+        vargas.push_back(
+            {{"code", "D" + std::to_string(division)},
+             {"about", vargaAbout(division, lang)},
+             {"chart",
+              {{"rows", rows}, {"lagna_i", v.lagnaSign}, {"lagna", signName(v.lagnaSign, lang)}}}});
     }
     const auto bala = astro::vimshopakaBala(chart);
     ordered_json balaRows = ordered_json::array();
@@ -144,14 +143,15 @@ ordered_json vargaReport(const astro::Chart &chart, Lang lang)
                       ? std::string("No planet is vargottama in the Navamsa.")
                       : "Vargottama planets (same sign in D1 and D9): " +
                             joined(navamsaVargottama) + " — they give steady, reliable results."));
-    reading.push_back(
-        hi ? "वर्ग-बल (20 में से) में सबसे बली " + planetName(best, lang) + " (" +
-                 num(bala[static_cast<std::size_t>(best)]) + ") और सबसे निर्बल " +
-                 planetName(worst, lang) + " (" + num(bala[static_cast<std::size_t>(worst)]) + ") है।"
-           : "By Varga-bala (out of 20) the strongest planet is " + planetName(best, lang) + " (" +
-                 num(bala[static_cast<std::size_t>(best)]) + ") and the weakest " +
-                 planetName(worst, lang) + " (" + num(bala[static_cast<std::size_t>(worst)]) +
-                 ").");
+    reading.push_back(hi ? "वर्ग-बल (20 में से) में सबसे बली " + planetName(best, lang) + " (" +
+                               num(bala[static_cast<std::size_t>(best)]) + ") और सबसे निर्बल " +
+                               planetName(worst, lang) + " (" +
+                               num(bala[static_cast<std::size_t>(worst)]) + ") है।"
+                         : "By Varga-bala (out of 20) the strongest planet is " +
+                               planetName(best, lang) + " (" +
+                               num(bala[static_cast<std::size_t>(best)]) + ") and the weakest " +
+                               planetName(worst, lang) + " (" +
+                               num(bala[static_cast<std::size_t>(worst)]) + ").");
     r["reading"] = reading;
     r["vargas"] = vargas;
     r["bala"] = balaRows;
@@ -183,15 +183,15 @@ std::string transitLine(const astro::Transit &t, Lang lang)
 {
     const bool hi = lang == Lang::Hi;
     const std::string planet = planetName(t.body, lang);
-    std::string line = hi ? planet + " चंद्र से " + ordinal(t.houseFromMoon, lang) + " भाव में"
-                          : planet + " transits the " + ordinal(t.houseFromMoon, lang) +
-                                " house from your Moon";
+    std::string line =
+        hi ? planet + " चंद्र से " + ordinal(t.houseFromMoon, lang) + " भाव में"
+           : planet + " transits the " + ordinal(t.houseFromMoon, lang) + " house from your Moon";
     if (t.good)
         line += hi ? " — शुभ गोचर।" : " — a favourable transit.";
     else if (t.vedha)
-        line += hi ? " — शुभ भाव, पर " + planetName(*t.vedha, lang) + " के वेध से फल रुका है।"
-                   : " — a good house, but " + planetName(*t.vedha, lang) +
-                         " obstructs it (vedha).";
+        line +=
+            hi ? " — शुभ भाव, पर " + planetName(*t.vedha, lang) + " के वेध से फल रुका है।"
+               : " — a good house, but " + planetName(*t.vedha, lang) + " obstructs it (vedha).";
     else
         line += hi ? " — धैर्य रखें, सोच-समझकर चलें।" : " — go steady and plan with care.";
     return line;
@@ -243,11 +243,10 @@ ordered_json gocharReport(astro::Ephemeris &ephemeris, const BirthInput &birth,
     const auto &saturn = r["transits"][static_cast<std::size_t>(Body::Saturn)];
     const bool hi = lang == Lang::Hi;
     ordered_json reading = ordered_json::array();
-    reading.push_back(hi ? "आज नौ में से " + std::to_string(good) +
-                               " ग्रह आपकी चंद्र राशि से शुभ भावों में हैं (वेध सहित)।"
-                         : std::to_string(good) +
-                               " of the nine planets are in favourable houses from your Moon "
-                               "today (vedha applied).");
+    reading.push_back(
+        hi ? "आज नौ में से " + std::to_string(good) + " ग्रह आपकी चंद्र राशि से शुभ भावों में हैं (वेध सहित)।"
+           : std::to_string(good) + " of the nine planets are in favourable houses from your Moon "
+                                    "today (vedha applied).");
     reading.push_back(jupiter["line"].get<std::string>() + " " +
                       (hi ? "गुरु का गोचर वर्ष भर की दिशा तय करता है।"
                           : "Jupiter's transit sets the tone of the year."));
@@ -268,7 +267,8 @@ ordered_json gocharReport(astro::Ephemeris &ephemeris, const BirthInput &birth,
 
 bool isReportKind(std::string_view kind)
 {
-    for (const char *known : {"varga", "gochar", "medical", "wealth", "relationship", "spirituality"})
+    for (const char *known :
+         {"varga", "gochar", "medical", "wealth", "relationship", "spirituality"})
         if (kind == known)
             return true;
     return false;

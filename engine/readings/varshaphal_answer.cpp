@@ -33,11 +33,16 @@ double round2(double v)
 std::string officeRole(astro::Office office, Lang lang)
 {
     switch (office) {
-    case astro::Office::Muntha: return tr(lang, "Muntha lord", "मुंथेश");
-    case astro::Office::JanmaLagna: return tr(lang, "Birth-ascendant lord", "जन्म लग्नेश");
-    case astro::Office::VarshaLagna: return tr(lang, "Year-ascendant lord", "वर्ष लग्नेश");
-    case astro::Office::TriRashi: return tr(lang, "Tri-rashi lord", "त्रिराशिपति");
-    case astro::Office::DinRatri: return tr(lang, "Day/night lord", "दिन-रात्रिपति");
+    case astro::Office::Muntha:
+        return tr(lang, "Muntha lord", "मुंथेश");
+    case astro::Office::JanmaLagna:
+        return tr(lang, "Birth-ascendant lord", "जन्म लग्नेश");
+    case astro::Office::VarshaLagna:
+        return tr(lang, "Year-ascendant lord", "वर्ष लग्नेश");
+    case astro::Office::TriRashi:
+        return tr(lang, "Tri-rashi lord", "त्रिराशिपति");
+    case astro::Office::DinRatri:
+        return tr(lang, "Day/night lord", "दिन-रात्रिपति");
     }
     return {};
 }
@@ -82,11 +87,16 @@ std::string sahamMeaning(const char *name, Lang lang)
 std::string aspectName(int angle, Lang lang)
 {
     switch (angle) {
-    case 0: return tr(lang, "conjunction", "युति");
-    case 60: return tr(lang, "sextile (60°)", "षडाष्टक मित्र दृष्टि (60°)");
-    case 90: return tr(lang, "square (90°)", "केंद्र दृष्टि (90°)");
-    case 120: return tr(lang, "trine (120°)", "त्रिकोण दृष्टि (120°)");
-    default: return tr(lang, "opposition (180°)", "प्रतियुति (180°)");
+    case 0:
+        return tr(lang, "conjunction", "युति");
+    case 60:
+        return tr(lang, "sextile (60°)", "षडाष्टक मित्र दृष्टि (60°)");
+    case 90:
+        return tr(lang, "square (90°)", "केंद्र दृष्टि (90°)");
+    case 120:
+        return tr(lang, "trine (120°)", "त्रिकोण दृष्टि (120°)");
+    default:
+        return tr(lang, "opposition (180°)", "प्रतियुति (180°)");
     }
 }
 
@@ -96,13 +106,15 @@ std::string yogaText(const astro::TajikaYoga &y, Lang lang)
     const std::string b = planetName(y.b, lang);
     switch (y.kind) {
     case astro::TajikaYogaKind::Ithasala:
-        return lang == Lang::Hi ? "इत्थशाल: तेज़ " + a + " धीमे " + b + " की ओर बढ़ रहा है — कार्य सिद्ध होते हैं।"
-                                : "Ithasala: the faster " + a + " applies to " + b +
-                                      " — matters of both come to fruition.";
+        return lang == Lang::Hi
+                   ? "इत्थशाल: तेज़ " + a + " धीमे " + b + " की ओर बढ़ रहा है — कार्य सिद्ध होते हैं।"
+                   : "Ithasala: the faster " + a + " applies to " + b +
+                         " — matters of both come to fruition.";
     case astro::TajikaYogaKind::Ishrafa:
-        return lang == Lang::Hi ? "ईशराफ: " + a + " " + b + " से अलग हो रहा है — अवसर बीत चुका, धैर्य रखें।"
-                                : "Ishrafa: " + a + " separates from " + b +
-                                      " — the moment has passed; results need patience.";
+        return lang == Lang::Hi
+                   ? "ईशराफ: " + a + " " + b + " से अलग हो रहा है — अवसर बीत चुका, धैर्य रखें।"
+                   : "Ishrafa: " + a + " separates from " + b +
+                         " — the moment has passed; results need patience.";
     case astro::TajikaYogaKind::Kamboola:
         return lang == Lang::Hi ? "कंबूल: चन्द्र " + a + " और " + b + " के इत्थशाल को बल देता है।"
                                 : "Kamboola: the Moon joins the Ithasala of " + a + " and " + b +
@@ -140,8 +152,8 @@ ordered_json varshaphalAnswer(astro::Ephemeris &ephemeris, const BirthInput &bir
 {
     const CastChart natal = castChart(ephemeris, birth);
     const int age = year - birth.date.year;
-    const auto v = astro::varsha(ephemeris, natal.chart, age, birth.place.latitude,
-                                 birth.place.longitude);
+    const auto v =
+        astro::varsha(ephemeris, natal.chart, age, birth.place.latitude, birth.place.longitude);
     const double nextReturn = astro::solarReturn(ephemeris, natal.chart, age + 1);
     const double now = astro::jdFromUnix(static_cast<double>(nowUtcSeconds));
     const bool hi = lang == Lang::Hi;
@@ -186,19 +198,18 @@ ordered_json varshaphalAnswer(astro::Ephemeris &ephemeris, const BirthInput &bir
     const bool munthaBad = mh == 4 || mh == 6 || mh == 7 || mh == 8 || mh == 12;
     char total[32];
     std::snprintf(total, sizeof total, "%.1f", lord.bala.total);
-    std::string text =
-        hi ? "इस वर्ष के स्वामी " + planetName(lord.planet, lang) + " (" +
-                 officeRole(lord.office, lang) + ") हैं, बल " + total + "/75। मुंथा " +
-                 ordinal(mh, lang) + " भाव में है" +
-                 (munthaGood  ? " — उन्नति और सफलता का वर्ष।"
-                  : munthaBad ? " — सावधानी और धैर्य से चलें।"
-                              : " — मिश्रित फल।")
-           : "The year lord is " + planetName(lord.planet, lang) + " (" +
-                 officeRole(lord.office, lang) + ") with strength " + total +
-                 "/75. Muntha falls in the " + ordinal(mh, lang) + " house" +
-                 (munthaGood  ? " — a year of progress and success."
-                  : munthaBad ? " — move with care and patience."
-                              : " — mixed results.");
+    std::string text = hi ? "इस वर्ष के स्वामी " + planetName(lord.planet, lang) + " (" +
+                                officeRole(lord.office, lang) + ") हैं, बल " + total + "/75। मुंथा " +
+                                ordinal(mh, lang) + " भाव में है" +
+                                (munthaGood ? " — उन्नति और सफलता का वर्ष।"
+                                 : munthaBad ? " — सावधानी और धैर्य से चलें।"
+                                             : " — मिश्रित फल।")
+                          : "The year lord is " + planetName(lord.planet, lang) + " (" +
+                                officeRole(lord.office, lang) + ") with strength " + total +
+                                "/75. Muntha falls in the " + ordinal(mh, lang) + " house" +
+                                (munthaGood  ? " — a year of progress and success."
+                                 : munthaBad ? " — move with care and patience."
+                                             : " — mixed results.");
     text += lord.bala.total >= 37.5
                 ? tr(lang, " A strong year lord carries the year's promises through.",
                      " बली वर्षेश वर्ष के वादे पूरे करता है।")

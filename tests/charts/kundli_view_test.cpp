@@ -1,7 +1,7 @@
 #include "screens/kundli_screen.h"
 #include "screens/kundli_view.h"
-#include "screens/report_screen.h"
 #include "screens/person_screen.h"
+#include "screens/report_screen.h"
 #include "screens/screen_support.h"
 #include "support/fake_server.h"
 #include "support/test_app.h"

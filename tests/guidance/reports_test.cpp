@@ -201,8 +201,8 @@ TEST_F(ReportsTest, LifeAreaEdgeCases)
     for (const char *share : {"50%", "25%"})
         EXPECT_TRUE(texts.contains(QString::fromLatin1(share)));
     EXPECT_EQ(fractions(health.get()), (std::vector<double>{0.5, 0.25, 0.25}));
-    EXPECT_TRUE(texts.contains(QStringLiteral(
-        "Body part: Kanya · Lord: Mercury (house 3) · Occupants: —")));
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("Body part: Kanya · Lord: Mercury (house 3) · Occupants: —")));
     EXPECT_EQ(tagTexts(health.get()), QStringList{QStringLiteral("Stressed")});
     auto zero = reportColumn("medical", R"({"constitution": {"scores": {"Vata": 0, "Kapha": 0}}})");
     EXPECT_EQ(visibleTexts(zero.get()).count(QStringLiteral("0%")), 2);
@@ -211,8 +211,10 @@ TEST_F(ReportsTest, LifeAreaEdgeCases)
     auto wealth = reportColumn("wealth", R"({"score": 60, "yogas": [], "houses": [
         {"house": 2, "strong": true, "in_dusthana": true},
         {"house": 5, "in_dusthana": true}, {"house": 9}]})");
-    EXPECT_EQ(tagTexts(wealth.get()), (QStringList{QStringLiteral("Strong"), QStringLiteral("Weak")}));
-    EXPECT_TRUE(visibleTexts(wealth.get()).contains(QStringLiteral("No distinct Dhana-yoga detected.")));
+    EXPECT_EQ(tagTexts(wealth.get()),
+              (QStringList{QStringLiteral("Strong"), QStringLiteral("Weak")}));
+    EXPECT_TRUE(
+        visibleTexts(wealth.get()).contains(QStringLiteral("No distinct Dhana-yoga detected.")));
     EXPECT_TRUE(visibleTexts(wealth.get()).contains(QStringLiteral("WEALTH KARAKAS")));
 
     auto relation = reportColumn("relationship", R"({"domains": [

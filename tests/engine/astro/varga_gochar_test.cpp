@@ -86,7 +86,7 @@ TEST(Varga, VargottamaAndBalaComeFromTheDivisionalSigns)
     }
     const auto d9 = vargaChart(chart, 9);
     EXPECT_EQ(d9.lagnaSign, 4);
-    EXPECT_TRUE(d9.planets[static_cast<int>(Body::Sun)].vargottama);  // Simha's 5th navamsa
+    EXPECT_TRUE(d9.planets[static_cast<int>(Body::Sun)].vargottama);   // Simha's 5th navamsa
     EXPECT_FALSE(d9.planets[static_cast<int>(Body::Moon)].vargottama); // Tula 20° → Mesha
     const auto bala = vimshopakaBala(chart);
     // By hand, weight × points / 20 per varga. Sun: D1 own 3.5, D2 Karka friend 0.75, D3 Dhanu
@@ -125,7 +125,9 @@ TEST(Gochar, FavourableHousesAreObstructedByVedhaExceptBetweenExemptPairs)
     birth.planets.push_back(moon);
 
     SteadySky sky;
-    auto at = [&](Body body, int sign) { sky.start[static_cast<std::size_t>(body)] = sign * 30 + 15; };
+    auto at = [&](Body body, int sign) {
+        sky.start[static_cast<std::size_t>(body)] = sign * 30 + 15;
+    };
     at(Body::Sun, 2);     // 3rd from the Moon: good; its vedha house, the 9th, holds Saturn
     at(Body::Saturn, 8);  // … and Saturn never obstructs the Sun. Saturn in the 9th: not good
     at(Body::Jupiter, 4); // 5th: good, but the Moon in the 4th obstructs it

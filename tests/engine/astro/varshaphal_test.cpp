@@ -21,10 +21,10 @@ TEST(Varshaphal, SolarReturnPutsTheSunBackOnItsNatalLongitudeBySwetest)
         int age;
     };
     const std::array<Case, 4> cases = {{
-        {2447896.795, 36},  // 1990-01-05 07:05 UT
-        {2415079.25, 5},    // 1900-03-15
-        {2451545.0, 100},   // 2000-01-01 → 2100
-        {2432412.0, 1},     // 1947-08-14
+        {2447896.795, 36}, // 1990-01-05 07:05 UT
+        {2415079.25, 5},   // 1900-03-15
+        {2451545.0, 100},  // 2000-01-01 → 2100
+        {2432412.0, 1},    // 1947-08-14
     }};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.birthJd);

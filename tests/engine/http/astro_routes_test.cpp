@@ -139,14 +139,15 @@ TEST_P(AstroErrors, AnswerJsonDetailWithTheirStatus)
 TEST_F(AstroRoutes, MilanScoresThePairAndNamesWhoseDetailsAreWrong)
 {
     auto client = server.client();
-    const std::string boy = R"({"name": "Ravi", "dob": "1990-01-05", "tob": "08:30", "city": "Delhi"})";
-    const std::string girl = R"({"name": "Sita", "dob": "1992-07-21", "tob": "18:10", "city": "Pune"})";
-    const auto answer = okJson(client.Post("/api/v1/astro/milan",
-                                           R"({"a": )" + boy + R"(, "b": )" + girl + "}",
-                                           "application/json"));
+    const std::string boy =
+        R"({"name": "Ravi", "dob": "1990-01-05", "tob": "08:30", "city": "Delhi"})";
+    const std::string girl =
+        R"({"name": "Sita", "dob": "1992-07-21", "tob": "18:10", "city": "Pune"})";
+    const auto answer = okJson(client.Post(
+        "/api/v1/astro/milan", R"({"a": )" + boy + R"(, "b": )" + girl + "}", "application/json"));
     expectKeys(answer, {"m", "a", "b"});
-    expectKeys(answer["m"], {"total", "verdict", "kootas", "nadi_dosha", "bhakoot_dosha",
-                             "manglik_match"});
+    expectKeys(answer["m"],
+               {"total", "verdict", "kootas", "nadi_dosha", "bhakoot_dosha", "manglik_match"});
     double sum = 0;
     for (const auto &[name, entry] : answer["m"]["kootas"].items()) {
         ASSERT_TRUE(entry.is_array() && entry.size() == 2) << name;
@@ -175,10 +176,10 @@ TEST_F(AstroRoutes, MilanScoresThePairAndNamesWhoseDetailsAreWrong)
 TEST_F(AstroRoutes, RemediesComeFromTheChartOnlyWithTimeAndPlace)
 {
     auto client = server.client();
-    const auto full = okJson(client.Post(
-        "/api/v1/astro/remedies",
-        R"({"name": "Asha", "dob": "1990-01-05", "tob": "07:05", "city": "Delhi"})",
-        "application/json"));
+    const auto full = okJson(
+        client.Post("/api/v1/astro/remedies",
+                    R"({"name": "Asha", "dob": "1990-01-05", "tob": "07:05", "city": "Delhi"})",
+                    "application/json"));
     expectKeys(full, {"r"});
     EXPECT_EQ(full["r"]["from_chart"], true);
     expectKeys(full["r"]["chart"], {"lagna", "moon_sign"});
@@ -220,9 +221,8 @@ TEST_F(AstroRoutes, DeepReportScoresAddUpAndOnePeriodRuns)
     }
     EXPECT_DOUBLE_EQ(r["mem"]["total"].get<double>(), sum);
     EXPECT_GE(r["mem"]["disc"].size(), 2u);
-    expectKeys(r["mem"]["chart"], {"lagna", "moon_sign", "nakshatra", "nadi", "dosha",
-                                   "mahadasha", "atmakaraka", "yogas", "manglik", "sade_sati",
-                                   "kaal_sarp"});
+    expectKeys(r["mem"]["chart"], {"lagna", "moon_sign", "nakshatra", "nadi", "dosha", "mahadasha",
+                                   "atmakaraka", "yogas", "manglik", "sade_sati", "kaal_sarp"});
     EXPECT_EQ(r["num"]["driver"], 5);
     EXPECT_EQ(r["num"]["conductor"], 7);
     int running = 0;
@@ -243,7 +243,8 @@ TEST_F(AstroRoutes, ReportsCarryTheirSectionsAndTheKundliChart)
 {
     const auto body =
         R"({"name": "Asha", "dob": "1990-01-05", "tob": "07:05", "lang": "en", "city": "Delhi"})";
-    const auto kundli = okJson(server.client().Post("/api/v1/astro/kundli", body, "application/json"));
+    const auto kundli =
+        okJson(server.client().Post("/api/v1/astro/kundli", body, "application/json"));
     const std::vector<std::pair<std::string, std::vector<const char *>>> kinds = {
         {"varga", {"reading", "vargas", "bala"}},
         {"gochar", {"date", "transits", "reading"}},
@@ -261,8 +262,8 @@ TEST_F(AstroRoutes, ReportsCarryTheirSectionsAndTheKundliChart)
     };
     for (const auto &[kind, keys] : kinds) {
         SCOPED_TRACE(kind);
-        const auto answer = okJson(
-            server.client().Post("/api/v1/astro/report/" + kind, body, "application/json"));
+        const auto answer =
+            okJson(server.client().Post("/api/v1/astro/report/" + kind, body, "application/json"));
         expectKeys(answer, {"r", "k"});
         for (const char *key : keys)
             EXPECT_TRUE(answer["r"].contains(key)) << key;
@@ -288,8 +289,11 @@ TEST_F(AstroRoutes, VarshaphalAnswersEveryYearFromTheBirthYear)
 {
     for (int year : {1990, 2026, 2398}) {
         SCOPED_TRACE(year);
-        const auto body = json{{"name", "Asha"}, {"dob", "1990-01-05"}, {"tob", "07:05"},
-                               {"city", "Delhi"},  {"year", year}};
+        const auto body = json{{"name", "Asha"},
+                               {"dob", "1990-01-05"},
+                               {"tob", "07:05"},
+                               {"city", "Delhi"},
+                               {"year", year}};
         const auto answer = okJson(
             server.client().Post("/api/v1/astro/varshaphal", body.dump(), "application/json"));
         expectKeys(answer, {"v"});

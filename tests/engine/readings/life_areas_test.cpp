@@ -60,14 +60,28 @@ TEST(LifeAreas, ConstitutionCountsAscendantMoonLordAndFirstHouse)
         // Mesha (fire) 3 Pitta, Moon in Karka (water) 2 Kapha, the lord Mars 2 Pitta, the Sun
         // in the 1st 1 Pitta
         {0,
-         {{Body::Sun, 0}, {Body::Moon, 3}, {Body::Mars, 9}, {Body::Mercury, 5}, {Body::Jupiter, 5},
-          {Body::Venus, 5}, {Body::Saturn, 5}, {Body::Rahu, 5}, {Body::Ketu, 11}},
+         {{Body::Sun, 0},
+          {Body::Moon, 3},
+          {Body::Mars, 9},
+          {Body::Mercury, 5},
+          {Body::Jupiter, 5},
+          {Body::Venus, 5},
+          {Body::Saturn, 5},
+          {Body::Rahu, 5},
+          {Body::Ketu, 11}},
          {0, 6, 2}},
         // Mithuna (air) 3 Vata, Moon in Vrishabha (earth) 2 Vata, the lord Mercury in Karka
         // takes its sign's Kapha, Saturn in the 1st 1 Vata
         {2,
-         {{Body::Sun, 5}, {Body::Moon, 1}, {Body::Mars, 5}, {Body::Mercury, 3}, {Body::Jupiter, 5},
-          {Body::Venus, 5}, {Body::Saturn, 2}, {Body::Rahu, 5}, {Body::Ketu, 11}},
+         {{Body::Sun, 5},
+          {Body::Moon, 1},
+          {Body::Mars, 5},
+          {Body::Mercury, 3},
+          {Body::Jupiter, 5},
+          {Body::Venus, 5},
+          {Body::Saturn, 2},
+          {Body::Rahu, 5},
+          {Body::Ketu, 11}},
          {6, 0, 2}},
     };
     for (const auto &c : cases)

@@ -105,6 +105,7 @@ void BM_Report(benchmark::State &state, const char *kind)
 }
 BENCHMARK_CAPTURE(BM_Report, varga, "varga")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Report, gochar, "gochar")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Report, wealth, "wealth")->Unit(benchmark::kMicrosecond);
 
 void BM_Varshaphal(benchmark::State &state)
 {

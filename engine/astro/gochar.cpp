@@ -125,7 +125,7 @@ int vedhaHouse(Body body, int houseFromMoon)
     return 0;
 }
 
-std::vector<Transit> transits(Ephemeris &ephemeris, const Chart &birth, double nowJd)
+std::vector<Transit> transits(Ephemeris &ephemeris, const Chart &birth, double nowJd, Stays stays)
 {
     const Chart now = birthChart(ephemeris, nowJd, 0, 0); // houses are counted from birth
     const int moonSign = birth.planet(Body::Moon).sign;
@@ -147,7 +147,8 @@ std::vector<Transit> transits(Ephemeris &ephemeris, const Chart &birth, double n
                     t.vedha = other.body;
         }
         t.good = t.goodHouse && !t.vedha;
-        t.stay = signStay(ephemeris, p.body, nowJd);
+        if (stays == Stays::Search)
+            t.stay = signStay(ephemeris, p.body, nowJd);
         out.push_back(t);
     }
     return out;

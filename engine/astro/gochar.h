@@ -33,8 +33,11 @@ struct Transit
     SignStay stay;
 };
 
-// Sun … Saturn, Rahu, Ketu at nowJd over the birth chart.
-std::vector<Transit> transits(Ephemeris &ephemeris, const Chart &birth, double nowJd);
+// Sun … Saturn, Rahu, Ketu at nowJd over the birth chart. The sign stays are searched only
+// when asked for: they cost most of the ephemeris calls.
+enum class Stays { Search, Skip };
+std::vector<Transit> transits(Ephemeris &ephemeris, const Chart &birth, double nowJd,
+                              Stays stays = Stays::Search);
 
 // Whether the house (1…12 from the Moon) is favourable for the planet, and the house whose
 // occupant obstructs it (vedha) — 0 when the house is not favourable.

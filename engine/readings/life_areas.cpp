@@ -786,7 +786,7 @@ ordered_json lifeAreaReport(astro::Ephemeris &ephemeris, std::string_view kind,
 {
     Context c{ephemeris, birth, cast, astro::chartFacts(cast.chart), lang, now, {}, {}};
     c.scores = astro::lifeAreaScores(c.facts, astro::isManglik(cast.chart));
-    c.sky = astro::transits(ephemeris, cast.chart, now);
+    c.sky = astro::transits(ephemeris, cast.chart, now, astro::Stays::Skip); // no dates shown
     if (kind == "medical")
         return medicalReport(c);
     if (kind == "wealth")

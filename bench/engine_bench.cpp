@@ -92,6 +92,32 @@ void BM_Muhurta60Days(benchmark::State &state)
 }
 BENCHMARK(BM_Muhurta60Days)->Unit(benchmark::kMillisecond);
 
+// The sixteen divisional charts with the Varga-bala, and beside it the transits report,
+// whose sign-ingress searches dominate its cost.
+void BM_Report(benchmark::State &state, const char *kind)
+{
+    const readings::BirthInput birth{"A", {1990, 1, 5}, 7, 5, kDelhi};
+    const auto before = ephemeris().calls();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            readings::reportAnswer(ephemeris(), kind, birth, readings::Lang::En, kNow));
+    reportCalls(state, before);
+}
+BENCHMARK_CAPTURE(BM_Report, varga, "varga")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Report, gochar, "gochar")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Report, wealth, "wealth")->Unit(benchmark::kMicrosecond);
+
+void BM_Varshaphal(benchmark::State &state)
+{
+    const readings::BirthInput birth{"A", {1990, 1, 5}, 7, 5, kDelhi};
+    const auto before = ephemeris().calls();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            readings::varshaphalAnswer(ephemeris(), birth, 2026, readings::Lang::En, kNow));
+    reportCalls(state, before);
+}
+BENCHMARK(BM_Varshaphal)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -5,6 +5,8 @@
 #include "i18n/i18n.h"
 #include "screens/deep_report_screen.h"
 #include "screens/remedies_screen.h"
+#include "screens/report_screen.h"
+#include "screens/varshaphal_screen.h"
 #include "theme.h"
 #include "toolkit/message_bar.h"
 #include "toolkit/navigator.h"
@@ -120,12 +122,16 @@ const std::vector<DeeperReading> &deeperReadings()
 
 QWidget *deeperReadingScreen(const QString &id, const Person &person, AppContext &context)
 {
-    // The report and annual chart screens join here as they land: "varshaphal" has its own,
-    // every other id is a report kind.
     if (id == u"remedies")
         return new RemediesScreen(context, person);
     if (id == u"deep")
         return new DeepReportScreen(context, person);
+    if (id == u"varshaphal")
+        return new VarshaphalScreen(context, person);
+    for (const char *kind :
+         {"varga", "gochar", "medical", "wealth", "relationship", "spirituality"})
+        if (id == QLatin1String(kind))
+            return new ReportScreen(context, id, person);
     return nullptr;
 }
 

@@ -60,6 +60,7 @@ public:
 
     const BySign &bySign() const { return _bySign; }
     std::optional<int> lagna() const { return _lagna; }
+    const QSet<int> &highlight() const { return _highlight; }
     QString title() const { return _title; }
     QString subtitle() const { return _subtitle; }
 

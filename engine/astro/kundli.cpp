@@ -32,6 +32,7 @@ Chart birthChart(Ephemeris &ephemeris, double jdUt, double latitude, double long
         PlanetPlace p;
         p.body = body;
         p.longitude = pos.longitude;
+        p.speed = pos.speed;
         // The nodes always move backwards; only true planets are marked retrograde.
         p.retrograde = pos.speed < 0 && body != Body::Rahu && body != Body::Ketu;
         p.sign = signOf(pos.longitude);

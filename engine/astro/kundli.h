@@ -12,6 +12,7 @@ struct PlanetPlace
 {
     Body body;
     double longitude = 0;
+    double speed = 0; // degrees per day
     bool retrograde = false;
     int sign = 0;
     int house = 1; // whole signs counted from the ascendant's sign

@@ -180,6 +180,28 @@ KundliInput kundliInput(std::string_view body)
     return {.birth = birthInput(json), .lang = parseLang(textField(json, "lang").value_or(""))};
 }
 
+VarshaphalInput varshaphalInput(std::string_view body)
+{
+    const auto json = parseJsonObject(body);
+    const auto year = json.find("year");
+    std::string text;
+    if (year != json.end() && year->is_number_integer())
+        text = year->dump();
+    else if (year != json.end() && year->is_string())
+        text = year->get<std::string>();
+    else
+        throw HttpError(Status::BadRequest, "\"year\" must be a whole number");
+    VarshaphalInput input{.birth = birthInput(json),
+                          .lang = parseLang(textField(json, "lang").value_or("")),
+                          .year = parseInteger(text, "year", -100000, 100000)};
+    if (input.year < input.birth.date.year)
+        throw HttpError(Status::UnprocessableEntity, "\"year\" must not be before the birth year");
+    if (input.year > kLastDate.year)
+        throw HttpError(Status::UnprocessableEntity,
+                        "\"year\" must not be after " + std::to_string(kLastDate.year));
+    return input;
+}
+
 MilanInput milanInput(std::string_view body)
 {
     const auto json = parseJsonObject(body);

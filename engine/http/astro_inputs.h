@@ -64,6 +64,16 @@ KundliInput kundliInput(std::string_view body);
 // One person's birth details from a JSON object, as the Kundli body has them.
 readings::BirthInput birthInput(const nlohmann::ordered_json &json);
 
+struct VarshaphalInput
+{
+    readings::BirthInput birth;
+    readings::Lang lang = readings::Lang::En;
+    int year = 0;
+};
+// The person body and "year" (a whole number, or its text): 400 when missing or unreadable,
+// 422 before the birth year or after the last year the ephemeris covers.
+VarshaphalInput varshaphalInput(std::string_view body);
+
 struct MilanInput
 {
     readings::BirthInput boy;

@@ -78,6 +78,19 @@ void addAstroRoutes(Router &router, astro::Ephemeris &ephemeris, Clock clock)
         return Response{
             .body = readings::deepReportAnswer(ephemeris, input.birth, input.lang, clock())};
     });
+    router.add("POST", "/api/v1/astro/report/{kind}", [&ephemeris, clock](const Request &request) {
+        const auto &kind = request.captures.at("kind");
+        if (!readings::isReportKind(kind))
+            throw HttpError(Status::NotFound, "Unknown report kind: " + kind);
+        const auto input = kundliInput(request.body);
+        return Response{
+            .body = readings::reportAnswer(ephemeris, kind, input.birth, input.lang, clock())};
+    });
+    router.add("POST", "/api/v1/astro/varshaphal", [&ephemeris, clock](const Request &request) {
+        const auto input = varshaphalInput(request.body);
+        return Response{.body = readings::varshaphalAnswer(ephemeris, input.birth, input.year,
+                                                           input.lang, clock())};
+    });
     router.add("POST", "/api/v1/astro/milan", [&ephemeris](const Request &request) {
         const auto input = milanInput(request.body);
         return Response{.body =

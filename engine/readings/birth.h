@@ -17,6 +17,11 @@ struct CastChart
 
 CastChart castChart(astro::Ephemeris &ephemeris, const BirthInput &birth);
 
+// The chart object of the Kundli answer ("k") for a chart already cast; Sade Sati as of `now`
+// (Julian day, UT). The reports send it beside their own object.
+nlohmann::ordered_json kundliObject(astro::Ephemeris &ephemeris, const BirthInput &birth,
+                                    const CastChart &cast, Lang lang, double now);
+
 // A dasha boundary as a date in the birth place's zone ("YYYY-MM-DD"). The offset of the
 // birth moment is close enough for whole days decades later.
 std::string dashaDate(const BirthInput &birth, double birthJd, double jd);

@@ -124,18 +124,15 @@ std::vector<Remedy> remediesFor(const astro::Chart &chart, bool manglik, bool ka
 
 } // namespace
 
-nlohmann::ordered_json kundliAnswer(astro::Ephemeris &ephemeris, const BirthInput &birth, Lang lang,
-                                    std::int64_t nowUtcSeconds)
+nlohmann::ordered_json kundliObject(astro::Ephemeris &ephemeris, const BirthInput &birth,
+                                    const CastChart &cast, Lang lang, double now)
 {
-    const CastChart cast = castChart(ephemeris, birth);
     const double jd = cast.jd;
     const astro::Chart &chart = cast.chart;
-    const double now = astro::jdFromUnix(static_cast<double>(nowUtcSeconds));
     const auto &moon = chart.planet(Body::Moon);
     const auto &sun = chart.planet(Body::Sun);
 
-    ordered_json out;
-    ordered_json &k = out["k"];
+    ordered_json k;
     k["name"] = birth.name;
 
     ordered_json bySign = ordered_json::object();
@@ -196,7 +193,15 @@ nlohmann::ordered_json kundliAnswer(astro::Ephemeris &ephemeris, const BirthInpu
     for (const auto &r : remediesFor(chart, manglik, kaalSarp, sadeSati, running, lang))
         remedies.push_back({{"title", r.title}, {"detail", r.detail}});
     k["remedies"] = remedies;
-    return out;
+    return k;
+}
+
+nlohmann::ordered_json kundliAnswer(astro::Ephemeris &ephemeris, const BirthInput &birth, Lang lang,
+                                    std::int64_t nowUtcSeconds)
+{
+    const CastChart cast = castChart(ephemeris, birth);
+    return {{"k", kundliObject(ephemeris, birth, cast, lang,
+                               astro::jdFromUnix(static_cast<double>(nowUtcSeconds)))}};
 }
 
 } // namespace readings

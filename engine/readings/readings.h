@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace readings {
@@ -53,5 +54,16 @@ nlohmann::ordered_json remediesAnswer(astro::Ephemeris &ephemeris, const BirthIn
 // the dasha timeline and the first remedies.
 nlohmann::ordered_json deepReportAnswer(astro::Ephemeris &ephemeris, const BirthInput &birth,
                                         Lang lang, std::int64_t nowUtcSeconds);
+
+// The report kinds reportAnswer knows.
+bool isReportKind(std::string_view kind);
+// {"r": report, "k": the Kundli chart object}; the chart is cast once for both. Throws
+// std::invalid_argument for a kind that isReportKind refuses.
+nlohmann::ordered_json reportAnswer(astro::Ephemeris &ephemeris, std::string_view kind,
+                                    const BirthInput &birth, Lang lang, std::int64_t nowUtcSeconds);
+
+// {"v": ...}: the annual chart of `year` (not before the birth year) at the birth place.
+nlohmann::ordered_json varshaphalAnswer(astro::Ephemeris &ephemeris, const BirthInput &birth,
+                                        int year, Lang lang, std::int64_t nowUtcSeconds);
 
 } // namespace readings

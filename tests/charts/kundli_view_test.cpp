@@ -1,6 +1,7 @@
 #include "screens/kundli_screen.h"
 #include "screens/kundli_view.h"
 #include "screens/person_screen.h"
+#include "screens/report_screen.h"
 #include "screens/screen_support.h"
 #include "support/fake_server.h"
 #include "support/test_app.h"
@@ -206,7 +207,7 @@ TEST_F(KundliViewTest, PdfButtonsUseTheStoredBirthDate)
     EXPECT_TRUE(view->pdfButtons()[1]->url().contains(QStringLiteral("/pdf/life?")));
 }
 
-TEST_F(KundliViewTest, DeeperReadingWithoutItsScreenSaysSoAndStays)
+TEST_F(KundliViewTest, DeeperReadingsOpenTheirPagesAndAnUnknownOneSaysSo)
 {
     // Inside the app's window, so the message bar is there.
     auto *page = new QWidget;
@@ -216,10 +217,13 @@ TEST_F(KundliViewTest, DeeperReadingWithoutItsScreenSaysSoAndStays)
     view->show();
     const int depth = _app->app()->navigator()->depth();
     ASSERT_EQ(view->deeperRows().size(), 9u);
+    EXPECT_EQ(view->deeperRows()[0]->title(), QStringLiteral("Divisional charts (Varga)"));
     click(view->deeperRows()[0]);
+    EXPECT_TRUE(qobject_cast<ReportScreen *>(_app->app()->navigator()->top()));
+    _app->app()->navigator()->pop();
+    view->openDeeper(QStringLiteral("horary"));
     EXPECT_EQ(_app->app()->navigator()->depth(), depth);
     EXPECT_EQ(_app->app()->messageBar()->text(), QStringLiteral("Coming soon."));
-    EXPECT_EQ(view->deeperRows()[0]->title(), QStringLiteral("Divisional charts (Varga)"));
 }
 
 } // namespace

@@ -139,14 +139,15 @@ TEST_P(AstroErrors, AnswerJsonDetailWithTheirStatus)
 TEST_F(AstroRoutes, MilanScoresThePairAndNamesWhoseDetailsAreWrong)
 {
     auto client = server.client();
-    const std::string boy = R"({"name": "Ravi", "dob": "1990-01-05", "tob": "08:30", "city": "Delhi"})";
-    const std::string girl = R"({"name": "Sita", "dob": "1992-07-21", "tob": "18:10", "city": "Pune"})";
-    const auto answer = okJson(client.Post("/api/v1/astro/milan",
-                                           R"({"a": )" + boy + R"(, "b": )" + girl + "}",
-                                           "application/json"));
+    const std::string boy =
+        R"({"name": "Ravi", "dob": "1990-01-05", "tob": "08:30", "city": "Delhi"})";
+    const std::string girl =
+        R"({"name": "Sita", "dob": "1992-07-21", "tob": "18:10", "city": "Pune"})";
+    const auto answer = okJson(client.Post(
+        "/api/v1/astro/milan", R"({"a": )" + boy + R"(, "b": )" + girl + "}", "application/json"));
     expectKeys(answer, {"m", "a", "b"});
-    expectKeys(answer["m"], {"total", "verdict", "kootas", "nadi_dosha", "bhakoot_dosha",
-                             "manglik_match"});
+    expectKeys(answer["m"],
+               {"total", "verdict", "kootas", "nadi_dosha", "bhakoot_dosha", "manglik_match"});
     double sum = 0;
     for (const auto &[name, entry] : answer["m"]["kootas"].items()) {
         ASSERT_TRUE(entry.is_array() && entry.size() == 2) << name;
@@ -175,10 +176,10 @@ TEST_F(AstroRoutes, MilanScoresThePairAndNamesWhoseDetailsAreWrong)
 TEST_F(AstroRoutes, RemediesComeFromTheChartOnlyWithTimeAndPlace)
 {
     auto client = server.client();
-    const auto full = okJson(client.Post(
-        "/api/v1/astro/remedies",
-        R"({"name": "Asha", "dob": "1990-01-05", "tob": "07:05", "city": "Delhi"})",
-        "application/json"));
+    const auto full = okJson(
+        client.Post("/api/v1/astro/remedies",
+                    R"({"name": "Asha", "dob": "1990-01-05", "tob": "07:05", "city": "Delhi"})",
+                    "application/json"));
     expectKeys(full, {"r"});
     EXPECT_EQ(full["r"]["from_chart"], true);
     expectKeys(full["r"]["chart"], {"lagna", "moon_sign"});
@@ -220,9 +221,8 @@ TEST_F(AstroRoutes, DeepReportScoresAddUpAndOnePeriodRuns)
     }
     EXPECT_DOUBLE_EQ(r["mem"]["total"].get<double>(), sum);
     EXPECT_GE(r["mem"]["disc"].size(), 2u);
-    expectKeys(r["mem"]["chart"], {"lagna", "moon_sign", "nakshatra", "nadi", "dosha",
-                                   "mahadasha", "atmakaraka", "yogas", "manglik", "sade_sati",
-                                   "kaal_sarp"});
+    expectKeys(r["mem"]["chart"], {"lagna", "moon_sign", "nakshatra", "nadi", "dosha", "mahadasha",
+                                   "atmakaraka", "yogas", "manglik", "sade_sati", "kaal_sarp"});
     EXPECT_EQ(r["num"]["driver"], 5);
     EXPECT_EQ(r["num"]["conductor"], 7);
     int running = 0;
@@ -236,6 +236,81 @@ TEST_F(AstroRoutes, DeepReportScoresAddUpAndOnePeriodRuns)
         }
     }
     EXPECT_GE(r["reading"].size(), 4u);
+}
+
+// The report's "k" is the Kundli answer's chart object: the same chart, cast once.
+TEST_F(AstroRoutes, ReportsCarryTheirSectionsAndTheKundliChart)
+{
+    const auto body =
+        R"({"name": "Asha", "dob": "1990-01-05", "tob": "07:05", "lang": "en", "city": "Delhi"})";
+    const auto kundli =
+        okJson(server.client().Post("/api/v1/astro/kundli", body, "application/json"));
+    const std::vector<std::pair<std::string, std::vector<const char *>>> kinds = {
+        {"varga", {"reading", "vargas", "bala"}},
+        {"gochar", {"date", "transits", "reading"}},
+        {"medical",
+         {"constitution", "zones", "disease_houses", "afflicted", "dasha_caution", "reading",
+          "transits", "varga_note"}},
+        {"wealth",
+         {"score", "band", "reading", "houses", "yogas", "karakas", "cautions", "dasha_good",
+          "transits", "varga_note"}},
+        {"relationship",
+         {"score", "band", "reading", "current", "focus", "domains", "transits", "varga_note"}},
+        {"spirituality",
+         {"score", "band", "reading", "path", "atmakaraka", "ak_sign", "current", "houses",
+          "karakas", "yogas", "practices", "dashas", "transits", "varga_note"}},
+    };
+    for (const auto &[kind, keys] : kinds) {
+        SCOPED_TRACE(kind);
+        const auto answer =
+            okJson(server.client().Post("/api/v1/astro/report/" + kind, body, "application/json"));
+        expectKeys(answer, {"r", "k"});
+        for (const char *key : keys)
+            EXPECT_TRUE(answer["r"].contains(key)) << key;
+        EXPECT_EQ(answer["k"], kundli["k"]);
+    }
+    const auto varga =
+        okJson(server.client().Post("/api/v1/astro/report/varga", body, "application/json"))["r"];
+    ASSERT_EQ(varga["vargas"].size(), 16u);
+    EXPECT_EQ(varga["vargas"][5]["code"], "D9");
+    // D1 is the birth chart itself
+    EXPECT_EQ(varga["vargas"][0]["chart"]["lagna_i"], kundli["k"]["lagna_i"]);
+    EXPECT_EQ(varga["bala"].size(), 7u);
+    const auto gochar =
+        okJson(server.client().Post("/api/v1/astro/report/gochar", body, "application/json"))["r"];
+    EXPECT_EQ(gochar["date"], "01-03-2024");
+    ASSERT_EQ(gochar["transits"].size(), 9u);
+    for (const auto &t : gochar["transits"])
+        expectKeys(t, {"planet", "retro", "sign", "good", "house_lagna", "house_moon", "since",
+                       "until", "line"});
+}
+
+TEST_F(AstroRoutes, VarshaphalAnswersEveryYearFromTheBirthYear)
+{
+    for (int year : {1990, 2026, 2398}) {
+        SCOPED_TRACE(year);
+        const auto body = json{{"name", "Asha"},
+                               {"dob", "1990-01-05"},
+                               {"tob", "07:05"},
+                               {"city", "Delhi"},
+                               {"year", year}};
+        const auto answer = okJson(
+            server.client().Post("/api/v1/astro/varshaphal", body.dump(), "application/json"));
+        expectKeys(answer, {"v"});
+        const auto &v = answer["v"];
+        expectKeys(v, {"by_sign", "rashi_short", "varsha_lagna_i", "varsha_lagna", "muntha_i",
+                       "muntha_sign", "muntha_house", "sr_dt", "age", "varshesha", "yearly_text",
+                       "officers", "mudda_dasha", "sahams", "yogas"});
+        EXPECT_EQ(v["age"], year - 1990);
+        EXPECT_EQ(v["sr_dt"].get<std::string>().substr(0, 4), std::to_string(year));
+        EXPECT_EQ(v["officers"].size(), 5u);
+        EXPECT_EQ(v["mudda_dasha"].size(), 9u);
+        EXPECT_GE(v["sahams"].size(), 12u);
+        for (const auto &o : v["officers"]) {
+            EXPECT_GE(o["bala"]["total"].get<double>(), 0);
+            EXPECT_LE(o["bala"]["total"].get<double>(), 75);
+        }
+    }
 }
 
 const std::string kKundli = "/api/v1/astro/kundli";
@@ -273,7 +348,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"PdfUnknownKind", "GET", kPdf + "horoscope?dob=1990-01-05", "", 404},
         BadRequest{"PdfKindNamingAFile", "GET", kPdf + "..%2F..%2Fetc%2Fpasswd?dob=1990-01-05", "",
                    404},
-        BadRequest{"PdfByPost", "POST", kPdf + "kundli", "{}", 405}),
+        BadRequest{"PdfByPost", "POST", kPdf + "kundli", "{}", 405},
+        BadRequest{"UnknownReportKind", "POST", "/api/v1/astro/report/horary",
+                   R"({"dob": "1990-01-05"})", 404},
+        BadRequest{"VarshaphalNoYear", "POST", "/api/v1/astro/varshaphal",
+                   R"({"dob": "1990-01-05"})", 400},
+        BadRequest{"VarshaphalBeforeBirth", "POST", "/api/v1/astro/varshaphal",
+                   R"({"dob": "1990-01-05", "year": 1989})", 422},
+        BadRequest{"VarshaphalAfterEphemeris", "POST", "/api/v1/astro/varshaphal",
+                   R"({"dob": "1990-01-05", "year": 2399})", 422},
+        BadRequest{"ReportBadDate", "POST", "/api/v1/astro/report/varga",
+                   R"({"dob": "1990-02-30"})", 422}),
     [](const testing::TestParamInfo<BadRequest> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -144,6 +144,7 @@ TEST_F(Form, NewPersonNeedsADateAndMayHaveNoName)
     EXPECT_EQ(form->errorText(), QStringLiteral("Choose the date of birth"));
 
     form->setDate(QDate(2001, 3, 9));
+    EXPECT_TRUE(form->errorText().isEmpty()); // its cause is fixed before the next Save
     form->setTime(TimeOfDay{6, 7});
     form->nameEdit()->setText(QStringLiteral("   "));
     const auto saved = saveOf(form);
@@ -252,10 +253,16 @@ TEST_F(Form, DatePickerTakesTypedDatesWithinItsRange)
 {
     TestEnvironment::pinClock(QDateTime(QDate(2026, 3, 1), QTime(6, 0), Qt::UTC));
     auto *form = open(std::nullopt);
+    const char *range = "Choose a date from 01-01-1900 to 01-03-2027.";
+    const char *shape = "Enter the date as DD-MM-YYYY, for example 05-01-1990.";
     const std::pair<const char *, const char *> cases[] = {
-        {"31-12-1899", "Out of range."},   {"01-01-1900", nullptr},
-        {"01-03-2027", nullptr},           {"02-03-2027", "Out of range."},
-        {"30-02-2001", "Invalid format."}, {"1990-01-01", "Invalid format."},
+        {"31-12-1899", range},
+        {"01-01-1900", nullptr},
+        {"01-03-2027", nullptr},
+        {"02-03-2027", range},
+        {"31-02-2024", "There is no such day. Enter the date as DD-MM-YYYY."},
+        {"1990-01-01", shape},
+        {"5 Jan 1990", shape},
     };
     for (const auto &[typed, error] : cases) {
         auto choosing = form->chooseDate();
@@ -266,6 +273,12 @@ TEST_F(Form, DatePickerTakesTypedDatesWithinItsRange)
         ASSERT_TRUE(clickText(picker, QStringLiteral("OK")));
         if (error) {
             EXPECT_EQ(picker->errorText(), QString::fromUtf8(error)) << typed;
+            // the calendar then opens on the date the form shows, not a leftover month
+            if (form->date()) {
+                picker->modeButton()->click();
+                EXPECT_EQ(picker->calendar()->selectedDate(), *form->date()) << typed;
+                EXPECT_EQ(picker->calendar()->monthShown(), form->date()->month()) << typed;
+            }
             picker->reject();
         }
         QCoro::waitFor(std::move(choosing));

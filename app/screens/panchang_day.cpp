@@ -173,6 +173,7 @@ QWidget *buildPanchangDay(const JsonView &answer, const PanchangHooks &hooks)
     }
 
     auto *limbs = new Cols(kColumnWidth, kGap);
+    limbs->setMasonry(true);
     auto *five = limbs->add(new SectionCard(t("Panchang (5 limbs)"), Icon::Moon));
     five->add(new KV(t("Vara (weekday)"), orDash(t(p.text("vara")))));
     five->add(new KV(t("Tithi"), orDash(p.text("tithi"))));
@@ -228,6 +229,7 @@ QWidget *buildPanchangDay(const JsonView &answer, const PanchangHooks &hooks)
 
     body->addSpacing(kGap);
     auto *periods = new Cols(kColumnWidth, kGap);
+    periods->setMasonry(true);
     periods->add(new SectionCard(t("Day Choghadiya"), Icon::Sun))
         ->add(buildChoghadiya(p["choghadiya"]));
     periods->add(new SectionCard(t("Night Choghadiya"), Icon::Moon))

@@ -205,8 +205,13 @@ void PanchangScreen::reloadView()
         .verdictUntil = guarded(this, &PanchangScreen::watchVerdict),
     };
     ReadingView::Loader load = [service, date, place] { return service->panchang(date, place); };
-    ReadingView::Builder build = [hooks](const JsonView &answer) {
-        return buildPanchangDay(answer, hooks);
+    QPointer<PanchangScreen> self(this);
+    ReadingView::Builder build = [hooks, self](const JsonView &answer) {
+        QWidget *day = buildPanchangDay(answer, hooks);
+        // the height held while loading (see go) is let go once the new day has laid out
+        if (self && self->_view)
+            QTimer::singleShot(0, self->_view, [view = self->_view] { view->setMinimumHeight(0); });
+        return day;
     };
     const QString key = date + QLatin1Char('|') + place.key();
     if (_view)
@@ -243,6 +248,10 @@ bool PanchangScreen::reloadIfVerdictEnded()
 
 void PanchangScreen::go(const QString &date)
 {
+    // Keep the page as tall as it is while the next day loads, so that stepping months in
+    // the calendar leaves the calendar where it was instead of jumping to the top.
+    if (_view && _view->state() == ReadingView::State::Ready)
+        _view->setMinimumHeight(_view->height());
     _date = date;
     updateBar();
     reloadView();

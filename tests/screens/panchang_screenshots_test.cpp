@@ -140,11 +140,12 @@ TEST(PanchangScreenshots, TabInThreeLanguagesAndMarriageInDecember)
                                                {QSize(1600, 1000), QStringLiteral("1600x1000")},
                                                {QSize(600, 900), QStringLiteral("600x900")}};
     for (const char *lang : {"en", "hi", "ta"}) {
-        QCoro::waitFor(setLang(QString::fromLatin1(lang)));
         for (const auto &[size, name] : sizes) {
-            TestApp app(size);
+            TestApp app(size); // starts in English
             auto *screen = qobject_cast<PanchangScreen *>(app.shell()->tabScreen(0));
             ASSERT_TRUE(screen);
+            ASSERT_TRUE(ready(screen->readingView()));
+            QCoro::waitFor(setLang(QString::fromLatin1(lang)));
             ASSERT_TRUE(ready(screen->readingView()));
             ASSERT_TRUE(pictureSettles(app.window()));
             const QString shot = QStringLiteral("panchang_%1_%2").arg(QLatin1String(lang), name);

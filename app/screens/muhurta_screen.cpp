@@ -131,8 +131,8 @@ QWidget *buildMuhurtaDay(const JsonView &row)
         layout->addSpacing(6);
         auto *tags = new FlowRow(4, panel);
         for (const JsonView &reason : reasons)
-            tags->add(new Tag(t(reason.text()),
-                              stops.contains(reason.text()) ? c.danger : c.secondary));
+            tags->add(
+                new Tag(t(reason.text()), stops.contains(reason.text()) ? c.danger : c.secondary));
         layout->addWidget(tags);
     }
     if (!stops.isEmpty()) {
@@ -140,9 +140,9 @@ QWidget *buildMuhurtaDay(const JsonView &row)
         for (const QString &stop : stops)
             shown << t(stop);
         layout->addSpacing(6);
-        auto *ruledOut = makeLabel(t("Ruled out by") + QStringLiteral(": ") +
-                                       shown.join(QStringLiteral(", ")),
-                                   Theme::TextRole::Small, c.danger);
+        auto *ruledOut =
+            makeLabel(t("Ruled out by") + QStringLiteral(": ") + shown.join(QStringLiteral(", ")),
+                      Theme::TextRole::Small, c.danger);
         ruledOut->setObjectName(QStringLiteral("ruledOut"));
         layout->addWidget(ruledOut);
     }

@@ -60,9 +60,8 @@ QSpinBox *clockBox(int max, int value, QWidget *parent)
 DatePickerDialog::DatePickerDialog(QWidget *anchor, QDate initial, QDate first, QDate last,
                                    const PickerTexts &texts)
     : HudDialog(anchor, texts.title, 380), _initial(initial), _first(first), _last(last),
-      _texts(texts),
-      _entry(new QLineEdit), _calendar(new QCalendarWidget), _entryPage(new QWidget(panel())),
-      _mode(new QToolButton(panel())), _error(new QLabel(panel()))
+      _texts(texts), _entry(new QLineEdit), _calendar(new QCalendarWidget),
+      _entryPage(new QWidget(panel())), _mode(new QToolButton(panel())), _error(new QLabel(panel()))
 {
     _entry->setPlaceholderText(QStringLiteral("DD-MM-YYYY"));
     _entry->setText(initial.toString(QStringLiteral("dd-MM-yyyy")));

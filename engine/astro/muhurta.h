@@ -23,8 +23,8 @@ enum class ReasonKind {
     AbhijitClear,
     AbhijitInRahuKaal,
     VarjyamInDaylight,
-    Kharmas,          // the Sun in Dhanu or Meena
-    Chaturmas,        // Devshayani to Prabodhini Ekadashi
+    Kharmas,   // the Sun in Dhanu or Meena
+    Chaturmas, // Devshayani to Prabodhini Ekadashi
     JupiterCombust,
     VenusCombust,
     LateKrishnaPaksha, // the waning Moon past the activity's last allowed tithi
@@ -50,8 +50,8 @@ struct Activity
     // activity; these add to them.
     std::vector<int> excludedWeekdays;
     bool onlyListedNakshatras = false; // a nakshatra outside `nakshatras` rules the day out
-    bool seasonal = false; // Kharmas, Chaturmas, Jupiter or Venus combust rule it out
-    int lastKrishnaTithi = 15; // 1 … 15 within the waning fortnight; 15: no limit
+    bool seasonal = false;             // Kharmas, Chaturmas, Jupiter or Venus combust rule it out
+    int lastKrishnaTithi = 15;         // 1 … 15 within the waning fortnight; 15: no limit
 };
 
 // The known activities in the order they are offered; "general" first.

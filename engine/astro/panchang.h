@@ -39,7 +39,7 @@ struct Panchang
     std::vector<Choghadiya> dayChoghadiya;
     std::vector<Choghadiya> nightChoghadiya;
     std::vector<Hora> horas;
-    std::vector<LagnaStep> lagna; // rising signs from sunrise to the next sunrise
+    std::vector<LagnaStep> lagna;   // rising signs from sunrise to the next sunrise
     std::optional<Seasons> seasons; // at sunrise; absent when not asked for
 };
 

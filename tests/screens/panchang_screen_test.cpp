@@ -27,9 +27,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
-#include <QRegularExpression>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -536,7 +536,8 @@ TEST_F(PanchangTab, RightNowReloadsWhenItsVerdictEnds)
     // asked for again and again
     EXPECT_FALSE(screen->reloadIfVerdictEnded());
     EXPECT_EQ(view->loadCount(), loads + 1);
-    EXPECT_TRUE(app->visibleTexts().contains(QStringLiteral("Judged for 17:30; it held until 17:35.")));
+    EXPECT_TRUE(
+        app->visibleTexts().contains(QStringLiteral("Judged for 17:30; it held until 17:35.")));
 
     // the timer: the next verdict ends a second after the clock, so it fires on its own
     answerUntil(end + 1);
@@ -562,22 +563,21 @@ TEST_F(PanchangTab, LanguageChangeLeavesNoValueOfTheOtherLanguage)
     ReadingView *view = screen->readingView();
     server.on("GET", "/api/v1/astro/panchang", 200, screenFixture("panchang_day_hi.json").dump());
     QCoro::waitFor(setLang(QStringLiteral("hi")));
-    const bool asked = waitUntil([&] {
-        return server.lastRequest().param("lang") == "hi" && shownReady(view);
-    });
+    const bool asked =
+        waitUntil([&] { return server.lastRequest().param("lang") == "hi" && shownReady(view); });
     const QStringList texts = app->visibleTexts();
     QCoro::waitFor(setLang(QStringLiteral("en")));
     ASSERT_TRUE(asked);
     // English values of the day: limbs, choghadiya, hora lords, periods, signs and the month
     static const char *const kEnglish[] = {
-        "Shukla",   "Krishna",  "Shashthi", "Dhanishta", "Shatabhisha", "Harshana", "Kaulava",
-        "Chal",     "Udveg",    "Amrit",    "Labh",      "Shubh",       "Rog",      "Kaal",
-        "Sun",      "Moon",     "Mars",     "Mercury",   "Jupiter",     "Venus",    "Saturn",
-        "Rahu",     "Varjyam",  "Kumbha",   "Vrishchika", "December",   "Tuesday",  "upto"};
+        "Shukla", "Krishna", "Shashthi", "Dhanishta",  "Shatabhisha", "Harshana", "Kaulava",
+        "Chal",   "Udveg",   "Amrit",    "Labh",       "Shubh",       "Rog",      "Kaal",
+        "Sun",    "Moon",    "Mars",     "Mercury",    "Jupiter",     "Venus",    "Saturn",
+        "Rahu",   "Varjyam", "Kumbha",   "Vrishchika", "December",    "Tuesday",  "upto"};
     for (const QString &text : texts)
         for (const char *word : kEnglish)
-            EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\b%1\\b")
-                                                              .arg(QLatin1String(word)))))
+            EXPECT_FALSE(text.contains(
+                QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(word)))))
                 << word << " in " << text.toStdString();
 }
 

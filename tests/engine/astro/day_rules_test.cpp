@@ -310,9 +310,8 @@ TEST(MuhurtaRules, ExclusionsCapTheScoreAndNameTheirReason)
         if (!c.stop)
             continue;
         EXPECT_LE(s.score, kExcludedCeiling);
-        EXPECT_TRUE(std::any_of(s.reasons.begin(), s.reasons.end(), [&](const Reason &r) {
-            return r.kind == *c.stop && r.excludes;
-        }));
+        EXPECT_TRUE(std::any_of(s.reasons.begin(), s.reasons.end(),
+                                [&](const Reason &r) { return r.kind == *c.stop && r.excludes; }));
     }
     // Kharmas reads the Sun: in Dhanu at sunrise, or entering it before the next sunrise
     Panchang day = dayWith(4, 3, 15, 1, 4);

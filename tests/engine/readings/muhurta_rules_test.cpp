@@ -161,16 +161,16 @@ TEST(RightNow, JudgesThePresentInstantNotTheHora)
     // an eighth of daylight before sunset). Take its end from swetest's sunrise and sunset.
     const astro::LocalDate date{2026, 12, 15};
     const astro::Panchang p = astro::computePanchang(ephemeris(), date, kLondon);
-    const auto rs = swetest::sunRiseSet(p.frame.localMidnight, kLondon.latitude,
-                                        kLondon.longitude, "-disccenter -norefrac");
+    const auto rs = swetest::sunRiseSet(p.frame.localMidnight, kLondon.latitude, kLondon.longitude,
+                                        "-disccenter -norefrac");
     const double rahuEnd = rs.set - (rs.set - rs.rise) / 8;
     ASSERT_LT(std::fabs(rahuEnd - p.periods.rahuKaal.end) * 86400, 1.0);
 
     // the hora running just after Rahu Kaal started inside it, so an hour's verdict is stale
-    const auto inside = readings::panchangAnswer(ephemeris(), date, kLondon, Lang::En,
-                                                 unixOf(rahuEnd) - 60);
-    const auto after = readings::panchangAnswer(ephemeris(), date, kLondon, Lang::En,
-                                                unixOf(rahuEnd) + 60);
+    const auto inside =
+        readings::panchangAnswer(ephemeris(), date, kLondon, Lang::En, unixOf(rahuEnd) - 60);
+    const auto after =
+        readings::panchangAnswer(ephemeris(), date, kLondon, Lang::En, unixOf(rahuEnd) + 60);
     const auto &before = inside.at("p").at("muhurta");
     const auto &now = after.at("p").at("muhurta");
     ASSERT_TRUE(before.is_object() && now.is_object());

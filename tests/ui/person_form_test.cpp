@@ -15,6 +15,7 @@
 #include "ui/person_form.h"
 #include "ui/place_picker.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFile>
@@ -197,6 +198,17 @@ TEST_F(Form, CoordinatePlaceShowsItsLabelAndRoundedCoordinates)
     EXPECT_EQ(picker->values().size(), 25);
     EXPECT_EQ(picker->texts().last(), QStringLiteral("Home (12.35, 76.54)"));
     EXPECT_EQ(picker->combo()->currentData().toString(), QString::fromLatin1(PlacePicker::kOther));
+    EXPECT_EQ(picker->shownText(), QStringLiteral("Home (12.35, 76.54)")); // it fits
+
+    // a long label ends with an ellipsis in the field and keeps its whole text as a tooltip
+    const QString whole = QStringLiteral("Kathmandu test with a long name (27.72, 85.32)");
+    picker->setPlace(
+        Place::coordinates(27.72, 85.32, 5.75, QStringLiteral("Kathmandu test with a long name")));
+    picker->setFixedWidth(260);
+    QApplication::processEvents();
+    EXPECT_EQ(picker->combo()->toolTip(), whole);
+    EXPECT_TRUE(picker->shownText().endsWith(QChar(0x2026))) << picker->shownText().toStdString();
+    EXPECT_LT(picker->shownText().size(), whole.size());
 }
 
 TEST_F(Form, CoordinatesDialogRefusesBadNumbersAndCancelChangesNothing)

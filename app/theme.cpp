@@ -194,6 +194,9 @@ QPushButton[kind="text"], QPushButton#messageBarAction { background: transparent
   color: @accent; border: 1px solid transparent; padding: 8px 12px; }
 QPushButton[kind="text"]:hover, QPushButton#messageBarAction:hover { background: @accent08; }
 QPushButton[kind="text"]:disabled { color: @disabledText; }
+QPushButton[kind="danger"] { background: @danger; border-color: @danger; color: @onAccent; }
+QPushButton[kind="danger"]:hover { background: @dangerHover; border-color: @dangerHover; }
+QPushButton[kind="danger"]:focus { border: 1px solid @text; }
 
 QToolButton { background: transparent; color: @text; border: none; border-radius: 10px;
   padding: 6px; }
@@ -295,6 +298,8 @@ QSplitter::handle { background: @line; }
         {"@accent35", css(withAlpha(c.accent, 0.35))},
         {"@outlined", css(withAlpha(c.accent, s.outlinedBorderAlpha))},
         {"@accent", accent},
+        {"@dangerHover", css(c.danger.lighter(108))},
+        {"@danger", css(c.danger)},
         {"@onAccent", css(c.onAccent)},
         {"@surface", css(c.surface)},
         {"@textDim", css(withAlpha(c.onSurface, 0.6))},

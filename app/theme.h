@@ -56,7 +56,7 @@ struct Colors
     QColor onSnack = QColor::fromRgba(kMist);      // message bar text
     QColor error = QColor::fromRgba(kErrorDark);   // form errors
     QColor good = QColor::fromRgba(kMint);         // favourable factors, periods and hours
-    QColor danger = QColor::fromRgba(kRose);       // unfavourable factors and periods
+    QColor danger = QColor::fromRgba(kRose);       // bad factors and periods, destructive buttons
     QColor caution = QColor::fromRgba(kAmber);     // doshas, retrograde planets, hours to avoid
     QColor festival = QColor::fromRgba(kPink);     // festival dots of the month calendar
     QColor heart = QColor::fromRgba(kPink);        // the heart between a matched pair

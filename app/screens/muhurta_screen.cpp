@@ -122,13 +122,29 @@ QWidget *buildMuhurtaDay(const JsonView &row)
                                     row.text("yoga"),
                                 Theme::TextRole::Small, c.muted));
 
+    // A rule that rules the day out reads as a warning, whatever its points.
+    QStringList stops;
+    for (const JsonView &reason : row.list("excluded_by"))
+        stops << reason.text();
     const auto reasons = row.list("reasons");
     if (!reasons.empty()) {
         layout->addSpacing(6);
         auto *tags = new FlowRow(4, panel);
         for (const JsonView &reason : reasons)
-            tags->add(new Tag(t(reason.text()), c.secondary));
+            tags->add(
+                new Tag(t(reason.text()), stops.contains(reason.text()) ? c.danger : c.secondary));
         layout->addWidget(tags);
+    }
+    if (!stops.isEmpty()) {
+        QStringList shown;
+        for (const QString &stop : stops)
+            shown << t(stop);
+        layout->addSpacing(6);
+        auto *ruledOut =
+            makeLabel(t("Ruled out by") + QStringLiteral(": ") + shown.join(QStringLiteral(", ")),
+                      Theme::TextRole::Small, c.danger);
+        ruledOut->setObjectName(QStringLiteral("ruledOut"));
+        layout->addWidget(ruledOut);
     }
 
     layout->addSpacing(8);

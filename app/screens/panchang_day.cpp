@@ -1,6 +1,7 @@
 #include "screens/panchang_day.h"
 
 #include "i18n/i18n.h"
+#include "platform/clock.h"
 #include "screens/panchang_calendar.h"
 #include "screens/panchang_timeline.h"
 #include "theme.h"
@@ -95,12 +96,28 @@ QWidget *buildRightNow(const JsonView &muhurta, const JsonView &next)
     layout->addSpacing(4);
     layout->addWidget(new GlowLabel(t(muhurta.text("verdict")), glowText(band, 26), panel), 0,
                       Qt::AlignLeft);
+    // A saved copy can outlive its verdict: say the moment it was judged for, and when it
+    // has run out, say so rather than let it read as current.
+    const QString at = muhurta.text("at");
+    const QString until = muhurta.text("until");
+    if (!at.isEmpty() && !until.isEmpty()) {
+        const auto ends = muhurta.number("until_ts");
+        const bool over = ends && Clock::nowUtc().toSecsSinceEpoch() >= qint64(*ends);
+        auto *when = makeLabel(over ? t("Judged for %1; it held until %2.").arg(at, until)
+                                    : t("As of %1, holds until %2").arg(at, until),
+                               Theme::TextRole::Small, over ? c.caution : c.muted);
+        when->setObjectName(QStringLiteral("verdictTime"));
+        layout->addSpacing(2);
+        layout->addWidget(when);
+    }
     layout->addSpacing(8);
     auto *tags = new FlowRow(6, panel);
+    // Choghadiya, hora lords and Kaal names come in English whatever the language; the
+    // catalog gives them in the interface's.
     for (const JsonView &factor : muhurta.list("factors"))
-        tags->add(
-            new Tag(t(factorLabel(factor.text("kind"))) + QStringLiteral(": ") + factor.text("val"),
-                    factor.flag("good") ? Theme::colors().good : Theme::colors().danger));
+        tags->add(new Tag(t(factorLabel(factor.text("kind"))) + QStringLiteral(": ") +
+                              t(factor.text("val")),
+                          factor.flag("good") ? Theme::colors().good : Theme::colors().danger));
     layout->addWidget(tags);
     const auto windows = next.list();
     if (!windows.empty()) {
@@ -133,8 +150,9 @@ QWidget *buildHora(const JsonView &items)
     for (const JsonView &item : items.list()) {
         const QString mark =
             item.text("phase") == "night" ? QStringLiteral("☾") : QStringLiteral("☀");
-        box->add(new HighlightRow(mark + QStringLiteral("  ") + t(item.text("lord")), fromTo(item),
-                                  item.flag("current")));
+        // no-break spaces: a narrow column wraps the name, never the mark away from it
+        box->add(new HighlightRow(mark + QStringLiteral("\u00A0\u00A0") + t(item.text("lord")),
+                                  fromTo(item), item.flag("current")));
     }
     return box;
 }
@@ -149,8 +167,13 @@ QWidget *buildPanchangDay(const JsonView &answer, const PanchangHooks &hooks)
         body->add(buildRightNow(p["muhurta"], p["muhurta_next"]));
         body->addSpacing(kGap);
     }
+    if (hooks.verdictUntil) {
+        const auto until = p["muhurta"].number("until_ts");
+        hooks.verdictUntil(until ? std::optional<qint64>(qint64(*until)) : std::nullopt);
+    }
 
     auto *limbs = new Cols(kColumnWidth, kGap);
+    limbs->setMasonry(true);
     auto *five = limbs->add(new SectionCard(t("Panchang (5 limbs)"), Icon::Moon));
     five->add(new KV(t("Vara (weekday)"), orDash(t(p.text("vara")))));
     five->add(new KV(t("Tithi"), orDash(p.text("tithi"))));
@@ -179,7 +202,13 @@ QWidget *buildPanchangDay(const JsonView &answer, const PanchangHooks &hooks)
             new KV(t("Festivals"), festivals.join(QStringLiteral(", ")), Theme::colors().accent));
 
     auto *auspicious = limbs->add(new SectionCard(t("Auspicious"), Icon::Check));
-    auspicious->add(new KV(t("Abhijit Muhurat"), panchangSpan(p["abhijit"]), Theme::colors().good));
+    // Wednesday's Abhijit is its Dur Muhurtam: the server sends none.
+    if (p["abhijit"].isNull())
+        auspicious->add(new KV(t("Abhijit Muhurat"), t("None on Wednesday (Dur Muhurtam)"),
+                               Theme::colors().muted));
+    else
+        auspicious->add(
+            new KV(t("Abhijit Muhurat"), panchangSpan(p["abhijit"]), Theme::colors().good));
     auspicious->add(new KV(t("Pradosh Kaal"), panchangSpan(p["pradosh"])));
 
     auto *inauspicious = limbs->add(new SectionCard(t("Inauspicious periods"), Icon::Close));
@@ -200,6 +229,7 @@ QWidget *buildPanchangDay(const JsonView &answer, const PanchangHooks &hooks)
 
     body->addSpacing(kGap);
     auto *periods = new Cols(kColumnWidth, kGap);
+    periods->setMasonry(true);
     periods->add(new SectionCard(t("Day Choghadiya"), Icon::Sun))
         ->add(buildChoghadiya(p["choghadiya"]));
     periods->add(new SectionCard(t("Night Choghadiya"), Icon::Moon))

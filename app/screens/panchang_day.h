@@ -7,18 +7,22 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 // What the day's reading can ask of its screen.
 struct PanchangHooks
 {
     std::function<void(const QString &date)> go;
     std::function<void(const Json &slot)> openSlot;
+    // The Unix second at which the shown "Right now" verdict ends; none without a verdict.
+    std::function<void(std::optional<qint64> until)> verdictUntil;
 };
 
 // The day's reading: the "Right now" panel, the five limbs, timings and periods, the hour
 // timeline, choghadiya, hora, lagna, the month calendar and the disclaimer.
 QWidget *buildPanchangDay(const JsonView &answer, const PanchangHooks &hooks);
-// "Right now": the verdict of this moment with its factors and the next good windows.
+// "Right now": the verdict of this moment with its factors, the time it was judged for and
+// until when it holds, and the next good windows.
 QWidget *buildRightNow(const JsonView &muhurta, const JsonView &next);
 QWidget *buildChoghadiya(const JsonView &items);
 QWidget *buildHora(const JsonView &items);

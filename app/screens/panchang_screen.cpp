@@ -19,6 +19,7 @@
 #include "ui/place_picker.h"
 #include "ui/view.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -113,12 +115,23 @@ void openSlotSheet(QWidget *anchor, const Json &slot)
 } // namespace
 
 PanchangScreen::PanchangScreen(AppContext &context, QWidget *parent)
-    : QWidget(parent), _context(context), _date(isoDay()), _page(new CardsPage(this))
+    : QWidget(parent), _context(context), _date(isoDay()), _page(new CardsPage(this)),
+      _verdictTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("panchangScreen"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_page);
+
+    // "Right now" is only true until its period ends: reload then, and when the app comes
+    // back to the foreground, which may be hours later.
+    _verdictTimer->setSingleShot(true);
+    connect(_verdictTimer, &QTimer::timeout, this, [this] { reloadIfVerdictEnded(); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    reloadIfVerdictEnded();
+            });
 
     _page->add(new MuhurtaEntryCard([this] { openMuhurta(); }));
     _page->add(buildBar());
@@ -189,10 +202,16 @@ void PanchangScreen::reloadView()
         .go = guarded(this, &PanchangScreen::go),
         .openSlot = guarded(
             this, [](PanchangScreen *screen, const Json &slot) { openSlotSheet(screen, slot); }),
+        .verdictUntil = guarded(this, &PanchangScreen::watchVerdict),
     };
     ReadingView::Loader load = [service, date, place] { return service->panchang(date, place); };
-    ReadingView::Builder build = [hooks](const JsonView &answer) {
-        return buildPanchangDay(answer, hooks);
+    QPointer<PanchangScreen> self(this);
+    ReadingView::Builder build = [hooks, self](const JsonView &answer) {
+        QWidget *day = buildPanchangDay(answer, hooks);
+        // the height held while loading (see go) is let go once the new day has laid out
+        if (self && self->_view)
+            QTimer::singleShot(0, self->_view, [view = self->_view] { view->setMinimumHeight(0); });
+        return day;
     };
     const QString key = date + QLatin1Char('|') + place.key();
     if (_view)
@@ -201,8 +220,38 @@ void PanchangScreen::reloadView()
         _view = _page->add(new ReadingView(std::move(load), std::move(build), key));
 }
 
+void PanchangScreen::watchVerdict(std::optional<qint64> until)
+{
+    _verdictUntil = until;
+    _verdictTimer->stop();
+    if (!until || *until <= _reloadedAt)
+        return;
+    const qint64 left = *until * 1000 - Clock::nowUtc().toMSecsSinceEpoch();
+    // a second late, so that the new answer is already past the boundary; a long wait is
+    // checked again on the way, since a sleeping machine's timers run late
+    _verdictTimer->start(int(std::clamp<qint64>(left + 1000, 0, 10 * 60 * 1000)));
+}
+
+bool PanchangScreen::reloadIfVerdictEnded()
+{
+    if (!_verdictUntil || _date != isoDay() || *_verdictUntil <= _reloadedAt)
+        return false;
+    if (Clock::nowUtc().toSecsSinceEpoch() < *_verdictUntil) {
+        watchVerdict(_verdictUntil);
+        return false;
+    }
+    _reloadedAt = *_verdictUntil;
+    _verdictTimer->stop();
+    refresh();
+    return true;
+}
+
 void PanchangScreen::go(const QString &date)
 {
+    // Keep the page as tall as it is while the next day loads, so that stepping months in
+    // the calendar leaves the calendar where it was instead of jumping to the top.
+    if (_view && _view->state() == ReadingView::State::Ready)
+        _view->setMinimumHeight(_view->height());
     _date = date;
     updateBar();
     reloadView();

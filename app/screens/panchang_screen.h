@@ -4,11 +4,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class AppContext;
 class CardsPage;
 class PlacePicker;
 class QAbstractButton;
 class QPushButton;
+class QTimer;
 class ReadingView;
 
 // The Panchang tab: the Muhurta entry, the date bar with the place, and the day's reading
@@ -33,6 +36,10 @@ public:
     PlacePicker *placePicker() const { return _picker; }
     QPushButton *dateButton() const { return _dateButton; }
     QPushButton *todayButton() const { return _today; }
+    // While today is shown, reloads once the shown "Right now" verdict has ended by the app's
+    // clock; otherwise sets the timer for its end. Returns whether it reloaded.
+    bool reloadIfVerdictEnded();
+    QTimer *verdictTimer() const { return _verdictTimer; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -42,6 +49,7 @@ private:
     void updateBar();
     void reloadView();
     void retranslate();
+    void watchVerdict(std::optional<qint64> until);
 
     AppContext &_context;
     QString _date;
@@ -52,6 +60,9 @@ private:
     QPushButton *_today;
     PlacePicker *_picker;
     ReadingView *_view = nullptr;
+    QTimer *_verdictTimer;
+    std::optional<qint64> _verdictUntil;
+    qint64 _reloadedAt = 0; // the end that last caused a reload: a saved copy never loops
     int _overscroll = 0;
     qint64 _overscrollAt = 0;
 };

@@ -93,7 +93,7 @@ QCoro::Task<> PersonScreen::confirmDelete()
         makeLabel(t("Only the saved birth details are removed from this device."),
                   Theme::TextRole::Body, {}, dialog->panel()));
     auto *cancel = makeButton(t("Cancel"), ButtonKind::Text, {}, dialog->panel());
-    auto *confirm = makeButton(t("Delete"), ButtonKind::Filled, {}, dialog->panel());
+    auto *confirm = makeButton(t("Delete"), ButtonKind::Danger, {}, dialog->panel());
     dialog->actions()->addWidget(cancel);
     dialog->actions()->addWidget(confirm);
     connect(cancel, &QPushButton::clicked, dialog, &HudDialog::reject);

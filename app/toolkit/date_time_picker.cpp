@@ -59,9 +59,9 @@ QSpinBox *clockBox(int max, int value, QWidget *parent)
 
 DatePickerDialog::DatePickerDialog(QWidget *anchor, QDate initial, QDate first, QDate last,
                                    const PickerTexts &texts)
-    : HudDialog(anchor, texts.title, 380), _first(first), _last(last), _texts(texts),
-      _entry(new QLineEdit), _calendar(new QCalendarWidget), _entryPage(new QWidget(panel())),
-      _mode(new QToolButton(panel())), _error(new QLabel(panel()))
+    : HudDialog(anchor, texts.title, 380), _initial(initial), _first(first), _last(last),
+      _texts(texts), _entry(new QLineEdit), _calendar(new QCalendarWidget),
+      _entryPage(new QWidget(panel())), _mode(new QToolButton(panel())), _error(new QLabel(panel()))
 {
     _entry->setPlaceholderText(QStringLiteral("DD-MM-YYYY"));
     _entry->setText(initial.toString(QStringLiteral("dd-MM-yyyy")));
@@ -124,11 +124,14 @@ bool DatePickerDialog::calendarShown() const
 
 void DatePickerDialog::showCalendar(bool shown)
 {
-    // Carry the date across: what was typed opens in the calendar and the other way round.
+    // Carry the date across: what was typed opens in the calendar and the other way round;
+    // a bad entry opens the date the dialog started from, not a leftover month.
     if (shown) {
-        if (const auto typed = parseTyped(_entry->text());
-            typed && *typed >= _first && *typed <= _last)
-            _calendar->setSelectedDate(*typed);
+        const auto typed = parseTyped(_entry->text());
+        const bool usable = typed && *typed >= _first && *typed <= _last;
+        _calendar->setSelectedDate(usable ? *typed : _initial);
+        _calendar->setCurrentPage(_calendar->selectedDate().year(),
+                                  _calendar->selectedDate().month());
     } else {
         _entry->setText(_calendar->selectedDate().toString(QStringLiteral("dd-MM-yyyy")));
     }
@@ -166,20 +169,28 @@ QString DatePickerDialog::errorText() const
     return _error->isHidden() ? QString() : _error->text();
 }
 
+void DatePickerDialog::showError(const QString &text)
+{
+    _error->setText(text);
+    _error->setWordWrap(true);
+    _error->show();
+    place();
+}
+
 void DatePickerDialog::confirm()
 {
     const auto typed =
         calendarShown() ? std::optional(_calendar->selectedDate()) : parseTyped(_entry->text());
     if (!typed) {
-        _error->setText(_texts.invalid);
-        _error->show();
-        place();
+        // the right shape with an impossible day (31-02) is told apart from a wrong shape
+        static const QRegularExpression shape(
+            QStringLiteral(R"(^\s*\d{1,2}[-/.]\d{1,2}[-/.]\d{4}\s*$)"));
+        showError(shape.match(_entry->text()).hasMatch() ? _texts.noSuchDay : _texts.invalid);
         return;
     }
     if (*typed < _first || *typed > _last) {
-        _error->setText(_texts.outOfRange);
-        _error->show();
-        place();
+        const QString form = QStringLiteral("dd-MM-yyyy");
+        showError(_texts.outOfRange.arg(_first.toString(form), _last.toString(form)));
         return;
     }
     _result = typed;

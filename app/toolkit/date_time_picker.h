@@ -20,8 +20,10 @@ struct PickerTexts
     QString title;
     QString ok = QStringLiteral("OK");
     QString cancel = QStringLiteral("Cancel");
-    QString invalid = QStringLiteral("Invalid format.");
-    QString outOfRange = QStringLiteral("Out of range.");
+    QString invalid = QStringLiteral("Enter the date as DD-MM-YYYY, for example 05-01-1990.");
+    QString noSuchDay = QStringLiteral("There is no such day. Enter the date as DD-MM-YYYY.");
+    // %1 and %2: the first and last dates allowed, as DD-MM-YYYY
+    QString outOfRange = QStringLiteral("Choose a date from %1 to %2.");
     QString fieldLabel = QStringLiteral("Enter date");
     QString toCalendar = QStringLiteral("Switch to calendar");
     QString toInput = QStringLiteral("Switch to input");
@@ -48,6 +50,9 @@ public:
     static std::optional<QDate> parseTyped(const QString &text);
 
 private:
+    void showError(const QString &text);
+
+    QDate _initial;
     QDate _first;
     QDate _last;
     PickerTexts _texts;

@@ -2,6 +2,8 @@
 
 #include "theme.h"
 
+#include <algorithm>
+
 HudMenu::HudMenu(QWidget *parent, int rowHeight) : QMenu(parent)
 {
     const auto &c = Theme::colors();
@@ -22,4 +24,23 @@ HudMenu::HudMenu(QWidget *parent, int rowHeight) : QMenu(parent)
             .arg(padding)
             .arg(Theme::withAlpha(c.accent, 0.10).name(QColor::HexArgb), c.muted.name())
             .arg(Theme::shapes().menu));
+}
+
+void HudMenu::showEvent(QShowEvent *event)
+{
+    QMenu::showEvent(event);
+    // A menu of a button at the window's edge would hang partly outside the window: keep it
+    // over the window it belongs to, as far as it fits.
+    const QWidget *anchor = parentWidget();
+    if (!anchor)
+        return;
+    const QWidget *window = anchor->window();
+    const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    QRect box = geometry();
+    box.moveRight(std::min(box.right(), area.right()));
+    box.moveLeft(std::max(box.left(), area.left()));
+    box.moveBottom(std::min(box.bottom(), area.bottom()));
+    box.moveTop(std::max(box.top(), area.top()));
+    if (box.topLeft() != pos())
+        move(box.topLeft());
 }

@@ -8,4 +8,7 @@ class HudMenu : public QMenu
     Q_OBJECT
 public:
     explicit HudMenu(QWidget *parent = nullptr, int rowHeight = 48);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };

@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QLabel *makeLabel(const QString &text, Theme::TextRole role, std::optional<QColor> color,
                   QWidget *parent)
 {
@@ -40,6 +42,8 @@ QPushButton *makeButton(const QString &text, ButtonKind kind, std::optional<Icon
         button->setProperty("kind", QStringLiteral("outlined"));
     else if (kind == ButtonKind::Text)
         button->setProperty("kind", QStringLiteral("text"));
+    else if (kind == ButtonKind::Danger)
+        button->setProperty("kind", QStringLiteral("danger"));
     if (icon) {
         button->setIcon(makeIcon(*icon, kind == ButtonKind::Filled ? c.onAccent : c.accent, 18));
         button->setIconSize(QSize(18, 18));
@@ -194,6 +198,21 @@ private:
         for (QLayoutItem *item : _items)
             if (!item->isEmpty())
                 visible << item;
+        if (masonry) {
+            QList<int> bottoms(n, rect.y());
+            for (QLayoutItem *item : visible) {
+                const auto shortest = std::min_element(bottoms.begin(), bottoms.end());
+                const int column = int(shortest - bottoms.begin());
+                const int height = itemHeight(item, cell);
+                if (apply)
+                    item->setGeometry(
+                        QRect(rect.x() + column * (cell + _gap), *shortest, cell, height));
+                *shortest += height + _gap;
+            }
+            return visible.isEmpty()
+                       ? 0
+                       : *std::max_element(bottoms.begin(), bottoms.end()) - rect.y() - _gap;
+        }
         for (int start = 0; start < visible.size(); start += n) {
             int rowHeight = 0;
             for (int i = start; i < qMin<int>(start + n, int(visible.size())); ++i)
@@ -210,6 +229,10 @@ private:
         return total;
     }
 
+public:
+    bool masonry = false;
+
+private:
     QList<QLayoutItem *> _items;
     int _minWidth;
     int _gap;
@@ -226,6 +249,12 @@ Cols::Cols(int minColumnWidth, int gap, QWidget *parent)
 void Cols::addBlock(QWidget *block)
 {
     _layout->addWidget(block);
+}
+
+void Cols::setMasonry(bool masonry)
+{
+    _layout->masonry = masonry;
+    _layout->invalidate();
 }
 
 int Cols::columnCount() const

@@ -24,7 +24,7 @@ class FlowLayout;
 QLabel *makeLabel(const QString &text, Theme::TextRole role, std::optional<QColor> color = {},
                   QWidget *parent = nullptr);
 
-enum class ButtonKind { Filled, Outlined, Text };
+enum class ButtonKind { Filled, Outlined, Text, Danger }; // Danger: filled, for destructive acts
 QPushButton *makeButton(const QString &text, ButtonKind kind, std::optional<Icon> icon = {},
                         QWidget *parent = nullptr);
 
@@ -113,6 +113,9 @@ public:
     void addBlock(QWidget *block);
     int columnCount() const;
     static int countFor(int width, int minColumnWidth);
+    // Each block goes under the shortest column instead of starting a new row, so uneven
+    // cards leave no gap below the short ones.
+    void setMasonry(bool masonry);
 
 private:
     class Layout;

@@ -15,8 +15,8 @@ PickerTexts translatedPickerTexts(const QString &title)
 {
     PickerTexts texts;
     texts.title = title;
-    for (QString *text : {&texts.ok, &texts.cancel, &texts.invalid, &texts.outOfRange,
-                          &texts.fieldLabel, &texts.toCalendar, &texts.toInput})
+    for (QString *text : {&texts.ok, &texts.cancel, &texts.invalid, &texts.noSuchDay,
+                          &texts.outOfRange, &texts.fieldLabel, &texts.toCalendar, &texts.toInput})
         *text = t(*text); // the defaults are the English keys
     return texts;
 }

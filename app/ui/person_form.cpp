@@ -127,6 +127,8 @@ QString PersonForm::errorText() const
 void PersonForm::setDate(std::optional<QDate> date)
 {
     _date = date;
+    if (_date && _error == QLatin1String(kNoDate))
+        _error.clear(); // its cause is gone
     retranslate();
 }
 

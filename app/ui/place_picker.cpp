@@ -7,16 +7,44 @@
 
 #include <QComboBox>
 #include <QPointer>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace {
 constexpr const char *kOtherLabel = "Other place (latitude / longitude)…";
+
+// A combo box whose closed field ends a long text with an ellipsis instead of cutting it
+// mid-word; the whole text is its tooltip.
+class ElidingCombo : public QComboBox
+{
+public:
+    QString shownText() const
+    {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                    QStyle::SC_ComboBoxEditField, this);
+        return fontMetrics().elidedText(currentText(), Qt::ElideRight, field.width());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        option.currentText = shownText();
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
 } // namespace
 
 PlacePicker::PlacePicker(const Place &place, std::function<void(const Place &)> onChanged,
                          const QString &englishLabel, QWidget *parent)
     : QWidget(parent), _place(place), _onChanged(std::move(onChanged)), _label(englishLabel),
-      _combo(new QComboBox)
+      _combo(new ElidingCombo)
 {
     _combo->setCursor(Qt::PointingHandCursor);
     _combo->setMaxVisibleItems(12);
@@ -31,6 +59,13 @@ PlacePicker::PlacePicker(const Place &place, std::function<void(const Place &)> 
     connect(&langNotifier(), &LangNotifier::changed, this, [this] { retranslate(); });
     // activated fires for the selected item too: choosing "other" again reopens the dialog
     connect(_combo, &QComboBox::activated, this, [this](int index) { choose(index); });
+    connect(_combo, &QComboBox::currentTextChanged, _combo,
+            [combo = _combo](const QString &text) { combo->setToolTip(text); });
+}
+
+QString PlacePicker::shownText() const
+{
+    return static_cast<const ElidingCombo *>(_combo)->shownText();
 }
 
 void PlacePicker::setPlace(const Place &place)
@@ -56,6 +91,7 @@ void PlacePicker::rebuild()
     _combo->addItem(otherText, QString::fromLatin1(kOther));
     const QString selected = _place.isCoordinates() ? QString::fromLatin1(kOther) : _place.city;
     _combo->setCurrentIndex(_combo->findData(selected));
+    _combo->setToolTip(_combo->currentText()); // the whole text, which the field may cut
 }
 
 void PlacePicker::retranslate()

@@ -26,6 +26,8 @@ public:
     // The items' values (city names and kOther) and their texts, in order.
     QStringList values() const;
     QStringList texts() const;
+    // The chosen item's text as the closed field shows it: cut with an ellipsis to fit.
+    QString shownText() const;
     // What choosing the item at `index` does (opens the coordinates dialog for kOther).
     QCoro::Task<> choose(int index);
 

@@ -27,24 +27,32 @@ std::vector<Activity> makeActivities()
          kUsualWeekdays,
          kTuesdaySaturday,
          false},
-        {"marriage",
-         {3, 4, 9, 11, 12, 14, 16, 18, 20, 25, 26},
-         kUsualTithis,
-         kUsualWeekdays,
-         kTuesdaySaturday,
-         true},
+        // Marriage: the eleven vivaha nakshatras only, the waning Moon to Krishna Panchami,
+        // and none of the seasonal stops.
+        {.key = "marriage",
+         .nakshatras = {3, 4, 9, 11, 12, 14, 16, 18, 20, 25, 26},
+         .tithis = kUsualTithis,
+         .weekdays = kUsualWeekdays,
+         .badWeekdays = kTuesdaySaturday,
+         .wantsWaxingMoon = true,
+         .onlyListedNakshatras = true,
+         .seasonal = true,
+         .lastKrishnaTithi = 5},
         {"business",
          {0, 3, 4, 7, 11, 12, 13, 16, 20, 21, 25, 26},
          kUsualTithis,
          {3, 4, 5},
          kTuesdaySaturday,
          true},
-        {"griha_pravesh",
-         {3, 4, 11, 13, 16, 20, 22, 23, 25, 26},
-         kUsualTithis,
-         kUsualWeekdays,
-         {0, 2, 6},
-         true},
+        // Griha pravesh: never on Sunday or Tuesday, and none of the seasonal stops.
+        {.key = "griha_pravesh",
+         .nakshatras = {3, 4, 11, 13, 16, 20, 22, 23, 25, 26},
+         .tithis = kUsualTithis,
+         .weekdays = kUsualWeekdays,
+         .badWeekdays = {6},
+         .wantsWaxingMoon = true,
+         .excludedWeekdays = {0, 2},
+         .seasonal = true},
         {"travel",
          {0, 4, 6, 7, 12, 16, 21, 22, 26},
          kUsualTithis,
@@ -88,6 +96,19 @@ const Activity &activity(std::string_view key)
     return activities().front();
 }
 
+bool isChaturmas(const Seasons &seasons, int tithi)
+{
+    // Amanta months (0 = Chaitra): Devshayani is Ashadha (3) Shukla Ekadashi (tithi 10),
+    // Prabodhini Kartika (7) Shukla Ekadashi. An adhika month inside the span belongs to it;
+    // an adhika Ashadha comes before Devshayani, an adhika Kartika before Prabodhini.
+    const int m = seasons.lunarMonth;
+    if (m == 3)
+        return !seasons.adhika && tithi >= 10;
+    if (m == 7)
+        return seasons.adhika || tithi < 10;
+    return m >= 4 && m <= 6;
+}
+
 bool isRikta(int tithi)
 {
     return tithi % 15 == 3 || tithi % 15 == 8 || tithi % 15 == 13;
@@ -116,26 +137,36 @@ DayScore scoreDay(const Activity &a, const Panchang &day)
 {
     DayScore s;
     auto add = [&](ReasonKind kind, int points) { s.reasons.push_back({kind, points}); };
+    auto exclude = [&](ReasonKind kind, int points) {
+        s.reasons.push_back({kind, points, true});
+        s.excluded = true;
+    };
     const int nakshatra = day.nakshatra.index;
     if (has(a.nakshatras, nakshatra))
         add(ReasonKind::GoodNakshatra, 18);
     else if (isHarshNakshatra(nakshatra))
         add(ReasonKind::HarshNakshatra, -18);
+    if (a.onlyListedNakshatras && !has(a.nakshatras, nakshatra))
+        exclude(ReasonKind::NakshatraNotAllowed, -10);
 
     const int tithi = day.tithi.index; // 0 … 29
     const int inFortnight = tithi % 15 + 1;
     if (tithi == 29)
-        add(ReasonKind::Amavasya, -25);
+        exclude(ReasonKind::Amavasya, -25);
     else if (isRikta(tithi))
-        add(ReasonKind::RiktaTithi, -14);
+        exclude(ReasonKind::RiktaTithi, -14);
     else if (has(a.tithis, inFortnight))
         add(ReasonKind::GoodTithi, 14);
     if (a.wantsWaxingMoon && tithi < 15)
         add(ReasonKind::WaxingMoon, 4);
+    if (tithi >= 15 && tithi < 29 && inFortnight > a.lastKrishnaTithi)
+        exclude(ReasonKind::LateKrishnaPaksha, -10);
 
     const int wd = day.frame.weekday;
     if (has(a.weekdays, wd))
         add(ReasonKind::GoodWeekday, 8);
+    else if (has(a.excludedWeekdays, wd))
+        exclude(ReasonKind::BadWeekday, -8);
     else if (has(a.badWeekdays, wd))
         add(ReasonKind::BadWeekday, -8);
 
@@ -144,10 +175,28 @@ DayScore scoreDay(const Activity &a, const Panchang &day)
     else
         add(ReasonKind::GoodYoga, 4);
     if (isVishti(day.karana.index))
-        add(ReasonKind::Bhadra, -8);
+        exclude(ReasonKind::Bhadra, -8);
 
-    // Abhijit is the fallback muhurta of any day, unless Rahu Kaal eats it (and it is not
-    // taken on Wednesdays).
+    if (a.seasonal) {
+        // Kharmas runs from the Sun's ingress: a day it begins on already counts.
+        const auto &sun = day.sunriseSky.sun;
+        const int lateSign =
+            signOf(sun.longitude + sun.speed * (day.frame.nextSunrise - day.frame.sunrise));
+        auto kharmas = [](int sign) { return sign == 8 || sign == 11; };
+        if (kharmas(day.sunSign) || kharmas(lateSign))
+            exclude(ReasonKind::Kharmas, -20);
+        if (day.seasons) {
+            if (isChaturmas(*day.seasons, tithi))
+                exclude(ReasonKind::Chaturmas, -20);
+            if (day.seasons->jupiterCombust)
+                exclude(ReasonKind::JupiterCombust, -15);
+            if (day.seasons->venusCombust)
+                exclude(ReasonKind::VenusCombust, -15);
+        }
+    }
+
+    // Abhijit is the fallback muhurta of any day, unless Rahu Kaal eats it; Wednesday's
+    // Abhijit is its Dur Muhurtam, so it is never offered.
     if (wd != 3) {
         if (day.periods.abhijit.overlaps(day.periods.rahuKaal))
             add(ReasonKind::AbhijitInRahuKaal, -4);
@@ -164,7 +213,7 @@ DayScore scoreDay(const Activity &a, const Panchang &day)
     int score = 50;
     for (const auto &r : s.reasons)
         score += r.points;
-    s.score = std::clamp(score, 0, 100);
+    s.score = std::clamp(score, 0, s.excluded ? kExcludedCeiling : 100);
     return s;
 }
 
@@ -179,46 +228,48 @@ int limbAt(const Span &span, int count, double jd)
 
 } // namespace
 
-SlotVerdict judgeSlot(const Panchang &day, const Hora &hora)
+namespace {
+
+// The verdict on a stretch of the day: `at` picks the choghadiya and the limbs, `touches`
+// says whether a period counts.
+template <typename Touches>
+SlotVerdict judge(const Panchang &day, Body lord, bool night, double at, Touches touches)
 {
     SlotVerdict v;
-    const Window w = hora.window;
-    const double mid = (w.start + w.end) / 2;
     auto add = [&](SlotFactor f, bool good, int detail, int points) {
         v.factors.push_back({f, good, detail});
         v.score += points;
     };
 
-    const auto &chogs = hora.night ? day.nightChoghadiya : day.dayChoghadiya;
+    const auto &chogs = night ? day.nightChoghadiya : day.dayChoghadiya;
     for (const auto &c : chogs)
-        if (c.window.contains(mid)) {
+        if (c.window.contains(at)) {
             const bool best = c.kind == ChoghadiyaKind::Amrit || c.kind == ChoghadiyaKind::Shubh ||
                               c.kind == ChoghadiyaKind::Labh;
             add(SlotFactor::Choghadiya, isGood(c.kind), static_cast<int>(c.kind),
                 best ? 2 : (isGood(c.kind) ? 1 : -2));
             break;
         }
-    add(SlotFactor::Hora, isBenefic(hora.lord), static_cast<int>(hora.lord),
-        isBenefic(hora.lord) ? 1 : -1);
-    const int nakshatra = limbAt(day.nakshatra, 27, mid);
+    add(SlotFactor::Hora, isBenefic(lord), static_cast<int>(lord), isBenefic(lord) ? 1 : -1);
+    const int nakshatra = limbAt(day.nakshatra, 27, at);
     add(SlotFactor::Nakshatra, !isHarshNakshatra(nakshatra), nakshatra,
         isHarshNakshatra(nakshatra) ? -1 : 1);
-    if (w.overlaps(day.periods.rahuKaal))
+    if (touches(day.periods.rahuKaal))
         add(SlotFactor::Kaal, false, 0, -3);
-    else if (w.overlaps(day.periods.yamaganda))
+    else if (touches(day.periods.yamaganda))
         add(SlotFactor::Kaal, false, 1, -3);
-    const int tithi = limbAt(day.tithi, 30, mid);
+    const int tithi = limbAt(day.tithi, 30, at);
     if (isRikta(tithi))
         add(SlotFactor::Rikta, false, tithi, -1);
-    if (!hora.night && day.frame.weekday != 3 && w.overlaps(day.periods.abhijit))
+    if (!night && day.frame.weekday != 3 && touches(day.periods.abhijit))
         add(SlotFactor::Abhijit, true, 0, 2);
     for (const auto &d : day.periods.durMuhurtam)
-        if (w.overlaps(d)) {
+        if (touches(d)) {
             add(SlotFactor::DurMuhurtam, false, 0, -2);
             break;
         }
     for (const auto &d : day.varjyam)
-        if (w.overlaps(d)) {
+        if (touches(d)) {
             add(SlotFactor::Varjyam, false, 0, -2);
             break;
         }
@@ -227,6 +278,52 @@ SlotVerdict judgeSlot(const Panchang &day, const Hora &hora)
              : v.score >= -1 ? Band::Orange
                              : Band::Red;
     return v;
+}
+
+} // namespace
+
+SlotVerdict judgeSlot(const Panchang &day, const Hora &hora)
+{
+    const Window w = hora.window;
+    return judge(day, hora.lord, hora.night, (w.start + w.end) / 2,
+                 [&](const Window &period) { return w.overlaps(period); });
+}
+
+MomentVerdict judgeMoment(const Panchang &day, double jd)
+{
+    MomentVerdict out;
+    out.until = day.frame.nextSunrise;
+    auto boundary = [&](double t) {
+        if (t > jd && t < out.until)
+            out.until = t;
+    };
+    auto edges = [&](const Window &w) {
+        boundary(w.start);
+        boundary(w.end);
+    };
+    const Hora *hora = nullptr;
+    for (const auto &h : day.horas)
+        if (h.window.contains(jd))
+            hora = &h;
+    const Body lord = hora ? hora->lord : weekdayLord(day.frame.weekday);
+    const bool night = hora ? hora->night : jd >= day.frame.sunset;
+    out.verdict =
+        judge(day, lord, night, jd, [&](const Window &period) { return period.contains(jd); });
+
+    for (const auto &h : day.horas)
+        edges(h.window);
+    for (const auto *list : {&day.dayChoghadiya, &day.nightChoghadiya})
+        for (const auto &c : *list)
+            edges(c.window);
+    for (const Window &w : {day.periods.rahuKaal, day.periods.yamaganda, day.periods.abhijit})
+        edges(w);
+    for (const auto &w : day.periods.durMuhurtam)
+        edges(w);
+    for (const auto &w : day.varjyam)
+        edges(w);
+    boundary(day.tithi.end);
+    boundary(day.nakshatra.end);
+    return out;
 }
 
 } // namespace astro

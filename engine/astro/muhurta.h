@@ -23,12 +23,19 @@ enum class ReasonKind {
     AbhijitClear,
     AbhijitInRahuKaal,
     VarjyamInDaylight,
+    Kharmas,   // the Sun in Dhanu or Meena
+    Chaturmas, // Devshayani to Prabodhini Ekadashi
+    JupiterCombust,
+    VenusCombust,
+    LateKrishnaPaksha, // the waning Moon past the activity's last allowed tithi
+    NakshatraNotAllowed,
 };
 
 struct Reason
 {
     ReasonKind kind;
-    int points = 0; // positive helps, negative hurts
+    int points = 0;        // positive helps, negative hurts
+    bool excludes = false; // rules the day out whatever else it has
 };
 
 struct Activity
@@ -39,6 +46,12 @@ struct Activity
     std::vector<int> weekdays;    // favoured, 0 = Sunday
     std::vector<int> badWeekdays; // to avoid
     bool wantsWaxingMoon = false;
+    // Classical exclusions. Rikta tithis, Amavasya and Bhadra rule out a day for every
+    // activity; these add to them.
+    std::vector<int> excludedWeekdays;
+    bool onlyListedNakshatras = false; // a nakshatra outside `nakshatras` rules the day out
+    bool seasonal = false;             // Kharmas, Chaturmas, Jupiter or Venus combust rule it out
+    int lastKrishnaTithi = 15;         // 1 … 15 within the waning fortnight; 15: no limit
 };
 
 // The known activities in the order they are offered; "general" first.
@@ -46,14 +59,20 @@ const std::vector<Activity> &activities();
 // The activity of that key, or "general" for an unknown key.
 const Activity &activity(std::string_view key);
 
+// An excluded day scores at most this, inside the lowest band, so that it still lists with
+// the reasons that rule it out.
+inline constexpr int kExcludedCeiling = 40;
+
 struct DayScore
 {
     int score = 0; // 0 … 100
+    bool excluded = false;
     std::vector<Reason> reasons;
 };
 
 DayScore scoreDay(const Activity &activity, const Panchang &day);
 
+bool isChaturmas(const Seasons &seasons, int tithi);
 bool isRikta(int tithi);              // the 4th, 9th and 14th of either fortnight
 bool isHarshNakshatra(int nakshatra); // sharp and fierce ones
 bool isBadYoga(int yoga);
@@ -79,5 +98,14 @@ struct SlotVerdict
 
 // The verdict on one hora of the day from the periods and limbs that touch it.
 SlotVerdict judgeSlot(const Panchang &day, const Hora &hora);
+
+struct MomentVerdict
+{
+    SlotVerdict verdict;
+    double until = 0; // the next moment any factor of the verdict begins or ends
+};
+// The verdict on one instant of the day (sunrise to the next sunrise): only the periods and
+// limbs in force at that instant count.
+MomentVerdict judgeMoment(const Panchang &day, double jd);
 
 } // namespace astro

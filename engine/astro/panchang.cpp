@@ -1,5 +1,8 @@
 #include "astro/panchang.h"
 
+#include "astro/chart_facts.h"
+#include "astro/lunar_calendar.h"
+
 #include <algorithm>
 
 namespace astro {
@@ -62,6 +65,23 @@ Panchang computePanchang(Ephemeris &ephemeris, const LocalDate &date, const Loca
             start = end;
             nakshatra = (nakshatra + 1) % 27;
         }
+    }
+
+    if (parts.seasons) {
+        Seasons seasons;
+        for (const auto &m : lunarMonths(ephemeris, rise, rise))
+            if (rise >= m.newMoon && rise < m.nextNewMoon) {
+                seasons.lunarMonth = m.month;
+                seasons.adhika = m.adhika;
+            }
+        const double sun = p.sunriseSky.sun.longitude;
+        auto combust = [&](Body body) {
+            const BodyPosition at = ephemeris.position(body, rise);
+            return isCombust(body, at.longitude, sun, at.speed < 0);
+        };
+        seasons.jupiterCombust = combust(Body::Jupiter);
+        seasons.venusCombust = combust(Body::Venus);
+        p.seasons = seasons;
     }
 
     if (parts.lagna) {

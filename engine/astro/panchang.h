@@ -3,6 +3,7 @@
 #include "astro/day.h"
 #include "astro/sky.h"
 
+#include <optional>
 #include <vector>
 
 namespace astro {
@@ -11,6 +12,16 @@ struct LagnaStep
 {
     int sign = 0;
     Window window;
+};
+
+// What the seasonal Muhurta rules read: the lunar month and the combustion of the two
+// benefics whose setting stops marriages and house-warmings.
+struct Seasons
+{
+    int lunarMonth = 0; // Amanta, 0 = Chaitra … 11 = Phalguna
+    bool adhika = false;
+    bool jupiterCombust = false;
+    bool venusCombust = false;
 };
 
 struct Panchang
@@ -28,7 +39,8 @@ struct Panchang
     std::vector<Choghadiya> dayChoghadiya;
     std::vector<Choghadiya> nightChoghadiya;
     std::vector<Hora> horas;
-    std::vector<LagnaStep> lagna; // rising signs from sunrise to the next sunrise
+    std::vector<LagnaStep> lagna;   // rising signs from sunrise to the next sunrise
+    std::optional<Seasons> seasons; // at sunrise; absent when not asked for
 };
 
 struct PanchangParts
@@ -37,6 +49,7 @@ struct PanchangParts
     bool varjyam = true; // needs the nakshatras through the day
     // End times of tithi, yoga and karana; without them those spans end at the next sunrise.
     bool limbEnds = true;
+    bool seasons = true; // a new-moon search and two planets
 };
 
 Panchang computePanchang(Ephemeris &ephemeris, const LocalDate &date, const Location &place,

@@ -26,10 +26,14 @@ struct ActivityText
 // the client translates them.
 constexpr std::array<ActivityText, 8> kActivityTexts = {{
     {"✨", "General", "Any auspicious beginning: good tithi, nakshatra and weekday, no Bhadra."},
-    {"💍", "Marriage", "Vivah: soft and fixed nakshatras, the waxing Moon, no Rikta tithi."},
+    {"💍", "Marriage",
+     "Vivah: the classical nakshatras, the Moon waxing or to Krishna Panchami; never in Kharmas, "
+     "Chaturmas, with Jupiter or Venus combust, on a Rikta tithi, Amavasya or in Bhadra."},
     {"🏪", "Business",
      "Opening a shop or signing a deal: light and fixed nakshatras, Wednesday to Friday."},
-    {"🏠", "Griha Pravesh", "Moving into a new home: fixed nakshatras, never Tuesday or Sunday."},
+    {"🏠", "Griha Pravesh",
+     "Moving into a new home: fixed nakshatras; never Tuesday or Sunday, in Kharmas, Chaturmas "
+     "or with Jupiter or Venus combust."},
     {"✈️", "Travel", "Setting out on a journey: movable and light nakshatras."},
     {"🚗", "Vehicle", "Buying a vehicle: movable nakshatras and a favourable weekday."},
     {"🏡", "Property", "Buying land or a house: fixed nakshatras, Thursday or Friday."},
@@ -98,8 +102,12 @@ nlohmann::ordered_json muhurtaAnswer(astro::Ephemeris &ephemeris, const std::str
         };
 
         ordered_json reasons = ordered_json::array();
-        for (const auto &r : s.reasons)
+        ordered_json excludedBy = ordered_json::array();
+        for (const auto &r : s.reasons) {
             reasons.push_back(reasonText(r.kind, lang));
+            if (r.excludes)
+                excludedBy.push_back(reasonText(r.kind, lang));
+        }
         ordered_json good = ordered_json::array();
         for (const auto &c : p.dayChoghadiya)
             if ((c.kind == astro::ChoghadiyaKind::Amrit || c.kind == astro::ChoghadiyaKind::Shubh ||
@@ -124,7 +132,8 @@ nlohmann::ordered_json muhurtaAnswer(astro::Ephemeris &ephemeris, const std::str
                             {"nakshatra", nakshatraName(p.nakshatra.index, lang)},
                             {"yoga", yogaName(p.yoga.index, lang)},
                             {"karana", karanaName(p.karana.index, lang)},
-                            {"reasons", reasons}};
+                            {"reasons", reasons},
+                            {"excluded_by", excludedBy}};
         // Abhijit is not taken on Wednesdays.
         if (p.frame.weekday != 3)
             row["abhijit"] = ordered_json::array(

@@ -7,6 +7,8 @@
 #include "readings/readings.h"
 #include "readings/texts.h"
 
+#include <cmath>
+
 namespace readings {
 
 namespace {
@@ -209,7 +211,8 @@ nlohmann::ordered_json panchangAnswer(astro::Ephemeris &ephemeris, const astro::
         }
     j["festivals"] = festivals;
 
-    j["abhijit"] = pair(clock, p.periods.abhijit);
+    // Wednesday's Abhijit is its Dur Muhurtam: no auspicious window to offer.
+    j["abhijit"] = p.frame.weekday == 3 ? ordered_json(nullptr) : pair(clock, p.periods.abhijit);
     j["pradosh"] = pair(clock, p.periods.pradosh);
     j["rahu_kaal"] = pair(clock, p.periods.rahuKaal);
     j["yamaganda"] = pair(clock, p.periods.yamaganda);
@@ -217,9 +220,22 @@ nlohmann::ordered_json panchangAnswer(astro::Ephemeris &ephemeris, const astro::
     j["gulika"] = pair(clock, p.periods.gulika);
     j["varjyam"] = windows(clock, p.varjyam);
 
-    // One verdict per hora; "muhurta" is the one running now, on the current day only.
+    // One verdict per hora; "muhurta" judges the present instant, on the current day only,
+    // and says until when it holds.
     ordered_json slots = ordered_json::array();
     ordered_json current = nullptr;
+    if (now >= p.frame.sunrise && now < p.frame.nextSunrise) {
+        const astro::MomentVerdict m = astro::judgeMoment(p, now);
+        ordered_json factors = ordered_json::array();
+        for (const auto &f : m.verdict.factors)
+            factors.push_back(factorJson(f, lang));
+        current = {{"band", bandWord(m.verdict.band)},
+                   {"verdict", verdictOf(m.verdict.band)},
+                   {"factors", factors},
+                   {"at", clock.hhmm(now)},
+                   {"until", clock.hhmm(m.until)},
+                   {"until_ts", static_cast<std::int64_t>(std::ceil(astro::unixFromJd(m.until)))}};
+    }
     ordered_json next = ordered_json::array();
     for (const auto &h : p.horas) {
         const astro::SlotVerdict v = astro::judgeSlot(p, h);
@@ -236,9 +252,6 @@ nlohmann::ordered_json panchangAnswer(astro::Ephemeris &ephemeris, const astro::
                          {"lord", planetName(h.lord)},
                          {"score", v.score},
                          {"factors", factors}});
-        if (running)
-            current = {
-                {"band", bandWord(v.band)}, {"verdict", verdictOf(v.band)}, {"factors", factors}};
         // The next good hours still ahead (all of them on a day not yet begun).
         if (v.band == astro::Band::Green && h.window.end > now && !running && next.size() < 3)
             next.push_back({{"from", clock.hhmm(h.window.start)},

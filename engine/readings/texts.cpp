@@ -281,6 +281,18 @@ std::string reasonText(astro::ReasonKind kind, Lang lang)
         return hi ? "अभिजीत मुहूर्त उपलब्ध" : "Abhijit Muhurat free";
     case ReasonKind::AbhijitInRahuKaal:
         return hi ? "अभिजीत में राहु काल" : "Rahu Kaal over Abhijit";
+    case ReasonKind::Kharmas:
+        return hi ? "खरमास (सूर्य धनु या मीन में)" : "Kharmas (the Sun in Dhanu or Meena)";
+    case ReasonKind::Chaturmas:
+        return hi ? "चातुर्मास" : "Chaturmas";
+    case ReasonKind::JupiterCombust:
+        return hi ? "गुरु अस्त" : "Jupiter combust";
+    case ReasonKind::VenusCombust:
+        return hi ? "शुक्र अस्त" : "Venus combust";
+    case ReasonKind::LateKrishnaPaksha:
+        return hi ? "कृष्ण पक्ष, पंचमी के बाद" : "Krishna paksha past Panchami";
+    case ReasonKind::NakshatraNotAllowed:
+        return hi ? "नक्षत्र इस कार्य के लिए मान्य नहीं" : "Nakshatra not allowed for this";
     case ReasonKind::VarjyamInDaylight:
         break;
     }

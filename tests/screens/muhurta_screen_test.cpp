@@ -154,6 +154,18 @@ TEST_F(MuhurtaBlocks, DayCardTitleScoreAndColours)
     row["date"] = "2025-01-09";
     std::unique_ptr<QWidget> dated(buildMuhurtaDay(JsonView(row)));
     EXPECT_EQ(dated->findChildren<QLabel *>().first()->text(), QStringLiteral("Thu, 09-01-2025"));
+    EXPECT_EQ(labelText(dated.get(), "ruledOut"), QStringLiteral("<none>")); // nothing rules it out
+
+    // a day ruled out says why, in the danger colour, beside the reasons that only weigh
+    row["reasons"] = Json::array({"Favourable nakshatra", "Kharmas (the Sun in Dhanu or Meena)"});
+    row["excluded_by"] = Json::array({"Kharmas (the Sun in Dhanu or Meena)"});
+    std::unique_ptr<QWidget> stopped(buildMuhurtaDay(JsonView(row)));
+    EXPECT_EQ(labelText(stopped.get(), "ruledOut"),
+              QStringLiteral("Ruled out by: Kharmas (the Sun in Dhanu or Meena)"));
+    const auto stoppedTags = stopped->findChildren<Tag *>();
+    ASSERT_EQ(stoppedTags.size(), 3);
+    EXPECT_EQ(stoppedTags[1]->color().rgba(), Theme::kViolet);
+    EXPECT_EQ(stoppedTags[2]->color().rgba(), Theme::kRose);
 }
 
 TEST_F(MuhurtaBlocks, ChipsInServerOrderAndTheNote)

@@ -26,10 +26,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -225,8 +228,8 @@ TEST_F(PanchangBlocks, RightNowTagsAndCurrentRows)
                                        {"phase": "day", "lord": "Sun", "from": "3", "to": "4"}])");
     std::unique_ptr<QWidget> hora(buildHora(JsonView(horas)));
     const QStringList texts = textsOf(hora.get());
-    EXPECT_TRUE(texts.contains(QStringLiteral("☾  Moon")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("☀  Sun")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("☾\u00A0\u00A0Moon")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("☀\u00A0\u00A0Sun")));
 }
 
 // The calendar ------------------------------------------------------------------------------
@@ -496,6 +499,86 @@ TEST_F(PanchangTab, RefreshByKeyAndWheelAndOfflineCopy)
     EXPECT_TRUE(app->visibleTexts().contains(
         QStringLiteral("No internet — showing the copy saved on this device.")));
     EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("panchangDay")));
+}
+
+// "Right now" is true only until its period ends: the tab asks again then, when the app comes
+// back to the foreground, and never in a loop over a copy whose verdict has run out.
+TEST_F(PanchangTab, RightNowReloadsWhenItsVerdictEnds)
+{
+    const QDateTime pinned(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
+    auto answerUntil = [&](qint64 until) {
+        Json day = screenFixture("panchang_day.json");
+        day["p"]["muhurta"]["at"] = "17:30";
+        day["p"]["muhurta"]["until"] = "17:35";
+        day["p"]["muhurta"]["until_ts"] = until;
+        server.on("GET", "/api/v1/astro/panchang", 200, day.dump());
+    };
+    const qint64 end = pinned.toSecsSinceEpoch() + 5 * 60;
+    answerUntil(end);
+    PanchangScreen *screen = open();
+    ASSERT_TRUE(screen);
+    ReadingView *view = screen->readingView();
+    const int loads = view->loadCount();
+    EXPECT_TRUE(app->visibleTexts().contains(QStringLiteral("As of 17:30, holds until 17:35")));
+    ASSERT_TRUE(screen->verdictTimer()->isActive());
+    EXPECT_NEAR(screen->verdictTimer()->remainingTime(), (5 * 60 + 1) * 1000, 5000);
+    EXPECT_FALSE(screen->reloadIfVerdictEnded()); // a second early
+    TestEnvironment::pinClock(pinned.addSecs(5 * 60 - 1));
+    EXPECT_FALSE(screen->reloadIfVerdictEnded());
+    EXPECT_EQ(view->loadCount(), loads);
+
+    // back in the foreground after the end: a new request
+    TestEnvironment::pinClock(pinned.addSecs(5 * 60));
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(view->loadCount(), loads + 1);
+    ASSERT_TRUE(waitUntil([view] { return shownReady(view); }));
+    // the same answer again, as a saved copy would be: it says it has run out and is not
+    // asked for again and again
+    EXPECT_FALSE(screen->reloadIfVerdictEnded());
+    EXPECT_EQ(view->loadCount(), loads + 1);
+    EXPECT_TRUE(
+        app->visibleTexts().contains(QStringLiteral("Judged for 17:30; it held until 17:35.")));
+
+    // the timer: the next verdict ends a second after the clock, so it fires on its own
+    answerUntil(end + 1);
+    screen->refresh();
+    ASSERT_TRUE(waitUntil([view] { return shownReady(view); }));
+    const int before = view->loadCount();
+    TestEnvironment::pinClock(pinned.addSecs(5 * 60 + 1));
+    EXPECT_TRUE(waitUntil([&] { return view->loadCount() == before + 1; }));
+    ASSERT_TRUE(waitUntil([view] { return shownReady(view); }));
+
+    // another day has no verdict to watch
+    screen->shift(1);
+    ASSERT_TRUE(waitUntil([view] { return shownReady(view); }));
+    EXPECT_FALSE(screen->reloadIfVerdictEnded());
+}
+
+// After a language change every value on screen is in the new language: the server's answer
+// is asked for again in it, and the names the client labels go through the catalog.
+TEST_F(PanchangTab, LanguageChangeLeavesNoValueOfTheOtherLanguage)
+{
+    PanchangScreen *screen = open();
+    ASSERT_TRUE(screen);
+    ReadingView *view = screen->readingView();
+    server.on("GET", "/api/v1/astro/panchang", 200, screenFixture("panchang_day_hi.json").dump());
+    QCoro::waitFor(setLang(QStringLiteral("hi")));
+    const bool asked =
+        waitUntil([&] { return server.lastRequest().param("lang") == "hi" && shownReady(view); });
+    const QStringList texts = app->visibleTexts();
+    QCoro::waitFor(setLang(QStringLiteral("en")));
+    ASSERT_TRUE(asked);
+    // English values of the day: limbs, choghadiya, hora lords, periods, signs and the month
+    static const char *const kEnglish[] = {
+        "Shukla", "Krishna", "Shashthi", "Dhanishta",  "Shatabhisha", "Harshana", "Kaulava",
+        "Chal",   "Udveg",   "Amrit",    "Labh",       "Shubh",       "Rog",      "Kaal",
+        "Sun",    "Moon",    "Mars",     "Mercury",    "Jupiter",     "Venus",    "Saturn",
+        "Rahu",   "Varjyam", "Kumbha",   "Vrishchika", "December",    "Tuesday",  "upto"};
+    for (const QString &text : texts)
+        for (const char *word : kEnglish)
+            EXPECT_FALSE(text.contains(
+                QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(word)))))
+                << word << " in " << text.toStdString();
 }
 
 // Notches count towards a refresh only while each comes within 0.9 s of the last, by the

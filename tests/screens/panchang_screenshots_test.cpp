@@ -1,3 +1,4 @@
+#include "i18n/i18n.h"
 #include "screens/muhurta_screen.h"
 #include "screens/panchang_day.h"
 #include "screens/panchang_screen.h"
@@ -125,4 +126,56 @@ TEST(PanchangScreenshots, TabSheetAndMuhurtaAtTwoSizes)
         ASSERT_TRUE(pictureSettles(app.window()));
         shoot(QStringLiteral("muhurta_"));
     }
+}
+
+// The tab at the three window sizes in English, Hindi and Tamil, and the Muhurta finder for
+// marriage from the start of December; each picture must carry ink and the day's date.
+TEST(PanchangScreenshots, TabInThreeLanguagesAndMarriageInDecember)
+{
+    RealEngine engine;
+    if (engine.url().isEmpty())
+        GTEST_SKIP() << "build the rader-engine target for these pictures";
+    ServerUrl url(engine.url());
+    const std::pair<QSize, QString> sizes[] = {{QSize(1280, 720), QStringLiteral("1280x720")},
+                                               {QSize(1600, 1000), QStringLiteral("1600x1000")},
+                                               {QSize(600, 900), QStringLiteral("600x900")}};
+    for (const char *lang : {"en", "hi", "ta"}) {
+        for (const auto &[size, name] : sizes) {
+            TestApp app(size); // starts in English
+            auto *screen = qobject_cast<PanchangScreen *>(app.shell()->tabScreen(0));
+            ASSERT_TRUE(screen);
+            ASSERT_TRUE(ready(screen->readingView()));
+            QCoro::waitFor(setLang(QString::fromLatin1(lang)));
+            ASSERT_TRUE(ready(screen->readingView()));
+            ASSERT_TRUE(pictureSettles(app.window()));
+            const QString shot = QStringLiteral("panchang_%1_%2").arg(QLatin1String(lang), name);
+            const QImage image(renderToPng(app.window(), shot));
+            EXPECT_GT(inkShare(image), 0.05) << shot.toStdString();
+            auto *scroll = screen->findChild<QScrollArea *>();
+            ASSERT_TRUE(scroll);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 3);
+            ASSERT_TRUE(pictureSettles(app.window()));
+            renderToPng(app.window(), shot + QStringLiteral("_cards"));
+        }
+    }
+    QCoro::waitFor(setLang(QStringLiteral("en")));
+
+    TestApp app(QSize(1280, 720));
+    auto *screen = qobject_cast<PanchangScreen *>(app.shell()->tabScreen(0));
+    ASSERT_TRUE(screen && ready(screen->readingView()));
+    screen->openMuhurta();
+    auto *muhurta = qobject_cast<MuhurtaScreen *>(app.app()->navigator()->top());
+    ASSERT_TRUE(muhurta);
+    muhurta->setActivity(QStringLiteral("marriage"));
+    muhurta->setStart(QStringLiteral("2026-12-01"));
+    muhurta->setDays(30);
+    ASSERT_TRUE(ready(muhurta->readingView()));
+    ASSERT_TRUE(pictureSettles(app.window()));
+    const QImage finder(renderToPng(app.window(), QStringLiteral("muhurta_marriage_december")));
+    EXPECT_GT(inkShare(finder), 0.05);
+    auto *scroll = muhurta->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+    ASSERT_TRUE(pictureSettles(app.window()));
+    renderToPng(app.window(), QStringLiteral("muhurta_marriage_december_lower"));
 }

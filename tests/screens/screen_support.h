@@ -14,7 +14,8 @@
 #include <string>
 
 // Answers of the real engine, captured once: Delhi, 2026-12-15 (with the "Right now" verdict
-// of that evening) and a 15-day general Muhurta search from that day.
+// of that evening) and a 15-day general Muhurta search from that day; panchang_day_hi.json is
+// the same day asked for in Hindi.
 inline Json screenFixture(const char *name)
 {
     QFile file(QStringLiteral(RADER_SOURCE_DIR "/tests/screens/fixtures/") +

@@ -1,11 +1,13 @@
 #include "support/widgets.h"
 #include "toolkit/hud_dialog.h"
+#include "toolkit/hud_menu.h"
 #include "toolkit/message_bar.h"
 #include "toolkit/navigator.h"
 
 #include <QCoroTask>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -142,4 +144,25 @@ TEST(MessageBar, ShowsForItsDurationAndRunsItsAction)
     ASSERT_TRUE(clickText(&host, "Add money"));
     EXPECT_EQ(taps, 1);
     EXPECT_TRUE(bar->text().isEmpty());
+}
+
+// A menu opened from a button at the window's right and bottom edges stays over the window.
+TEST(HudMenuPlacement, StaysInsideItsWindowAtTheEdges)
+{
+    QWidget window;
+    window.resize(400, 300);
+    window.move(100, 100);
+    auto *button = new QPushButton(QStringLiteral("Language"), &window);
+    button->setGeometry(320, 260, 80, 40);
+    window.show();
+    auto *menu = new HudMenu(button);
+    for (const char *item : {"English", "हिन्दी", "a rather long entry for the menu's width"})
+        menu->addAction(QString::fromUtf8(item));
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    ASSERT_TRUE(testing_widgets::waitUntil([menu] { return menu->isVisible(); }));
+    const QRect area(window.mapToGlobal(QPoint(0, 0)), window.size());
+    EXPECT_TRUE(area.contains(menu->geometry()))
+        << menu->geometry().x() << "," << menu->geometry().y() << " " << menu->width() << "x"
+        << menu->height();
+    menu->close();
 }

@@ -15,6 +15,7 @@
 #include "ui/person_form.h"
 #include "ui/place_picker.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFile>
@@ -144,6 +145,7 @@ TEST_F(Form, NewPersonNeedsADateAndMayHaveNoName)
     EXPECT_EQ(form->errorText(), QStringLiteral("Choose the date of birth"));
 
     form->setDate(QDate(2001, 3, 9));
+    EXPECT_TRUE(form->errorText().isEmpty()); // its cause is fixed before the next Save
     form->setTime(TimeOfDay{6, 7});
     form->nameEdit()->setText(QStringLiteral("   "));
     const auto saved = saveOf(form);
@@ -196,6 +198,17 @@ TEST_F(Form, CoordinatePlaceShowsItsLabelAndRoundedCoordinates)
     EXPECT_EQ(picker->values().size(), 25);
     EXPECT_EQ(picker->texts().last(), QStringLiteral("Home (12.35, 76.54)"));
     EXPECT_EQ(picker->combo()->currentData().toString(), QString::fromLatin1(PlacePicker::kOther));
+    EXPECT_EQ(picker->shownText(), QStringLiteral("Home (12.35, 76.54)")); // it fits
+
+    // a long label ends with an ellipsis in the field and keeps its whole text as a tooltip
+    const QString whole = QStringLiteral("Kathmandu test with a long name (27.72, 85.32)");
+    picker->setPlace(
+        Place::coordinates(27.72, 85.32, 5.75, QStringLiteral("Kathmandu test with a long name")));
+    picker->setFixedWidth(260);
+    QApplication::processEvents();
+    EXPECT_EQ(picker->combo()->toolTip(), whole);
+    EXPECT_TRUE(picker->shownText().endsWith(QChar(0x2026))) << picker->shownText().toStdString();
+    EXPECT_LT(picker->shownText().size(), whole.size());
 }
 
 TEST_F(Form, CoordinatesDialogRefusesBadNumbersAndCancelChangesNothing)
@@ -252,10 +265,16 @@ TEST_F(Form, DatePickerTakesTypedDatesWithinItsRange)
 {
     TestEnvironment::pinClock(QDateTime(QDate(2026, 3, 1), QTime(6, 0), Qt::UTC));
     auto *form = open(std::nullopt);
+    const char *range = "Choose a date from 01-01-1900 to 01-03-2027.";
+    const char *shape = "Enter the date as DD-MM-YYYY, for example 05-01-1990.";
     const std::pair<const char *, const char *> cases[] = {
-        {"31-12-1899", "Out of range."},   {"01-01-1900", nullptr},
-        {"01-03-2027", nullptr},           {"02-03-2027", "Out of range."},
-        {"30-02-2001", "Invalid format."}, {"1990-01-01", "Invalid format."},
+        {"31-12-1899", range},
+        {"01-01-1900", nullptr},
+        {"01-03-2027", nullptr},
+        {"02-03-2027", range},
+        {"31-02-2024", "There is no such day. Enter the date as DD-MM-YYYY."},
+        {"1990-01-01", shape},
+        {"5 Jan 1990", shape},
     };
     for (const auto &[typed, error] : cases) {
         auto choosing = form->chooseDate();
@@ -266,6 +285,12 @@ TEST_F(Form, DatePickerTakesTypedDatesWithinItsRange)
         ASSERT_TRUE(clickText(picker, QStringLiteral("OK")));
         if (error) {
             EXPECT_EQ(picker->errorText(), QString::fromUtf8(error)) << typed;
+            // the calendar then opens on the date the form shows, not a leftover month
+            if (form->date()) {
+                picker->modeButton()->click();
+                EXPECT_EQ(picker->calendar()->selectedDate(), *form->date()) << typed;
+                EXPECT_EQ(picker->calendar()->monthShown(), form->date()->month()) << typed;
+            }
             picker->reject();
         }
         QCoro::waitFor(std::move(choosing));

@@ -122,6 +122,29 @@ TEST_F(Blocks, ColsPadsAShortLastRowWithEmptyCells)
     EXPECT_EQ(cols.heightForWidth(960), firstRowHeight + 12 + 60);
 }
 
+TEST_F(Blocks, MasonryColsPutEachBlockUnderTheShortestColumn)
+{
+    Cols cols(300, 12);
+    cols.setMasonry(true);
+    std::vector<QWidget *> blocks;
+    for (int height : {200, 60, 120, 50, 40}) {
+        auto *block = new QWidget;
+        block->setFixedHeight(height);
+        blocks.push_back(cols.add(block));
+    }
+    cols.resize(960, cols.heightForWidth(960));
+    cols.show();
+    QApplication::processEvents();
+    // the fourth goes under the short second column (60), the fifth under the third (120)
+    EXPECT_EQ(blocks[3]->x(), blocks[1]->x());
+    EXPECT_EQ(blocks[3]->y(), 60 + 12);
+    EXPECT_EQ(blocks[4]->x(), blocks[2]->x());
+    EXPECT_EQ(blocks[4]->y(), 120 + 12);
+    EXPECT_EQ(cols.heightForWidth(960), 200); // the tallest column, not rows of maxima
+    // one column stacks them in order
+    EXPECT_EQ(cols.heightForWidth(300), 200 + 60 + 120 + 50 + 40 + 4 * 12);
+}
+
 TEST_F(Blocks, ColsStacksInOneColumnWhenNarrow)
 {
     Cols cols(300, 10);

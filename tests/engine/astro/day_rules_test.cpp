@@ -7,6 +7,7 @@
 #include "astro/panchang.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -264,6 +265,61 @@ TEST(MuhurtaRules, ActivitiesDifferAndUnknownKeysScoreAsGeneral)
     for (const char *needed : {"general", "marriage", "business", "griha_pravesh", "travel",
                                "vehicle", "property", "education"})
         EXPECT_NE(std::find(keys.begin(), keys.end(), needed), keys.end()) << needed;
+}
+
+TEST(MuhurtaRules, ExclusionsCapTheScoreAndNameTheirReason)
+{
+    struct Case
+    {
+        const char *activity;
+        int tithi, nakshatra, weekday;
+        std::optional<Seasons> seasons;
+        std::optional<ReasonKind> stop; // none: the day stays open
+    };
+    const Seasons open{.lunarMonth = 9};
+    const Case cases[] = {
+        // Rohini, Shukla Panchami, Thursday: open for marriage in Pausha
+        {"marriage", 4, 3, 4, open, std::nullopt},
+        {"marriage", 19, 3, 4, open, std::nullopt},                    // Krishna Panchami
+        {"marriage", 20, 3, 4, open, ReasonKind::LateKrishnaPaksha},   // Krishna Shashthi
+        {"travel", 20, 3, 4, open, std::nullopt},                      // no limit for travel
+        {"marriage", 4, 21, 4, open, ReasonKind::NakshatraNotAllowed}, // Shravana
+        {"marriage", 4, 3, 4, Seasons{.lunarMonth = 3}, std::nullopt}, // Ashadha Shukla 5
+        {"marriage", 10, 3, 4, Seasons{.lunarMonth = 3}, ReasonKind::Chaturmas},
+        {"marriage", 10, 3, 4, Seasons{.lunarMonth = 3, .adhika = true}, std::nullopt},
+        {"marriage", 25, 3, 4, Seasons{.lunarMonth = 5}, ReasonKind::Chaturmas},
+        {"marriage", 8, 3, 4, Seasons{.lunarMonth = 7}, ReasonKind::RiktaTithi}, // Navami
+        {"griha_pravesh", 4, 3, 4, Seasons{.lunarMonth = 7}, ReasonKind::Chaturmas},
+        {"marriage", 11, 3, 4, Seasons{.lunarMonth = 7}, std::nullopt}, // after Prabodhini
+        {"marriage", 4, 3, 4, Seasons{.lunarMonth = 9, .jupiterCombust = true},
+         ReasonKind::JupiterCombust},
+        {"griha_pravesh", 4, 3, 4, Seasons{.lunarMonth = 9, .venusCombust = true},
+         ReasonKind::VenusCombust},
+        {"vehicle", 4, 3, 4, Seasons{.lunarMonth = 9, .venusCombust = true}, std::nullopt},
+        {"griha_pravesh", 4, 3, 0, open, ReasonKind::BadWeekday},
+        {"general", 29, 3, 4, open, ReasonKind::Amavasya},
+        {"business", 13, 3, 4, open, ReasonKind::RiktaTithi},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.activity << " tithi " << c.tithi << " nakshatra "
+                                        << c.nakshatra << " weekday " << c.weekday);
+        Panchang day = dayWith(c.tithi, c.nakshatra, 15, 1, c.weekday);
+        day.seasons = c.seasons;
+        const DayScore s = scoreDay(activity(c.activity), day);
+        EXPECT_EQ(s.excluded, c.stop.has_value());
+        if (!c.stop)
+            continue;
+        EXPECT_LE(s.score, kExcludedCeiling);
+        EXPECT_TRUE(std::any_of(s.reasons.begin(), s.reasons.end(),
+                                [&](const Reason &r) { return r.kind == *c.stop && r.excludes; }));
+    }
+    // Kharmas reads the Sun: in Dhanu at sunrise, or entering it before the next sunrise
+    Panchang day = dayWith(4, 3, 15, 1, 4);
+    day.sunriseSky.sun = {239.6, 1.0};
+    EXPECT_TRUE(hasReason(scoreDay(activity("marriage"), day), ReasonKind::Kharmas));
+    EXPECT_FALSE(hasReason(scoreDay(activity("travel"), day), ReasonKind::Kharmas));
+    day.sunriseSky.sun = {238.0, 1.0};
+    EXPECT_FALSE(hasReason(scoreDay(activity("marriage"), day), ReasonKind::Kharmas));
 }
 
 TEST(MuhurtaRules, AnHourInRahuKaalIsNeverGreen)

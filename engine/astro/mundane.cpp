@@ -14,6 +14,7 @@ namespace astro {
 namespace {
 
 constexpr double kDay = 1.0;
+constexpr double kMinStep = 0.5;                    // days
 constexpr double kIngressTolerance = 1.0 / 86400.0; // a second
 constexpr double kIngressHorizon = 3 * 366.0;       // Saturn's longest stay in a sign is ~2.7 years
 
@@ -94,14 +95,46 @@ std::vector<Eclipse> eclipsesBetween(Ephemeris &ephemeris, double fromJd, double
     return out;
 }
 
+namespace {
+
+// Upper bounds of each body's speed in degrees a day (the true node included), so that a
+// search knows how long a body surely stays inside its sign.
+double fastestSpeed(Body body)
+{
+    switch (body) {
+    case Body::Sun:
+        return 1.1;
+    case Body::Moon:
+        return 16.0;
+    case Body::Mars:
+        return 0.8;
+    case Body::Mercury:
+        return 2.3;
+    case Body::Jupiter:
+        return 0.26;
+    case Body::Venus:
+        return 1.3;
+    case Body::Saturn:
+        return 0.14;
+    case Body::Rahu:
+    case Body::Ketu:
+        break;
+    }
+    return 0.3;
+}
+
+} // namespace
+
 std::optional<Ingress> nextIngress(Ephemeris &ephemeris, Body body, double jdUt)
 {
     const int from = signOf(ephemeris.position(body, jdUt).longitude);
-    // Day steps: a slow planet stationing at a sign's edge can cross and come back within a
-    // few days, never within one.
+    // Each step is as long as the body surely needs to reach either edge of its sign, but at
+    // least half a day: a slow planet stationing at an edge never crosses and comes back
+    // within that.
     double before = jdUt;
-    for (double t = jdUt + kDay; t <= jdUt + kIngressHorizon; t += kDay) {
-        const int sign = signOf(ephemeris.position(body, t).longitude);
+    for (double t = jdUt; t <= jdUt + kIngressHorizon;) {
+        const double longitude = ephemeris.position(body, t).longitude;
+        const int sign = signOf(longitude);
         if (sign != from) {
             double lo = before;
             double hi = t;
@@ -114,7 +147,9 @@ std::optional<Ingress> nextIngress(Ephemeris &ephemeris, Body body, double jdUt)
             }
             return Ingress{.jdUt = hi, .sign = sign};
         }
+        const double into = longitude - from * 30.0;
         before = t;
+        t += std::max(kMinStep, std::min(into, 30.0 - into) / fastestSpeed(body));
     }
     return std::nullopt;
 }

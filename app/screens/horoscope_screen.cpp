@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -70,7 +71,12 @@ QWidget *signCard(const JsonView &sign, bool mine)
         new StarRating(StarRating::starsFor(sign.number("stars").value_or(0)), 18, gold), 0,
         Qt::AlignLeft);
     column->addSpacing(6);
-    auto *text = makeLabel(sign.text("text"), Theme::TextRole::BodyMedium);
+    // Rich text only for the line height; the plain text stays the accessible name.
+    auto *text = makeLabel(QString(), Theme::TextRole::BodyMedium);
+    text->setTextFormat(Qt::RichText);
+    text->setText(QStringLiteral("<p style=\"line-height:140%\">%1</p>")
+                      .arg(sign.text("text").toHtmlEscaped()));
+    text->setAccessibleName(sign.text("text"));
     text->setWordWrap(true);
     column->addWidget(text);
     column->addStretch(1);
@@ -90,15 +96,18 @@ HoroscopeScreen::HoroscopeScreen(AppContext &context, QWidget *parent)
     connect(_periods, &SegmentedButton::chosen, this, [this](int index) {
         setPeriod(QString::fromLatin1(kPeriods[std::size_t(index)].value));
     });
-    connect(&context.people(), &People::changed, this, [this] { rebuild(); });
+    connect(&context.people(), &People::changed, this, [this] {
+        if (_built)
+            rebuild();
+    });
     connect(&langNotifier(), &LangNotifier::changed, this, [this] {
         // The control keeps its place; only its labels change.
         const auto labels = periodLabels();
         for (int i = 0; i < _periods->count(); ++i)
             _periods->segment(i)->setText(labels[i]);
-        rebuild();
+        if (_built)
+            rebuild();
     });
-    rebuild();
 }
 
 void HoroscopeScreen::setPeriod(const QString &period)
@@ -108,8 +117,16 @@ void HoroscopeScreen::setPeriod(const QString &period)
     rebuild();
 }
 
+void HoroscopeScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!_built)
+        rebuild();
+}
+
 void HoroscopeScreen::rebuild()
 {
+    _built = true;
     const auto &people = _context.people().list();
     if (!people.empty() && people.front().key() != _lookedUpKey) {
         // After this frame, so that a build never waits on the lookup.

@@ -34,10 +34,16 @@ public:
     // Looks up the person's Moon sign once; a failure marks nothing.
     QCoro::Task<> findMySign(Person person);
 
+protected:
+    // A tab builds (and asks the server) the first time it is shown, not when the shell
+    // creates it.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void rebuild();
 
     AppContext &_context;
+    bool _built = false;
     QString _period = QStringLiteral("daily");
     std::optional<int> _moonSignIndex;
     std::optional<QString> _lookedUpKey;

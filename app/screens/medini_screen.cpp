@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -244,8 +245,14 @@ MediniScreen::MediniScreen(AppContext &context, QWidget *parent)
     _bodySlot = _page->add(new Column(0));
     _page->add(new Disclaimer(
         QStringLiteral("Medini Jyotish is offered for guidance and reflection only.")));
-    connect(&context.people(), &People::changed, this, [this] { rebuild(); });
-    connect(&cities(), &CityList::changed, this, [this] { rebuild(); });
+    connect(&context.people(), &People::changed, this, [this] {
+        if (_built)
+            rebuild();
+    });
+    connect(&cities(), &CityList::changed, this, [this] {
+        if (_built)
+            rebuild();
+    });
     connect(&langNotifier(), &LangNotifier::changed, this, [this] {
         const auto labels = viewLabels();
         for (int i = 0; i < _views->count(); ++i)
@@ -254,9 +261,9 @@ MediniScreen::MediniScreen(AppContext &context, QWidget *parent)
             _about->deleteLater();
             _about = nullptr;
         }
-        rebuild();
+        if (_built)
+            rebuild();
     });
-    rebuild();
 }
 
 QString MediniScreen::city() const
@@ -374,8 +381,16 @@ QWidget *MediniScreen::bar()
     return bar;
 }
 
+void MediniScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!_built)
+        rebuild();
+}
+
 void MediniScreen::rebuild()
 {
+    _built = true;
     if (_bar) {
         // A control of the old bar may be the sender of this change: let it finish first.
         _bar->hide();

@@ -46,11 +46,17 @@ public:
     static QWidget *buildYear(const JsonView &answer);
     static QWidget *buildAbout();
 
+protected:
+    // A tab builds (and asks the server) the first time it is shown, not when the shell
+    // creates it.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void rebuild();
     QWidget *bar();
 
     AppContext &_context;
+    bool _built = false;
     QString _view = QStringLiteral("day");
     QString _date;
     int _year;

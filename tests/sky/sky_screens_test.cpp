@@ -78,7 +78,7 @@ class SkyTest : public testing::Test
 {
 protected:
     SkyTest() { QCoro::waitFor(_app->context().people().load()); }
-    // Both tabs ask as soon as the shell builds them, so the answers are scripted first.
+    // Scripted before the app starts, so no request can come before its answer.
     static bool script(FakeServer &server)
     {
         server.on("GET", "/api/v1/astro/horoscope", 200, fixture("horoscope_daily.json").dump());
@@ -389,6 +389,16 @@ TEST_F(SkyTest, Screenshots)
               0.05);
     world->setView(QStringLiteral("about"));
     shoot(QStringLiteral("medini_about"));
+
+    // In Hindi: the translated About texts, and the forecast the engine wrote in Hindi.
+    _server.on("GET", "/api/v1/astro/horoscope", 200, fixture("horoscope_daily_hi.json").dump());
+    awaitTask(setLang(QStringLiteral("hi")));
+    shoot(QStringLiteral("medini_about_hi"));
+    sky = horoscope();
+    sky->setPeriod(QStringLiteral("daily"));
+    ASSERT_TRUE(waitUntil([&] { return lastParam("/api/v1/astro/horoscope", "lang") == "hi"; }));
+    ASSERT_TRUE(readingShown(sky->readingView()));
+    shoot(QStringLiteral("horoscope_daily_hi"));
     settleReadings(_app->window());
 }
 

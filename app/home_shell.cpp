@@ -1,7 +1,9 @@
 #include "home_shell.h"
 
 #include "i18n/i18n.h"
+#include "screens/horoscope_screen.h"
 #include "screens/kundli_screen.h"
+#include "screens/medini_screen.h"
 #include "screens/milan_screen.h"
 #include "screens/panchang_screen.h"
 #include "screens/tab_placeholder.h"
@@ -83,6 +85,10 @@ QWidget *buildTabScreen(int index, AppContext &context)
         return new KundliScreen(context);
     if (index == 2)
         return new MilanScreen(context);
+    if (index == 3)
+        return new HoroscopeScreen(context);
+    if (index == 4)
+        return new MediniScreen(context);
     const TabInfo &tab = tabTable().at(std::size_t(index));
     return new TabPlaceholder(tab.label, tab.icon);
 }

@@ -210,4 +210,29 @@ double Ephemeris::ayanamsaDegrees(double jdUt)
     return value;
 }
 
+Eclipse Ephemeris::eclipse(EclipseCategory category, double jdUt, bool backward)
+{
+    double when[10] = {0};
+    char error[AS_MAXCH] = {0};
+    applySettings();
+    const bool solar = category == EclipseCategory::Solar;
+    const int32 got =
+        solar ? swe_sol_eclipse_when_glob(jdUt, _flags, 0, when, backward ? 1 : 0, error)
+              : swe_lun_eclipse_when(jdUt, _flags, 0, when, backward ? 1 : 0, error);
+    ++_calls;
+    if (got <= 0)
+        throw EphemerisError(error[0] ? error : "eclipse search failed");
+    // Hybrid first: the library sets the total bit on some annular-total eclipses as well.
+    EclipseKind kind = EclipseKind::Partial;
+    if (solar && (got & SE_ECL_ANNULAR_TOTAL))
+        kind = EclipseKind::Hybrid;
+    else if (got & SE_ECL_TOTAL)
+        kind = EclipseKind::Total;
+    else if (got & SE_ECL_ANNULAR)
+        kind = EclipseKind::Annular;
+    else if (got & SE_ECL_PENUMBRAL)
+        kind = EclipseKind::Penumbral;
+    return {.jdUt = when[0], .category = category, .kind = kind};
+}
+
 } // namespace astro

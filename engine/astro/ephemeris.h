@@ -36,6 +36,16 @@ struct BodyPosition
 
 enum class Method { Files, Moshier };
 
+enum class EclipseCategory { Solar, Lunar };
+enum class EclipseKind { Total, Annular, Hybrid, Partial, Penumbral };
+
+struct Eclipse
+{
+    double jdUt = 0; // the moment of greatest eclipse
+    EclipseCategory category = EclipseCategory::Solar;
+    EclipseKind kind = EclipseKind::Partial;
+};
+
 // Degrees into 0 … 360.
 double normalizeDegrees(double degrees);
 
@@ -61,6 +71,8 @@ public:
     virtual std::optional<double> sunrise(double jdUt, double latitude, double longitude);
     virtual std::optional<double> sunset(double jdUt, double latitude, double longitude);
     virtual double ayanamsaDegrees(double jdUt);
+    // The next (or, backward, the previous) eclipse of the category anywhere on Earth.
+    virtual Eclipse eclipse(EclipseCategory category, double jdUt, bool backward = false);
 
     const EphemerisOptions &options() const { return _options; }
     Method method() const { return _method; }

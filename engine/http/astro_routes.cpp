@@ -3,6 +3,7 @@
 #include "data/cities.h"
 #include "http/astro_inputs.h"
 #include "http/http_error.h"
+#include "http/sky_inputs.h"
 #include "pdf/reports.h"
 #include "readings/readings.h"
 
@@ -101,6 +102,19 @@ void addAstroRoutes(Router &router, astro::Ephemeris &ephemeris, Clock clock)
         const auto input = muhurtaInput(request, now);
         return Response{.body = readings::muhurtaAnswer(ephemeris, input.activity, input.start,
                                                         input.days, input.place, input.lang, now)};
+    });
+    router.add("GET", "/api/v1/astro/horoscope", [&ephemeris, clock](const Request &request) {
+        const auto input = horoscopeInput(request);
+        return Response{
+            .body = readings::horoscopeAnswer(ephemeris, input.period, input.lang, clock())};
+    });
+    router.add("GET", "/api/v1/astro/medini", [&ephemeris, clock](const Request &request) {
+        const auto input = mediniInput(request, clock());
+        return Response{.body = readings::mediniAnswer(ephemeris, input.day, input.place)};
+    });
+    router.add("GET", "/api/v1/astro/medini/year", [&ephemeris, clock](const Request &request) {
+        const auto input = mediniYearInput(request, clock());
+        return Response{.body = readings::mediniYearAnswer(ephemeris, input.year, input.place)};
     });
     router.add("GET", "/api/v1/astro/pdf/{kind}", [&ephemeris, clock](const Request &request) {
         return pdfReport(ephemeris, request, clock());

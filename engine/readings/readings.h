@@ -66,4 +66,20 @@ nlohmann::ordered_json reportAnswer(astro::Ephemeris &ephemeris, std::string_vie
 nlohmann::ordered_json varshaphalAnswer(astro::Ephemeris &ephemeris, const BirthInput &birth,
                                         int year, Lang lang, std::int64_t nowUtcSeconds);
 
+enum class HoroscopePeriod { Daily, Weekly, Monthly, Yearly };
+
+// {"r": {"moon_sign", "signs"}}: the gochar forecast of the twelve Moon signs for the period
+// that holds today (India's date at nowUtcSeconds).
+nlohmann::ordered_json horoscopeAnswer(astro::Ephemeris &ephemeris, HoroscopePeriod period,
+                                       Lang lang, std::int64_t nowUtcSeconds);
+
+// {"snap", "reading", "transits"}: the shared sky of one day at the place's sunrise.
+nlohmann::ordered_json mediniAnswer(astro::Ephemeris &ephemeris, const astro::LocalDate &day,
+                                    const astro::Location &place);
+
+// {"chart", "eclipses"}: the Mesha Sankranti chart of the year with its King and Minister,
+// and the eclipses of the calendar year in the place's zone.
+nlohmann::ordered_json mediniYearAnswer(astro::Ephemeris &ephemeris, int year,
+                                        const astro::Location &place);
+
 } // namespace readings

@@ -1,0 +1,80 @@
+// The horoscope and world-sky endpoints through a real server: answers and bad input.
+#include "http/astro_routes.h"
+#include "running_server.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::int64_t kNow = 1709274600; // 2024-03-01 noon in India
+
+class SkyRoutes : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ephemeris = std::make_unique<astro::Ephemeris>(); }
+    static void TearDownTestSuite() { ephemeris.reset(); }
+    static http::Router routes()
+    {
+        http::Router router;
+        http::addAstroRoutes(router, *ephemeris, [] { return kNow; });
+        return router;
+    }
+    static inline std::unique_ptr<astro::Ephemeris> ephemeris;
+    RunningServer server{routes()};
+};
+
+TEST_F(SkyRoutes, AnswerWithTheKeysTheScreensRead)
+{
+    auto client = server.client();
+    const auto horoscope = client.Get("/api/v1/astro/horoscope?period=monthly&lang=hi");
+    ASSERT_TRUE(horoscope);
+    ASSERT_EQ(horoscope->status, 200) << horoscope->body;
+    EXPECT_EQ(json::parse(horoscope->body)["r"]["signs"].size(), 12u);
+
+    // Without "d" and "year": today and this year in India by the engine's clock.
+    const auto day = client.Get("/api/v1/astro/medini?city=Mumbai");
+    ASSERT_EQ(day->status, 200) << day->body;
+    EXPECT_EQ(json::parse(day->body)["snap"]["date"], "2024-03-01");
+    const auto year = client.Get("/api/v1/astro/medini/year?city=Chennai");
+    ASSERT_EQ(year->status, 200) << year->body;
+    EXPECT_EQ(json::parse(year->body)["chart"]["year"], 2024);
+}
+
+struct Bad
+{
+    const char *name;
+    const char *target;
+    int status;
+};
+
+class SkyErrors : public SkyRoutes, public testing::WithParamInterface<Bad>
+{
+};
+
+TEST_P(SkyErrors, AnswerDetailWithTheirStatus)
+{
+    const auto result = server.client().Get(GetParam().target);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, GetParam().status) << result->body;
+    EXPECT_TRUE(json::parse(result->body, nullptr, false)["detail"].is_string()) << result->body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SkyErrors,
+    testing::Values(Bad{"UnknownPeriod", "/api/v1/astro/horoscope?period=hourly", 422},
+                    Bad{"MalformedDate", "/api/v1/astro/medini?d=29-03-2025", 400},
+                    Bad{"ImpossibleDate", "/api/v1/astro/medini?d=2025-02-29", 422},
+                    Bad{"DateBeforeTheEphemeris", "/api/v1/astro/medini?d=1700-01-01", 422},
+                    Bad{"UnknownCity", "/api/v1/astro/medini?city=Atlantis", 404},
+                    Bad{"YearBefore1801", "/api/v1/astro/medini/year?year=1800", 422},
+                    Bad{"YearAfter2398", "/api/v1/astro/medini/year?year=2399", 422},
+                    Bad{"YearNotANumber", "/api/v1/astro/medini/year?year=next", 400},
+                    Bad{"YearUnknownCity", "/api/v1/astro/medini/year?year=2025&city=Atlantis",
+                        404}),
+    [](const testing::TestParamInfo<Bad> &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,405 @@
+// The Horoscope and World sky tabs on the engine's real answers (fixtures captured from
+// rader-engine for Delhi, 2026-12-15) and on hand-made edge cases.
+#include "home_shell.h"
+#include "i18n/i18n.h"
+#include "screens/horoscope_screen.h"
+#include "screens/medini_screen.h"
+#include "screens/screen_support.h"
+#include "support/await.h"
+#include "support/fake_server.h"
+#include "support/test_app.h"
+#include "support/widgets.h"
+#include "theme.h"
+#include "toolkit/segmented_button.h"
+#include "ui/dates.h"
+#include "ui/hud.h"
+#include "ui/star_rating.h"
+#include "ui/tint_tile.h"
+#include "ui/view.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace testing_widgets;
+
+namespace {
+
+Json fixture(const char *name)
+{
+    QFile file(QStringLiteral(RADER_SOURCE_DIR "/tests/sky/fixtures/") + QString::fromLatin1(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return Json::parse(file.readAll().toStdString());
+}
+
+const Person kAsha{"p1", "Asha Verma", "1990-01-05", "07:05", Place::cityPlace("Delhi")};
+
+bool readingShown(const ReadingView *view)
+{
+    return view && waitUntil([view] { return shownReady(view); });
+}
+
+QStringList tagTexts(const QWidget *root)
+{
+    QStringList out;
+    for (const auto *tag : root->findChildren<Tag *>())
+        if (tag->isVisibleTo(root))
+            out << tag->text();
+    return out;
+}
+
+// The sign names of the cards, top to bottom.
+QStringList cardSigns(const QWidget *content)
+{
+    QStringList out;
+    for (const auto *panel : content->findChildren<HudPanel *>()) {
+        if (!panel->objectName().endsWith(QLatin1String("ignCard")))
+            continue;
+        out << panel->findChildren<QLabel *>().front()->text();
+    }
+    return out;
+}
+
+// Every label's text, shown or not (for blocks built outside a window).
+QStringList allTexts(const QWidget *root)
+{
+    QStringList out;
+    for (const auto *label : root->findChildren<QLabel *>())
+        out << label->text();
+    return out;
+}
+
+class SkyTest : public testing::Test
+{
+protected:
+    SkyTest() { QCoro::waitFor(_app->context().people().load()); }
+    // Scripted before the app starts, so no request can come before its answer.
+    static bool script(FakeServer &server)
+    {
+        server.on("GET", "/api/v1/astro/horoscope", 200, fixture("horoscope_daily.json").dump());
+        server.on("GET", "/api/v1/astro/medini", 200, fixture("medini_day.json").dump());
+        server.on("GET", "/api/v1/astro/medini/year", 200, fixture("medini_year.json").dump());
+        return true;
+    }
+    ~SkyTest() override { awaitTask(setLang(QStringLiteral("en"))); }
+
+    template <class Screen> Screen *tab(int index)
+    {
+        _app->shell()->selectTab(index);
+        auto *screen = _app->shell()->findChild<Screen *>();
+        EXPECT_TRUE(screen);
+        return screen;
+    }
+    HoroscopeScreen *horoscope() { return tab<HoroscopeScreen>(3); }
+    MediniScreen *medini() { return tab<MediniScreen>(4); }
+    std::string lastParam(const char *path, const char *name)
+    {
+        std::string value;
+        for (const auto &r : _server.requests())
+            if (r.path == path)
+                value = r.param(name);
+        return value;
+    }
+
+    FakeServer _server;
+    ServerUrl _url{_server.baseUrl()};
+    bool _scripted = script(_server);
+    std::unique_ptr<TestApp> _app = std::make_unique<TestApp>();
+};
+
+TEST(HoroscopeStars, FillTheWholePartOfTheRatingUpToFive)
+{
+    Json answer = {{"r",
+                    {{"moon_sign", "Meena"},
+                     {"signs",
+                      {{{"sign_i", 0}, {"sign", "A"}, {"stars", 3}},
+                       {{"sign_i", 1}, {"sign", "B"}, {"stars", 3.5}},
+                       {{"sign_i", 2}, {"sign", "C"}},
+                       {{"sign_i", 3}, {"sign", "D"}, {"stars", 7}},
+                       {{"sign_i", 4}, {"sign", "E"}, {"stars", "4"}}}}}}};
+    std::unique_ptr<QWidget> built(
+        HoroscopeScreen::buildForecast(JsonView(answer), QStringLiteral("daily"), std::nullopt));
+    QList<int> filled;
+    for (const auto *stars : built->findChildren<StarRating *>())
+        filled << stars->filled();
+    EXPECT_EQ(filled, (QList<int>{3, 3, 0, 5, 0}));
+}
+
+TEST_F(SkyTest, WithoutPeopleNoSignIsMarkedAndTheServersOrderStays)
+{
+    auto *screen = horoscope();
+    ASSERT_TRUE(readingShown(screen->readingView()));
+    const QWidget *content = screen->readingView()->content();
+    EXPECT_FALSE(tagTexts(content).contains(QStringLiteral("Your sign")));
+    const auto signs = cardSigns(content);
+    ASSERT_EQ(signs.size(), 12);
+    EXPECT_EQ(signs.front(), QStringLiteral("Mesha (Aries)"));
+    EXPECT_EQ(signs.back(), QStringLiteral("Meena (Pisces)"));
+    EXPECT_EQ(_server.count("POST", "/api/v1/astro/kundli"), 0);
+}
+
+TEST_F(SkyTest, FirstPersonsMoonSignComesFirstMarkedAndIsLookedUpOnce)
+{
+    _server.on("POST", "/api/v1/astro/kundli", 200, R"({"k": {"moon_sign_i": 5.7}})");
+    QCoro::waitFor(_app->context().people().put(kAsha));
+    auto *screen = horoscope();
+    ASSERT_TRUE(waitUntil([&] { return screen->moonSignIndex() == 5; }));
+    ASSERT_TRUE(readingShown(screen->readingView()));
+    const QWidget *content = screen->readingView()->content();
+    const auto signs = cardSigns(content);
+    ASSERT_EQ(signs.size(), 12);
+    // Kanya first; the others in the server's order.
+    EXPECT_EQ(signs.mid(0, 3),
+              (QStringList{QStringLiteral("Kanya (Virgo)"), QStringLiteral("Mesha (Aries)"),
+                           QStringLiteral("Vrishabha (Taurus)")}));
+    EXPECT_EQ(tagTexts(content).count(QStringLiteral("Your sign")), 1);
+    screen->setPeriod(QStringLiteral("weekly"));
+    screen->setPeriod(QStringLiteral("daily"));
+    QTest::qWait(50);
+    EXPECT_EQ(_server.count("POST", "/api/v1/astro/kundli"), 1);
+}
+
+TEST_F(SkyTest, AFailedLookupMarksNothing)
+{
+    _server.on("POST", "/api/v1/astro/kundli", 500, R"({"detail": "down"})");
+    QCoro::waitFor(_app->context().people().put(kAsha));
+    auto *screen = horoscope();
+    ASSERT_TRUE(waitUntil([&] { return _server.count("POST", "/api/v1/astro/kundli") == 1; }));
+    ASSERT_TRUE(readingShown(screen->readingView()));
+    QTest::qWait(50);
+    EXPECT_FALSE(screen->moonSignIndex());
+    EXPECT_EQ(cardSigns(screen->readingView()->content()).front(), QStringLiteral("Mesha (Aries)"));
+}
+
+TEST_F(SkyTest, OnlyTodayShowsTheMoonLine)
+{
+    auto *screen = horoscope();
+    ASSERT_TRUE(readingShown(screen->readingView()));
+    auto moonLine = [&] {
+        auto *line =
+            screen->readingView()->content()->findChild<QLabel *>(QStringLiteral("moonToday"));
+        return line ? line->text() : QString();
+    };
+    EXPECT_EQ(moonLine(), QStringLiteral("Moon today in Kumbha (Aquarius)"));
+    _server.on("GET", "/api/v1/astro/horoscope", 200, fixture("horoscope_weekly.json").dump());
+    screen->periodControl()->segment(1)->click();
+    EXPECT_EQ(screen->period(), QStringLiteral("weekly"));
+    ASSERT_TRUE(
+        waitUntil([&] { return lastParam("/api/v1/astro/horoscope", "period") == "weekly"; }));
+    ASSERT_TRUE(readingShown(screen->readingView()));
+    EXPECT_TRUE(moonLine().isEmpty());
+}
+
+TEST_F(SkyTest, OnlyASwitchToOrFromHindiReloadsTheForecast)
+{
+    auto *screen = horoscope();
+    ASSERT_TRUE(readingShown(screen->readingView()));
+    auto loads = [&] { return _server.count("GET", "/api/v1/astro/horoscope"); };
+    EXPECT_EQ(loads(), 1);
+    awaitTask(setLang(QStringLiteral("ta")));
+    QTest::qWait(100);
+    EXPECT_EQ(loads(), 1); // Tamil and English both ask the engine in English
+    _server.on("GET", "/api/v1/astro/horoscope", 200, fixture("horoscope_daily_hi.json").dump());
+    awaitTask(setLang(QStringLiteral("hi")));
+    ASSERT_TRUE(waitUntil([&] { return loads() == 2; }));
+    EXPECT_EQ(lastParam("/api/v1/astro/horoscope", "lang"), "hi");
+    awaitTask(setLang(QStringLiteral("mr")));
+    ASSERT_TRUE(waitUntil([&] { return loads() == 3; }));
+    EXPECT_EQ(lastParam("/api/v1/astro/horoscope", "lang"), "en");
+}
+
+TEST(MediniColours, ScoreEdgesAndTendencyWordOrder)
+{
+    const auto &c = Theme::colors();
+    struct ScoreCase
+    {
+        std::optional<double> score;
+        QColor colour;
+    };
+    for (const auto &[score, colour] :
+         {ScoreCase{7, c.good}, ScoreCase{6.9, c.accent}, ScoreCase{5, c.accent},
+          ScoreCase{4, c.caution}, ScoreCase{3.9, c.danger}, ScoreCase{std::nullopt, c.danger}})
+        EXPECT_EQ(MediniScreen::scoreColor(score), colour) << score.value_or(-1);
+    EXPECT_EQ(c.good.rgba(), 0xFF2BF0A0u);
+    EXPECT_EQ(c.accent.rgba(), 0xFFFBBF24u);
+    EXPECT_EQ(c.caution.rgba(), 0xFFFFB23Fu);
+    EXPECT_EQ(c.danger.rgba(), 0xFFFF4D6Du);
+
+    struct TendencyCase
+    {
+        const char *text;
+        QColor colour;
+    };
+    for (const auto &[text, colour] :
+         {TendencyCase{"Mixed but GOOD", c.good}, TendencyCase{"Calm, favourable", c.good},
+          TendencyCase{"Strong", c.good}, TendencyCase{"Steady", c.accent},
+          TendencyCase{"Neutral", c.accent}, TendencyCase{"Moderate", c.accent},
+          TendencyCase{"Heightened", c.caution}, TendencyCase{"", c.caution}})
+        EXPECT_EQ(MediniScreen::tendencyColor(QString::fromLatin1(text)), colour) << text;
+}
+
+TEST(MediniDay, MissingOrOutOfRangeScoresAndEmptyLists)
+{
+    struct Case
+    {
+        Json snap;
+        QString shown;
+        double fraction;
+    };
+    for (const auto &c :
+         {Case{Json::object(), "0", 0}, Case{{{"score", 12}}, "12", 1},
+          Case{{{"score", -2.5}}, "-2.5", 0}, Case{{{"score", 6.5}}, "6.5", 0.65}}) {
+        const Json answer = {{"snap", c.snap}};
+        std::unique_ptr<QWidget> built(MediniScreen::buildDay(JsonView(answer)));
+        const auto *score = built->findChild<GlowLabel *>(QStringLiteral("score"));
+        ASSERT_TRUE(score);
+        EXPECT_EQ(score->text(), c.shown);
+        EXPECT_DOUBLE_EQ(built->findChildren<ProgressRow *>().front()->fraction(), c.fraction);
+        EXPECT_TRUE(allTexts(built.get()).contains(QStringLiteral("No close conjunctions today.")));
+    }
+    const Json year = {{"chart", {{"year", 2030}}}};
+    std::unique_ptr<QWidget> built(MediniScreen::buildYear(JsonView(year)));
+    EXPECT_TRUE(allTexts(built.get()).contains(QStringLiteral("No eclipse this year.")));
+}
+
+TEST_F(SkyTest, DayViewShowsTheEnginesSky)
+{
+    auto *screen = medini();
+    ASSERT_TRUE(readingShown(screen->readingView()));
+    const Json answer = fixture("medini_day.json");
+    const QWidget *content = screen->readingView()->content();
+    EXPECT_EQ(content->findChildren<TintTile *>().size(), answer["snap"]["domains"].size());
+    const auto tiles = content->findChildren<TintTile *>();
+    for (std::size_t i = 0; i < std::size_t(tiles.size()); ++i)
+        EXPECT_EQ(tiles[int(i)]->color(),
+                  MediniScreen::tendencyColor(QString::fromStdString(
+                      answer["snap"]["domains"][i]["tendency"].get<std::string>())));
+    const auto texts = visibleTexts(content);
+    EXPECT_TRUE(texts.contains(QStringLiteral("COSMIC WEATHER")));
+    for (const auto &p : answer["transits"])
+        EXPECT_TRUE(
+            texts.contains(QStringLiteral("Next: ") +
+                           QString::fromStdString(p["next"]["sign"].get<std::string>() + " · " +
+                                                  p["next"]["date"].get<std::string>())));
+    EXPECT_EQ(lastParam("/api/v1/astro/medini", "d"), isoDay().toStdString());
+    EXPECT_EQ(lastParam("/api/v1/astro/medini", "city"), "Delhi");
+}
+
+TEST_F(SkyTest, CoordinatePlaceAsksForDelhiUntilACityIsChosen)
+{
+    QCoro::waitFor(_app->context().people().setPanchangPlace(
+        Place::coordinates(19.07, 72.88, 5.5, QStringLiteral("My flat"))));
+    auto *screen = medini();
+    ASSERT_TRUE(readingShown(screen->readingView()));
+    EXPECT_EQ(lastParam("/api/v1/astro/medini", "city"), "Delhi");
+    screen->chooseCity(QStringLiteral("Mumbai"));
+    ASSERT_TRUE(waitUntil([&] { return lastParam("/api/v1/astro/medini", "city") == "Mumbai"; }));
+    // A later Panchang place does not move a city chosen here.
+    QCoro::waitFor(_app->context().people().setPanchangPlace(Place::cityPlace("Pune")));
+    QTest::qWait(50);
+    EXPECT_EQ(screen->city(), QStringLiteral("Mumbai"));
+}
+
+TEST_F(SkyTest, ACityOutsideTheListIsUsedAndShownAsTheHint)
+{
+    QCoro::waitFor(_app->context().people().setPanchangPlace(Place::cityPlace("Shimoga")));
+    auto *screen = medini();
+    ASSERT_TRUE(readingShown(screen->readingView()));
+    EXPECT_EQ(lastParam("/api/v1/astro/medini", "city"), "Shimoga");
+    auto *combo = screen->findChild<QComboBox *>(QStringLiteral("cityCombo"));
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_EQ(combo->placeholderText(), QStringLiteral("Shimoga"));
+}
+
+TEST_F(SkyTest, BarStepsDaysAndYearsAndOffersTodayOnlyAwayFromToday)
+{
+    auto *screen = medini();
+    ASSERT_TRUE(readingShown(screen->readingView()));
+    auto todayButton = [&] {
+        return screen->findChild<QPushButton *>(QStringLiteral("todayButton"));
+    };
+    EXPECT_FALSE(todayButton());
+    screen->setDate(shiftDay(isoDay(), 1));
+    ASSERT_TRUE(waitUntil([&] { return todayButton() && todayButton()->isVisible(); }));
+    todayButton()->click();
+    EXPECT_EQ(screen->date(), isoDay());
+
+    screen->setView(QStringLiteral("year"));
+    const int year = screen->year();
+    ASSERT_TRUE(waitUntil(
+        [&] { return lastParam("/api/v1/astro/medini/year", "year") == std::to_string(year); }));
+    ASSERT_TRUE(readingShown(screen->readingView()));
+    QStringList titles;
+    for (const auto *card : screen->readingView()->content()->findChildren<SectionCard *>())
+        titles << card->title();
+    EXPECT_TRUE(
+        titles.join(QLatin1Char('|')).contains(QStringLiteral("Jupiter"), Qt::CaseInsensitive))
+        << titles.join(QLatin1Char('|')).toStdString();
+    screen->setView(QStringLiteral("about"));
+    EXPECT_FALSE(screen->readingView());
+    EXPECT_FALSE(screen->findChild<QComboBox *>(QStringLiteral("cityCombo")) &&
+                 screen->findChild<QComboBox *>(QStringLiteral("cityCombo"))->isVisible());
+}
+
+TEST_F(SkyTest, Screenshots)
+{
+    auto shoot = [&](const QString &name) {
+        for (const auto &[size, suffix] :
+             {std::pair{QSize(1280, 720), ""}, std::pair{QSize(600, 900), "_narrow"}}) {
+            _app->resize(size);
+            QTest::qWait(100);
+            pictureSettles(_app->window());
+            const QImage image(renderToPng(_app->window(), name + QString::fromLatin1(suffix)));
+            EXPECT_GT(inkShare(image), 0.05) << name.toStdString() << suffix;
+        }
+    };
+    auto *sky = horoscope();
+    for (const char *period : {"daily", "weekly", "monthly", "yearly"}) {
+        _server.on("GET", "/api/v1/astro/horoscope", 200,
+                   fixture((std::string("horoscope_") + period + ".json").c_str()).dump());
+        sky->setPeriod(QString::fromLatin1(period));
+        ASSERT_TRUE(readingShown(sky->readingView()));
+        shoot(QStringLiteral("horoscope_") + QString::fromLatin1(period));
+    }
+    auto *world = medini();
+    ASSERT_TRUE(readingShown(world->readingView()));
+    shoot(QStringLiteral("medini_day"));
+    // The whole reading at the page's width, to see the blocks below the first screen.
+    _app->resize(QSize(1280, 720));
+    QTest::qWait(100);
+    EXPECT_GT(inkShare(QImage(
+                  renderToPng(world->readingView()->content(), QStringLiteral("medini_day_full")))),
+              0.05);
+    world->setView(QStringLiteral("year"));
+    ASSERT_TRUE(waitUntil([&] {
+        return world->readingView()->reloadKey().startsWith(QString::number(world->year()));
+    }));
+    ASSERT_TRUE(readingShown(world->readingView()));
+    shoot(QStringLiteral("medini_year"));
+    _app->resize(QSize(1280, 720));
+    QTest::qWait(100);
+    EXPECT_GT(inkShare(QImage(renderToPng(world->readingView()->content(),
+                                          QStringLiteral("medini_year_full")))),
+              0.05);
+    world->setView(QStringLiteral("about"));
+    shoot(QStringLiteral("medini_about"));
+
+    // In Hindi: the translated About texts, and the forecast the engine wrote in Hindi.
+    _server.on("GET", "/api/v1/astro/horoscope", 200, fixture("horoscope_daily_hi.json").dump());
+    awaitTask(setLang(QStringLiteral("hi")));
+    shoot(QStringLiteral("medini_about_hi"));
+    sky = horoscope();
+    sky->setPeriod(QStringLiteral("daily"));
+    ASSERT_TRUE(waitUntil([&] { return lastParam("/api/v1/astro/horoscope", "lang") == "hi"; }));
+    ASSERT_TRUE(readingShown(sky->readingView()));
+    shoot(QStringLiteral("horoscope_daily_hi"));
+    settleReadings(_app->window());
+}
+
+} // namespace

@@ -216,30 +216,4 @@ YearChart yearChart(Ephemeris &ephemeris, int year, const Location &place)
     return chart;
 }
 
-bool gocharGood(Body body, int house)
-{
-    // Phaladeepika's favourable houses from the natal Moon.
-    auto in = [house](std::initializer_list<int> houses) {
-        return std::find(houses.begin(), houses.end(), house) != houses.end();
-    };
-    switch (body) {
-    case Body::Sun:
-        return in({3, 6, 10, 11});
-    case Body::Moon:
-        return in({1, 3, 6, 7, 10, 11});
-    case Body::Mercury:
-        return in({2, 4, 6, 8, 10, 11});
-    case Body::Jupiter:
-        return in({2, 5, 7, 9, 11});
-    case Body::Venus:
-        return in({1, 2, 3, 4, 5, 8, 9, 11, 12});
-    case Body::Mars:
-    case Body::Saturn:
-    case Body::Rahu:
-    case Body::Ketu:
-        break;
-    }
-    return in({3, 6, 11});
-}
-
 } // namespace astro

@@ -73,7 +73,4 @@ YearChart yearChart(Ephemeris &ephemeris, int year, const Location &place);
 // The civil date of an instant in the place's zone.
 LocalDate localDateOf(const Location &place, double jdUt);
 
-// Gochar: whether a planet transiting the nth house (1…12) from the Moon sign does good.
-bool gocharGood(Body body, int house);
-
 } // namespace astro

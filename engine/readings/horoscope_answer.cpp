@@ -1,6 +1,7 @@
 // The Moon-sign forecast: for each of the twelve signs, the transits of the period counted
 // from that sign and scored by the classical gochar houses.
 #include "astro/dates.h"
+#include "astro/gochar.h"
 #include "astro/mundane.h"
 #include "astro/sky.h"
 #include "readings/readings.h"

@@ -38,12 +38,11 @@ namespace {
 Response pdfReport(astro::Ephemeris &ephemeris, const Request &request, std::int64_t now)
 {
     const auto kind = request.captures.at("kind");
-    const auto state = pdf::reportState(kind);
-    if (state == pdf::ReportState::Unknown)
+    if (!pdf::isReportKind(kind))
         throw HttpError(Status::NotFound, "Unknown report kind");
-    if (state == pdf::ReportState::Planned)
-        throw HttpError(Status::NotFound, "This report is not available yet");
     const auto query = reportQuery(request);
+    if (kind == "varshaphal" && query.year && *query.year < query.birth.date.year)
+        throw HttpError(Status::UnprocessableEntity, "\"year\" must not be before the birth year");
     const pdf::ReportInput input{.birth = query.birth, .lang = query.lang, .year = query.year};
     Response response{.bytes = pdf::renderReport(kind, ephemeris, input, now),
                       .contentType = "application/pdf"};

@@ -5,8 +5,11 @@
 #include "pdf/pdf_writer.h"
 #include "pdf/south_chart.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <cstdio>
 #include <stdexcept>
 
@@ -100,6 +103,52 @@ struct Words
     const char *footer;
     const char *page;
     const char *of;
+    const char *vargaTitle;
+    const char *gocharTitle;
+    const char *medicalTitle;
+    const char *wealthTitle;
+    const char *relationshipTitle;
+    const char *spiritualityTitle;
+    const char *varshaphalTitle;
+    const char *yes;
+    const char *no;
+    const char *allVargas;
+    const char *chart;
+    const char *meaning;
+    const char *vargottama;
+    const char *vargaBala;
+    const char *score;
+    const char *strength;
+    const char *transitsAsOf;
+    const char *fromLagna;
+    const char *fromMoon;
+    const char *since;
+    const char *effect;
+    const char *shani;
+    const char *sadeSatiNow;
+    const char *dhaiya;
+    const char *notRunning;
+    const char *annualChart;
+    const char *theYear;
+    const char *age;
+    const char *solarReturn;
+    const char *yearAscendant;
+    const char *muntha;
+    const char *munthaMark;
+    const char *yearLord;
+    const char *officers;
+    const char *office;
+    const char *bala;
+    const char *aspectsLagna;
+    const char *mudda;
+    const char *why;
+    const char *sahams;
+    const char *saham;
+    const char *tajikaYogas;
+    const char *pair;
+    const char *aspect;
+    const char *orb;
+    const char *annualLegend;
 };
 
 const Words kEnglish{
@@ -189,6 +238,52 @@ const Words kEnglish{
     .footer = "Rader · for guidance only; not a substitute for professional advice.",
     .page = "Page",
     .of = "of",
+    .vargaTitle = "Divisional charts (Varga)",
+    .gocharTitle = "Transits (Gochar)",
+    .medicalTitle = "Health report",
+    .wealthTitle = "Wealth report",
+    .relationshipTitle = "Relationship report",
+    .spiritualityTitle = "Spiritual path report",
+    .varshaphalTitle = "Annual chart (Varshaphal)",
+    .yes = "Yes",
+    .no = "No",
+    .allVargas = "The sixteen divisional charts",
+    .chart = "Chart",
+    .meaning = "Meaning",
+    .vargottama = "Vargottama",
+    .vargaBala = "Varga-bala (out of 20)",
+    .score = "Score",
+    .strength = "Strength",
+    .transitsAsOf = "Transits on",
+    .fromLagna = "From Lagna",
+    .fromMoon = "From Moon",
+    .since = "Since",
+    .effect = "Effect",
+    .shani = "Sade Sati and Dhaiya",
+    .sadeSatiNow = "Sade Sati",
+    .dhaiya = "Dhaiya",
+    .notRunning = "Not running",
+    .annualChart = "Annual chart",
+    .theYear = "The year",
+    .age = "Age",
+    .solarReturn = "Year begins (solar return)",
+    .yearAscendant = "Year ascendant",
+    .muntha = "Muntha",
+    .munthaMark = "Muntha",
+    .yearLord = "Year lord (Varshesha)",
+    .officers = "The five officers",
+    .office = "Office",
+    .bala = "Strength (of 75)",
+    .aspectsLagna = "Aspects the ascendant",
+    .mudda = "Mudda dasha",
+    .why = "Why",
+    .sahams = "Sahams",
+    .saham = "Saham",
+    .tajikaYogas = "Tajika yogas",
+    .pair = "Planets",
+    .aspect = "Aspect",
+    .orb = "Orb",
+    .annualLegend = "South Indian style; the gold border marks the year's ascendant and the corner word the Muntha.",
 };
 
 const Words kHindi{
@@ -277,6 +372,52 @@ const Words kHindi{
     .footer = "Rader · केवल मार्गदर्शन के लिए; पेशेवर सलाह का विकल्प नहीं।",
     .page = "पृष्ठ",
     .of = "/",
+    .vargaTitle = "वर्ग कुंडलियाँ",
+    .gocharTitle = "गोचर फल",
+    .medicalTitle = "स्वास्थ्य रिपोर्ट",
+    .wealthTitle = "धन रिपोर्ट",
+    .relationshipTitle = "संबंध रिपोर्ट",
+    .spiritualityTitle = "आध्यात्मिक मार्ग रिपोर्ट",
+    .varshaphalTitle = "वर्षफल",
+    .yes = "हाँ",
+    .no = "नहीं",
+    .allVargas = "सोलह वर्ग कुंडलियाँ",
+    .chart = "वर्ग",
+    .meaning = "अर्थ",
+    .vargottama = "वर्गोत्तम",
+    .vargaBala = "वर्ग-बल (20 में से)",
+    .score = "अंक",
+    .strength = "बल",
+    .transitsAsOf = "गोचर, दिनांक",
+    .fromLagna = "लग्न से",
+    .fromMoon = "चंद्र से",
+    .since = "से",
+    .effect = "फल",
+    .shani = "साढ़े साती और ढैय्या",
+    .sadeSatiNow = "साढ़े साती",
+    .dhaiya = "ढैय्या",
+    .notRunning = "नहीं चल रही",
+    .annualChart = "वर्ष कुंडली",
+    .theYear = "वर्ष",
+    .age = "आयु",
+    .solarReturn = "वर्ष प्रवेश",
+    .yearAscendant = "वर्ष लग्न",
+    .muntha = "मुंथा",
+    .munthaMark = "मुंथा",
+    .yearLord = "वर्षेश",
+    .officers = "पंचाधिकारी",
+    .office = "पद",
+    .bala = "बल (75 में से)",
+    .aspectsLagna = "लग्न पर दृष्टि",
+    .mudda = "मुद्दा दशा",
+    .why = "कारण",
+    .sahams = "सहम",
+    .saham = "सहम",
+    .tajikaYogas = "ताजिक योग",
+    .pair = "ग्रह",
+    .aspect = "दृष्टि",
+    .orb = "दीप्तांश",
+    .annualLegend = "दक्षिण भारतीय शैली; सुनहरी किनारी वर्ष लग्न और कोने का शब्द मुंथा दर्शाता है।",
 };
 
 const Words &wordsFor(Lang lang)
@@ -440,7 +581,7 @@ std::string coordinate(double value, const char *positive, const char *negative)
 class Report
 {
 public:
-    Report(const char *title, const astro::Ephemeris &ephemeris, const ReportInput &input,
+    Report(const std::string &title, const astro::Ephemeris &ephemeris, const ReportInput &input,
            std::int64_t now)
         : _words(wordsFor(input.lang)), _lang(input.lang),
           _writer(title + (input.birth.name.empty() ? "" : " — " + input.birth.name),
@@ -452,7 +593,7 @@ public:
         const auto &birth = input.birth;
         // The day in India, where the engine's readers are.
         const auto today = astro::civilFromDays((now + 19800) / 86400);
-        _writer.title(input.birth.name.empty() ? title : std::string(title) + " — " + birth.name,
+        _writer.title(input.birth.name.empty() ? title : title + " — " + birth.name,
                       std::string(_words.prepared) + " " + dayShown(astro::isoDate(today)));
 
         _writer.heading(_words.birthDetails);
@@ -509,10 +650,19 @@ private:
 
 // --- Sections, each from one part of an answer ------------------------------------------
 
-void chartSection(Report &report, const ordered_json &k)
+// The twelve short sign names of an answer, Aries first.
+std::vector<std::string> signNames(const ordered_json &answer)
 {
-    SouthChartData chart;
-    const auto &bySign = field(k, "by_sign");
+    std::vector<std::string> names;
+    for (const auto &name : items(answer, "rashi_short"))
+        names.push_back(name.is_string() ? name.get<std::string>() : "");
+    return names;
+}
+
+// The planets of a {"0": ["Su", "Ma(R)"], ...} map, for the chart.
+std::map<int, std::vector<std::string>> labelsBySign(const ordered_json &bySign, Lang lang)
+{
+    std::map<int, std::vector<std::string>> out;
     if (bySign.is_object())
         for (const auto &[key, labels] : bySign.items()) {
             const int sign = std::atoi(key.c_str());
@@ -520,25 +670,45 @@ void chartSection(Report &report, const ordered_json &k)
                 continue;
             for (const auto &label : labels)
                 if (label.is_string())
-                    chart.bySign[sign].push_back(
-                        chartLabel(label.get<std::string>(), report.lang()));
+                    out[sign].push_back(chartLabel(label.get<std::string>(), lang));
         }
-    for (const auto &name : items(k, "rashi_short"))
-        chart.signs.push_back(name.is_string() ? name.get<std::string>() : "");
-    const auto &lagna = field(k, "lagna_i");
-    if (lagna.is_number_integer())
-        chart.lagna = lagna.get<int>();
+    return out;
+}
+
+std::optional<int> signIndex(const ordered_json &object, const char *key)
+{
+    const auto &value = field(object, key);
+    return value.is_number_integer() ? std::optional(value.get<int>()) : std::nullopt;
+}
+
+// One chart centred across the column, or two side by side.
+void charts(PdfWriter &writer, const std::vector<SouthChartData> &row)
+{
+    constexpr double kGap = 24;
+    const double side = row.size() > 1 ? (writer.columnWidth() - kGap) / 2 : 300;
+    writer.drawing(side, [&row, side](cairo_t *cr, double width) {
+        const double used = side * static_cast<double>(row.size()) +
+                            kGap * static_cast<double>(row.size() - 1);
+        cairo_translate(cr, (width - used) / 2, 0);
+        for (const auto &chart : row) {
+            drawSouthChart(cr, chart, side);
+            cairo_translate(cr, side + kGap, 0);
+        }
+    });
+}
+
+void chartSection(Report &report, const ordered_json &k)
+{
+    SouthChartData chart{.bySign = labelsBySign(field(k, "by_sign"), report.lang()),
+                         .signs = signNames(k),
+                         .lagna = signIndex(k, "lagna_i")};
     // The heading above already names the chart; the centre names whose chart it is.
     chart.title = text(k, "name").empty() ? report.words().rashiChart : text(k, "name");
     chart.subtitle = std::string(report.words().ascendant) + ": " + text(k, "lagna");
 
     auto &writer = report.writer();
     writer.heading(report.words().rashiChart);
-    constexpr double kSide = 300;
-    writer.drawing(kSide, [&chart](cairo_t *cr, double width) {
-        cairo_translate(cr, (width - kSide) / 2, 0);
-        drawSouthChart(cr, chart, kSide);
-    });
+    charts(writer, {chart});
     writer.paragraph(report.words().legend,
                      {.size = 8, .color = ink::kMuted, .align = Align::Centre});
 }
@@ -773,25 +943,524 @@ std::string deepReport(astro::Ephemeris &ephemeris, const ReportInput &input, st
     return report.finish();
 }
 
+
+// --- The topic reports ------------------------------------------------------------------
+
+std::string yesNo(const Words &w, bool on)
+{
+    return on ? w.yes : w.no;
+}
+
+// "2024-01-05T10:42:17" as "05-01-2024 10:42".
+std::string momentShown(const std::string &iso)
+{
+    if (iso.size() < 16 || iso[10] != 'T')
+        return dayShown(iso);
+    return dayShown(iso.substr(0, 10)) + " " + iso.substr(11, 5);
+}
+
+// "Navamsa (D9)" from the varga's code and the name its "about" starts with.
+std::string vargaName(const ordered_json &varga)
+{
+    const auto about = text(varga, "about");
+    const auto dash = about.find(" — ");
+    return (dash == std::string::npos ? about : about.substr(0, dash)) + " (" +
+           text(varga, "code") + ")";
+}
+
+SouthChartData vargaChart(const Report &report, const ordered_json &varga,
+                          const std::vector<std::string> &signs)
+{
+    const auto &chart = field(varga, "chart");
+    SouthChartData out{.signs = signs,
+                       .lagna = signIndex(chart, "lagna_i"),
+                       .title = text(varga, "code"),
+                       .subtitle = std::string(report.words().ascendant) + ": " +
+                                   text(chart, "lagna")};
+    for (const auto &row : items(chart, "rows"))
+        if (const auto sign = signIndex(row, "sign_i"); sign && cellOf(*sign))
+            out.bySign[*sign].push_back(
+                chartLabel(text(row, "short") + (flag(row, "retro") ? "(R)" : ""), report.lang()));
+    return out;
+}
+
+// The Rashi chart, the Navamsa and Dasamsa beside each other, every varga's ascendant and
+// vargottama planets, and the Vimshopaka strength of each planet.
+std::string vargaReport(astro::Ephemeris &ephemeris, const ReportInput &input, std::int64_t now)
+{
+    const auto answer = readings::reportAnswer(ephemeris, "varga", input.birth, input.lang, now);
+    const auto &r = field(answer, "r");
+    const auto &k = field(answer, "k");
+    const auto &w = wordsFor(input.lang);
+    Report report(w.vargaTitle, ephemeris, input, now);
+    auto &writer = report.writer();
+    chartSection(report, k);
+    keyFactsSection(report, k);
+
+    std::vector<SouthChartData> pair;
+    std::string heading;
+    for (const auto &varga : items(r, "vargas"))
+        if (text(varga, "code") == "D9" || text(varga, "code") == "D10") {
+            pair.push_back(vargaChart(report, varga, signNames(k)));
+            heading += (heading.empty() ? "" : " · ") + vargaName(varga);
+        }
+    if (!pair.empty()) {
+        writer.heading(heading);
+        charts(writer, pair);
+    }
+    readingSection(report, r);
+
+    std::vector<Row> rows;
+    for (const auto &varga : items(r, "vargas")) {
+        std::string vargottama;
+        for (const auto &p : items(field(varga, "chart"), "rows"))
+            if (flag(p, "vargottama"))
+                vargottama += (vargottama.empty() ? "" : ", ") + report.say(text(p, "planet"));
+        const auto about = text(varga, "about");
+        const auto dash = about.find(" — ");
+        rows.push_back({{text(varga, "code"),
+                         dash == std::string::npos ? about : about.substr(dash + 5),
+                         text(field(varga, "chart"), "lagna"), vargottama.empty() ? "—" : vargottama}});
+    }
+    writer.heading(w.allVargas);
+    writer.table({{w.chart, 0.5}, {w.meaning, 2.2}, {w.ascendant, 1.1}, {w.vargottama, 1.4}}, rows);
+
+    rows.clear();
+    for (const auto &b : items(r, "bala"))
+        rows.push_back({{report.say(text(b, "name")), text(b, "score"), text(b, "band")}});
+    writer.heading(w.vargaBala);
+    writer.table({{w.planet, 1}, {w.score, 1}, {w.strength, 1}}, rows);
+    return report.finish();
+}
+
+std::string shaniSpan(const Words &w, const ordered_json &span)
+{
+    if (!span.is_object())
+        return w.notRunning;
+    return text(span, "phase") + " (" + dayShown(text(span, "since")) + " – " +
+           dayShown(text(span, "until")) + ")";
+}
+
+// Today's transits over the birth chart, counted from the Lagna and the Moon, with Saturn's
+// Sade Sati and Dhaiya.
+std::string gocharReport(astro::Ephemeris &ephemeris, const ReportInput &input, std::int64_t now)
+{
+    const auto answer = readings::reportAnswer(ephemeris, "gochar", input.birth, input.lang, now);
+    const auto &r = field(answer, "r");
+    const auto &k = field(answer, "k");
+    const auto &w = wordsFor(input.lang);
+    Report report(w.gocharTitle, ephemeris, input, now);
+    auto &writer = report.writer();
+    chartSection(report, k);
+    keyFactsSection(report, k);
+
+    std::vector<Row> rows;
+    for (const auto &t : items(r, "transits"))
+        rows.push_back({{report.say(text(t, "planet")) + (flag(t, "retro") ? " (R)" : ""),
+                         text(t, "sign"), text(t, "house_lagna"), text(t, "house_moon"),
+                         dayShown(text(t, "since")), dayShown(text(t, "until")), text(t, "line")},
+                        flag(t, "good")});
+    writer.heading(std::string(w.transitsAsOf) + " " + dayShown(text(r, "date")));
+    writer.table({{w.planet, 0.9},
+                  {w.sign, 0.9},
+                  {w.fromLagna, 0.6},
+                  {w.fromMoon, 0.6},
+                  {w.since, 1},
+                  {w.until, 1},
+                  {w.effect, 2.6}},
+                 rows);
+    writer.heading(w.shani);
+    writer.facts({{w.sadeSatiNow, shaniSpan(w, field(r, "sade_sati"))},
+                  {w.dhaiya, shaniSpan(w, field(r, "dhaiya"))}});
+    readingSection(report, r);
+    return report.finish();
+}
+
+// The solar return chart of the year with its Muntha, the officers and the year lord, the
+// Mudda dasha, the sahams and the Tajika yogas.
+std::string varshaphalReport(astro::Ephemeris &ephemeris, const ReportInput &input,
+                             std::int64_t now)
+{
+    // Without a year, the one running by the engine's clock (India's date).
+    const int thisYear = astro::civilFromDays((now + 19800) / 86400).year;
+    const int year = std::max(input.year.value_or(thisYear), input.birth.date.year);
+    const auto answer = readings::varshaphalAnswer(ephemeris, input.birth, year, input.lang, now);
+    const auto &v = field(answer, "v");
+    const auto &w = wordsFor(input.lang);
+    Report report(std::string(w.varshaphalTitle) + " " + std::to_string(year), ephemeris, input,
+                  now);
+    auto &writer = report.writer();
+
+    const auto &lord = field(v, "varshesha");
+    writer.heading(std::string(w.annualChart) + " " + std::to_string(year));
+    writer.facts({
+        {w.theYear, std::to_string(year)},
+        {w.age, text(v, "age")},
+        {w.solarReturn, momentShown(text(v, "sr_dt"))},
+        {w.yearAscendant, text(v, "varsha_lagna")},
+        {w.muntha, text(v, "muntha_sign") + ", " + w.house + " " + text(v, "muntha_house")},
+        {w.yearLord, report.say(text(lord, "planet")) + " (" + text(lord, "role") + ")"},
+    });
+    SouthChartData chart{.bySign = labelsBySign(field(v, "by_sign"), report.lang()),
+                         .signs = signNames(v),
+                         .lagna = signIndex(v, "varsha_lagna_i"),
+                         .title = std::string(w.annualChart) + " " + std::to_string(year),
+                         .subtitle = std::string(w.yearAscendant) + ": " +
+                                     text(v, "varsha_lagna"),
+                         .marked = signIndex(v, "muntha_i"),
+                         .mark = w.munthaMark};
+    charts(writer, {chart});
+    writer.paragraph(w.annualLegend, {.size = 8, .color = ink::kMuted, .align = Align::Centre});
+    writer.space(6);
+    writer.paragraph(text(v, "yearly_text"), {.bold = true});
+
+    std::vector<Row> rows;
+    for (const auto &o : items(v, "officers"))
+        rows.push_back({{text(o, "role"), report.say(text(o, "planet")),
+                         text(field(o, "bala"), "total"), yesNo(w, flag(o, "aspects_lagna"))},
+                        text(o, "role") == text(lord, "role")});
+    writer.heading(w.officers);
+    writer.table({{w.office, 1.4}, {w.planet, 1}, {w.bala, 0.8}, {w.aspectsLagna, 1}}, rows);
+
+    rows.clear();
+    for (const auto &d : items(v, "mudda_dasha"))
+        rows.push_back({{report.say(text(d, "lord")), momentShown(text(d, "start")),
+                         momentShown(text(d, "end")), text(d, "why")},
+                        flag(d, "current")});
+    writer.heading(w.mudda);
+    writer.table({{w.planet, 0.8}, {w.from, 1.1}, {w.to, 1.1}, {w.why, 1.6}}, rows);
+
+    rows.clear();
+    for (const auto &saham : items(v, "sahams"))
+        rows.push_back({{text(saham, "name"), text(saham, "sign"), text(saham, "deg") + "°",
+                         text(saham, "meaning")}});
+    writer.heading(w.sahams);
+    writer.table({{w.saham, 0.9}, {w.sign, 0.9}, {w.degree, 0.6}, {w.meaning, 2.2}}, rows);
+
+    writer.heading(w.tajikaYogas);
+    rows.clear();
+    for (const auto &y : items(v, "yogas"))
+        rows.push_back({{text(y, "pair"), text(y, "aspect"), text(y, "orb") + "°", text(y, "yoga")}});
+    if (rows.empty())
+        writer.paragraph(w.none);
+    else
+        writer.table({{w.pair, 1.1}, {w.aspect, 1}, {w.orb, 0.5}, {w.reading, 2.6}}, rows);
+    return report.finish();
+}
+
+
+// --- The four life areas ------------------------------------------------------------------
+// Their answers differ in shape, so each is laid out from a table of its sections: which
+// field, under which heading, and how.
+
+struct Bilingual
+{
+    const char *en;
+    const char *hi;
+    const char *in(Lang lang) const { return lang == Lang::Hi ? hi : en; }
+};
+
+struct AreaField
+{
+    const char *key;
+    Bilingual label;
+    double share = 1;
+};
+
+enum class Layout {
+    Paragraphs, // a text, a list of texts, or the texts of an object's fields
+    Bullets,    // a list of texts, one a line
+    Facts,      // an object's fields (the answer's own for no key) as labelled pairs
+    Table,      // a list of objects; "current" and "good" rows are marked
+    Cards,      // a list of objects, each a titled block of facts
+};
+
+struct AreaSection
+{
+    const char *key; // nullptr: the answer itself
+    Bilingual heading;
+    Layout layout;
+    std::vector<AreaField> fields = {};
+};
+
+struct LifeArea
+{
+    std::string_view kind;
+    const char *Words::*title;
+    std::vector<AreaSection> sections;
+};
+
+constexpr Bilingual kReading{"Reading", "फलादेश"};
+constexpr AreaField kLord{"lord", {"Planet", "ग्रह"}, 0.8};
+constexpr AreaField kStart{"start", {"From", "से"}, 0.9};
+constexpr AreaField kEnd{"end", {"To", "तक"}, 0.9};
+constexpr AreaField kWhy{"why", {"Why", "कारण"}, 1.6};
+const AreaSection kScore{nullptr,
+                         {"Score", "अंक"},
+                         Layout::Facts,
+                         {{"score", {"Score (of 100)", "अंक (100 में से)"}},
+                          {"band", {"Band", "श्रेणी"}}}};
+const AreaSection kTransits{"transits",
+                            {"Transits now", "वर्तमान गोचर"},
+                            Layout::Table,
+                            {{"planet", {"Planet", "ग्रह"}, 0.8},
+                             {"line", {"Effect", "फल"}, 4}}};
+const AreaSection kVargaNote{"varga_note", {"Divisional chart", "वर्ग कुंडली"}, Layout::Paragraphs};
+const AreaSection kCurrent{"current",
+                           {"Current mahadasha", "वर्तमान महादशा"},
+                           Layout::Facts,
+                           {kLord, kStart, kEnd}};
+
+const std::vector<LifeArea> &lifeAreas()
+{
+    static const std::vector<LifeArea> kAreas{
+        {"medical",
+         &Words::medicalTitle,
+         {{"reading", kReading, Layout::Paragraphs},
+          {"constitution",
+           {"Constitution", "प्रकृति"},
+           Layout::Facts,
+           {{"dominant", {"Dominant dosha", "प्रधान दोष"}},
+            {"scores", {"Vata, Pitta, Kapha", "वात, पित्त, कफ"}},
+            {"note", {"Advice", "सलाह"}}}},
+          {"zones", {"Sensitive zones", "संवेदनशील अंग"}, Layout::Bullets},
+          {"disease_houses",
+           {"Houses of illness", "रोग भाव"},
+           Layout::Table,
+           {{"house", {"House", "भाव"}, 0.5},
+            {"meaning", {"Meaning", "अर्थ"}, 1.5},
+            {"sign", {"Sign", "राशि"}, 1.8},
+            {"lord", {"Lord", "स्वामी"}, 0.8},
+            {"lord_house", {"Lord in", "स्वामी भाव"}, 0.6},
+            {"occupants", {"Occupants", "ग्रह"}, 0.9},
+            {"stressed", {"Stressed", "पीड़ित"}, 0.7}}},
+          {"afflicted",
+           {"Afflicted planets", "पीड़ित ग्रह"},
+           Layout::Table,
+           {{"planet", {"Planet", "ग्रह"}, 0.8},
+            {"organ", {"Organs", "अंग"}, 1.6},
+            {"why", {"Why", "कारण"}, 1.6}}},
+          {"dasha_caution",
+           {"Dashas to watch", "सावधानी की दशाएँ"},
+           Layout::Table,
+           {kLord, kStart, kEnd, kWhy}},
+          kTransits,
+          kVargaNote}},
+        {"wealth",
+         &Words::wealthTitle,
+         {kScore,
+          {"reading", kReading, Layout::Paragraphs},
+          {"houses",
+           {"Houses of wealth", "धन भाव"},
+           Layout::Table,
+           {{"house", {"House", "भाव"}, 0.5},
+            {"meaning", {"Meaning", "अर्थ"}, 1.8},
+            {"lord", {"Lord", "स्वामी"}, 0.8},
+            {"lord_house", {"Lord in", "स्वामी भाव"}, 0.6},
+            {"occupants", {"Occupants", "ग्रह"}, 1},
+            {"strong", {"Strong", "बली"}, 0.6}}},
+          {"yogas",
+           {"Wealth yogas", "धन योग"},
+           Layout::Table,
+           {{"pair", {"Lords", "स्वामी"}, 1.4},
+            {"rel", {"Link", "संबंध"}, 0.9},
+            {"note", {"Meaning", "अर्थ"}, 2}}},
+          {"karakas",
+           {"Karakas", "कारक"},
+           Layout::Table,
+           {{"planet", {"Planet", "ग्रह"}, 0.8},
+            {"role", {"Role", "भूमिका"}, 1.7},
+            {"house", {"House", "भाव"}, 0.5},
+            {"sign", {"Sign", "राशि"}, 1.2},
+            {"dignity", {"Dignity", "स्थिति"}, 0.9}}},
+          {"cautions", {"Cautions", "सावधानियाँ"}, Layout::Bullets},
+          {"dasha_good",
+           {"Dashas that bring wealth", "धन देने वाली दशाएँ"},
+           Layout::Table,
+           {kLord, kStart, kEnd, kWhy}},
+          kTransits,
+          kVargaNote}},
+        {"relationship",
+         &Words::relationshipTitle,
+         {kScore,
+          kCurrent,
+          {"reading", kReading, Layout::Paragraphs},
+          {"focus", {"In focus now", "अभी केंद्र में"}, Layout::Cards},
+          {"domains", {"Relationships", "संबंध"}, Layout::Cards},
+          kTransits,
+          kVargaNote}},
+        {"spirituality",
+         &Words::spiritualityTitle,
+         {kScore,
+          {nullptr,
+           {"The soul", "आत्मा"},
+           Layout::Facts,
+           {{"atmakaraka", {"Atmakaraka", "आत्मकारक"}}, {"ak_sign", {"Its sign", "उसकी राशि"}}}},
+          {"path",
+           {"Your path", "आपका मार्ग"},
+           Layout::Facts,
+           {{"name", {"Path", "मार्ग"}},
+            {"practice", {"Practice", "साधना"}},
+            {"deity", {"Deity", "देवता"}}}},
+          kCurrent,
+          {"reading", kReading, Layout::Paragraphs},
+          {"houses",
+           {"Houses of the spirit", "आध्यात्मिक भाव"},
+           Layout::Table,
+           {{"house", {"House", "भाव"}, 0.5},
+            {"meaning", {"Meaning", "अर्थ"}, 2},
+            {"lord", {"Lord", "स्वामी"}, 0.8},
+            {"lord_house", {"Lord in", "स्वामी भाव"}, 0.6},
+            {"supported", {"Supported", "समर्थित"}, 0.7}}},
+          {"karakas",
+           {"Karakas", "कारक"},
+           Layout::Table,
+           {{"planet", {"Planet", "ग्रह"}, 0.8},
+            {"role", {"Role", "भूमिका"}, 1.7},
+            {"house", {"House", "भाव"}, 0.5},
+            {"sign", {"Sign", "राशि"}, 1.2},
+            {"involved", {"Involved", "सक्रिय"}, 0.7}}},
+          {"yogas", {"Yogas", "योग"}, Layout::Bullets},
+          {"practices", {"Practices", "साधनाएँ"}, Layout::Bullets},
+          {"dashas",
+           {"Dashas of the spirit", "आध्यात्मिक दशाएँ"},
+           Layout::Table,
+           {kLord, kStart, kEnd, kWhy}},
+          kTransits,
+          kVargaNote}},
+    };
+    return kAreas;
+}
+
+// One value as a cell: flags as yes or no, lists joined, {"Vata": 1, …} as "Vata 1 · …";
+// planet and band words in the reader's language, dates as readers write them.
+std::string cellText(const Report &report, const ordered_json &value)
+{
+    if (value.is_boolean())
+        return yesNo(report.words(), value.get<bool>());
+    if (value.is_string())
+        return dayShown(report.say(value.get<std::string>()));
+    if (value.is_array()) {
+        std::string out;
+        for (const auto &item : value)
+            out += (out.empty() ? "" : ", ") + cellText(report, item);
+        return out.empty() ? "—" : out;
+    }
+    if (value.is_object()) {
+        std::string out;
+        for (const auto &[key, item] : value.items())
+            out += (out.empty() ? "" : " · ") + report.say(key) + " " + cellText(report, item);
+        return out;
+    }
+    return text(ordered_json{{"v", value}}, "v");
+}
+
+void areaSection(Report &report, const ordered_json &r, const AreaSection &section)
+{
+    const auto lang = report.lang();
+    const auto &value = section.key ? field(r, section.key) : r;
+    if (value.is_null() || (value.is_array() && value.empty()))
+        return;
+    auto &writer = report.writer();
+    writer.heading(section.heading.in(lang));
+    switch (section.layout) {
+    case Layout::Paragraphs:
+        if (value.is_structured())
+            for (const auto &item : value)
+                writer.paragraph(cellText(report, item));
+        else
+            writer.paragraph(cellText(report, value));
+        break;
+    case Layout::Bullets:
+        for (const auto &item : value)
+            writer.paragraph("•  " + cellText(report, item));
+        break;
+    case Layout::Facts: {
+        std::vector<std::pair<std::string, std::string>> facts;
+        for (const auto &f : section.fields)
+            if (value.contains(f.key))
+                facts.emplace_back(f.label.in(lang), cellText(report, value[f.key]));
+        writer.facts(facts);
+        break;
+    }
+    case Layout::Table: {
+        std::vector<Column> columns;
+        for (const auto &f : section.fields)
+            columns.push_back({f.label.in(lang), f.share});
+        std::vector<Row> rows;
+        for (const auto &item : value) {
+            Row row{{}, flag(item, "current") || flag(item, "good")};
+            for (const auto &f : section.fields)
+                row.cells.push_back(cellText(report, field(item, f.key)));
+            rows.push_back(row);
+        }
+        writer.table(columns, rows);
+        break;
+    }
+    case Layout::Cards: {
+        const auto &w = report.words();
+        for (const auto &card : value) {
+            writer.keepTogether(90);
+            writer.paragraph(text(card, "name") + " — " + text(card, "state"),
+                                         {.size = 10,
+                              .bold = true,
+                              .color = flag(card, "active") ? ink::kAccent : ink::kText});
+            writer.facts({{w.reading, text(card, "note")},
+                          {lang == Lang::Hi ? "धर्म" : "Duty", text(card, "dharma")},
+                          {lang == Lang::Hi ? "सुधार" : "To improve", text(card, "improve")}});
+        }
+        break;
+    }
+    }
+}
+
+// A life area: the birth chart and its key facts, then the area's own sections.
+std::string lifeAreaReport(std::string_view kind, astro::Ephemeris &ephemeris,
+                           const ReportInput &input, std::int64_t now)
+{
+    const auto &areas = lifeAreas();
+    const auto &area = *std::find_if(areas.begin(), areas.end(),
+                                     [kind](const LifeArea &a) { return a.kind == kind; });
+    const auto answer = readings::reportAnswer(ephemeris, area.kind, input.birth, input.lang, now);
+    Report report(wordsFor(input.lang).*area.title, ephemeris, input, now);
+    chartSection(report, field(answer, "k"));
+    keyFactsSection(report, field(answer, "k"));
+    for (const auto &section : area.sections)
+        areaSection(report, field(answer, "r"), section);
+    return report.finish();
+}
+
 using Render = std::string (*)(astro::Ephemeris &, const ReportInput &, std::int64_t);
 
 struct Kind
 {
     std::string_view name;
-    Render render; // none until the kind's answer exists in the engine
+    Render render;
 };
 
 constexpr std::array<Kind, 10> kKinds = {{
     {"kundli", kundliReport},
     {"life", lifeReport},
     {"deep", deepReport},
-    {"varshaphal", nullptr},
-    {"varga", nullptr},
-    {"gochar", nullptr},
-    {"medical", nullptr},
-    {"wealth", nullptr},
-    {"relationship", nullptr},
-    {"spirituality", nullptr},
+    {"varshaphal", varshaphalReport},
+    {"varga", vargaReport},
+    {"gochar", gocharReport},
+    {"medical",
+     [](astro::Ephemeris &ephemeris, const ReportInput &input, std::int64_t now) {
+         return lifeAreaReport("medical", ephemeris, input, now);
+     }},
+    {"wealth",
+     [](astro::Ephemeris &ephemeris, const ReportInput &input, std::int64_t now) {
+         return lifeAreaReport("wealth", ephemeris, input, now);
+     }},
+    {"relationship",
+     [](astro::Ephemeris &ephemeris, const ReportInput &input, std::int64_t now) {
+         return lifeAreaReport("relationship", ephemeris, input, now);
+     }},
+    {"spirituality",
+     [](astro::Ephemeris &ephemeris, const ReportInput &input, std::int64_t now) {
+         return lifeAreaReport("spirituality", ephemeris, input, now);
+     }},
 }};
 
 const Kind *findKind(std::string_view name)
@@ -804,19 +1473,16 @@ const Kind *findKind(std::string_view name)
 
 } // namespace
 
-ReportState reportState(std::string_view kind)
+bool isReportKind(std::string_view kind)
 {
-    const auto *found = findKind(kind);
-    if (!found)
-        return ReportState::Unknown;
-    return found->render ? ReportState::Ready : ReportState::Planned;
+    return findKind(kind) != nullptr;
 }
 
 std::string renderReport(std::string_view kind, astro::Ephemeris &ephemeris,
                          const ReportInput &input, std::int64_t nowUtcSeconds)
 {
     const auto *found = findKind(kind);
-    if (!found || !found->render)
+    if (!found)
         throw std::invalid_argument("no report of kind " + std::string(kind));
     return found->render(ephemeris, input, nowUtcSeconds);
 }

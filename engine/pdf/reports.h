@@ -1,7 +1,6 @@
 #pragma once
 // The printable reports behind GET /api/v1/astro/pdf/{kind}. Each kind renders the same
-// answer JSON its screen shows (one computation, two renderings); a kind whose answer the
-// engine does not compute yet is known but not available.
+// answer JSON its screen shows (one computation, two renderings).
 #include "astro/ephemeris.h"
 #include "readings/readings.h"
 
@@ -16,13 +15,12 @@ struct ReportInput
 {
     readings::BirthInput birth;
     readings::Lang lang = readings::Lang::En;
-    std::optional<int> year; // the varshaphal's year
+    std::optional<int> year; // the varshaphal's year; none for the one running at "now"
 };
 
-enum class ReportState { Unknown, Planned, Ready };
-ReportState reportState(std::string_view kind);
+bool isReportKind(std::string_view kind);
 
-// The PDF's bytes for a Ready kind (std::invalid_argument for any other); "now" picks the
+// The PDF's bytes for a known kind (std::invalid_argument for any other); "now" picks the
 // running dasha and Sade Sati as the answers do.
 std::string renderReport(std::string_view kind, astro::Ephemeris &ephemeris,
                          const ReportInput &input, std::int64_t nowUtcSeconds);

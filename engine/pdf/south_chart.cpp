@@ -57,6 +57,15 @@ void drawCell(cairo_t *cr, const SouthChartData &chart, int sign, double size)
                  size - 2 * kPadding);
     }
 
+    if (chart.marked == sign && !chart.mark.empty()) {
+        const TextStyle style{.size = std::clamp(size / 8, 7.0, 10.0),
+                              .bold = true,
+                              .color = ink::kAccent,
+                              .align = Align::Left};
+        drawText(cr, chart.mark, style, left + kPadding,
+                 top + size - kPadding - textHeight(cr, chart.mark, style, size), size);
+    }
+
     // Labels wrap into centred lines below the sign's name, as on screen.
     const auto found = chart.bySign.find(sign);
     if (found == chart.bySign.end())

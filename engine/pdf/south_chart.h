@@ -18,6 +18,9 @@ struct SouthChartData
     std::optional<int> lagna;                       // the ascendant's sign, 0 = Aries
     std::string title;
     std::string subtitle;
+    // A sign marked with a word in its cell's lower corner: the annual chart's Muntha.
+    std::optional<int> marked;
+    std::string mark;
 };
 
 struct Cell

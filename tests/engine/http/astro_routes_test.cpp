@@ -345,6 +345,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"PdfLongName", "GET",
                    kPdf + "kundli?dob=1990-01-05&name=" + std::string(201, 'a'), "", 422},
         BadRequest{"PdfYearOutOfRange", "GET", kPdf + "kundli?dob=1990-01-05&year=99999", "", 422},
+        BadRequest{"PdfVarshaphalBeforeBirth", "GET", kPdf + "varshaphal?dob=1990-01-05&year=1989",
+                   "", 422},
         BadRequest{"PdfUnknownKind", "GET", kPdf + "horoscope?dob=1990-01-05", "", 404},
         BadRequest{"PdfKindNamingAFile", "GET", kPdf + "..%2F..%2Fetc%2Fpasswd?dob=1990-01-05", "",
                    404},

@@ -16,6 +16,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -125,12 +126,45 @@ protected:
 };
 
 const std::string kAsha = "name=Asha&dob=1990-01-05&tob=07:05&city=Delhi";
+const readings::BirthInput kAshaBirth{"Asha", {1990, 1, 5}, 7, 5, kDelhi};
+
+using Texts = std::vector<std::string>;
+
+// What the birth chart shows: the ascendant, the Moon sign, the running mahadasha and every
+// planet label of the chart.
+Texts chartValues(astro::Ephemeris &ephemeris)
+{
+    const auto kundli = readings::kundliAnswer(ephemeris, kAshaBirth, Lang::En, kNow);
+    Texts out{kundli["k"]["lagna"], kundli["k"]["moon_sign"], runningLord(kundli)};
+    for (const auto &[sign, labels] : kundli["k"]["by_sign"].items())
+        for (const auto &label : labels)
+            out.push_back(label);
+    return out;
+}
+
+ordered_json reportR(astro::Ephemeris &ephemeris, const char *kind)
+{
+    return readings::reportAnswer(ephemeris, kind, kAshaBirth, Lang::En, kNow)["r"];
+}
+
+const ordered_json &varga(const ordered_json &r, const std::string &code)
+{
+    for (const auto &v : r["vargas"])
+        if (v["code"] == code)
+            return v;
+    throw std::runtime_error("no " + code);
+}
 
 struct KindCase
 {
     const char *kind;
     int minPages;
     int maxPages;
+    bool birthChart; // the Kundli's chart and key facts are part of it
+    // Values of the kind's own answer the document shows, for Asha at kNow.
+    std::function<Texts(astro::Ephemeris &)> values = {};
+
+    friend void PrintTo(const KindCase &c, std::ostream *os) { *os << c.kind; }
 };
 
 class EveryKind : public ReportPdf, public testing::WithParamInterface<KindCase>
@@ -138,7 +172,7 @@ class EveryKind : public ReportPdf, public testing::WithParamInterface<KindCase>
 };
 
 // Each kind is a valid PDF with fonts embedded as subsets that holds the person, the key
-// values of the same answer the screen shows, every planet of the chart and numbered pages.
+// values of the same answer the screen shows and numbered pages.
 TEST_P(EveryKind, IsAValidPdfWithThePersonAndTheAnswersKeyValues)
 {
     const auto &c = GetParam();
@@ -148,22 +182,25 @@ TEST_P(EveryKind, IsAValidPdfWithThePersonAndTheAnswersKeyValues)
     EXPECT_GE(pages, c.minPages);
     EXPECT_LE(pages, c.maxPages);
 
-    const readings::BirthInput birth{"Asha", {1990, 1, 5}, 7, 5, kDelhi};
-    const auto kundli = readings::kundliAnswer(*ephemeris, birth, Lang::En, kNow);
     const auto text = pdfText(pdf);
     for (const std::string &expected :
          {std::string("Asha"), std::string("05-01-1990"), std::string("07:05"),
-          kundli["k"]["lagna"].get<std::string>(), kundli["k"]["moon_sign"].get<std::string>(),
-          runningLord(kundli), std::string("28.6519° N, 77.2315° E"),
-          std::string("Asia/Kolkata, UTC+05:30"), std::string("Lahiri"), std::string("Mean node"),
+          std::string("28.6519° N, 77.2315° E"), std::string("Asia/Kolkata, UTC+05:30"),
+          std::string("Lahiri"), std::string("Mean node"),
           std::string("Page 1 of " + std::to_string(pages)),
           std::string("Page " + std::to_string(pages) + " of " + std::to_string(pages)),
           std::string("Disclaimer")})
         EXPECT_NE(text.find(expected), std::string::npos) << c.kind << ": " << expected;
-    for (const auto &[sign, labels] : kundli["k"]["by_sign"].items())
-        for (const auto &label : labels)
-            EXPECT_NE(text.find(label.get<std::string>()), std::string::npos)
-                << c.kind << ": chart label " << label;
+    // Table cells and paragraphs wrap where the layout decides.
+    const auto flat = withoutSpaces(text);
+    Texts values = c.birthChart ? chartValues(*ephemeris) : Texts{};
+    if (c.values)
+        for (auto &v : c.values(*ephemeris))
+            values.push_back(v);
+    for (const auto &value : values) {
+        ASSERT_FALSE(value.empty()) << c.kind;
+        EXPECT_NE(flat.find(withoutSpaces(value)), std::string::npos) << c.kind << ": " << value;
+    }
 
     const auto fonts = popplerOutput("pdffonts", pdf);
     std::istringstream lines(fonts);
@@ -179,10 +216,60 @@ TEST_P(EveryKind, IsAValidPdfWithThePersonAndTheAnswersKeyValues)
     EXPECT_GT(listed, 0) << fonts;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, EveryKind,
-                         testing::Values(KindCase{"kundli", 2, 5}, KindCase{"life", 3, 7},
-                                         KindCase{"deep", 3, 7}),
-                         [](const auto &info) { return std::string(info.param.kind); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EveryKind,
+    testing::Values(
+        KindCase{"kundli", 2, 5, true}, KindCase{"life", 3, 7, true},
+        KindCase{"deep", 3, 7, true},
+        // Without a year, the one running by the engine's clock.
+        KindCase{"varshaphal", 3, 6, false,
+                 [](astro::Ephemeris &e) {
+                     const auto v = readings::varshaphalAnswer(e, kAshaBirth, 2024, Lang::En,
+                                                               kNow)["v"];
+                     return Texts{"Annual chart 2024", v["varshesha"]["planet"],
+                                  v["varsha_lagna"], v["muntha_sign"], v["sahams"][0]["meaning"],
+                                  v["mudda_dasha"][0]["why"]};
+                 }},
+        KindCase{"varga", 2, 5, true,
+                 [](astro::Ephemeris &e) {
+                     const auto r = reportR(e, "varga");
+                     return Texts{"Navamsa (D9) · Dasamsa (D10)",
+                                  varga(r, "D9")["chart"]["lagna"],
+                                  varga(r, "D60")["chart"]["lagna"], r["bala"][0]["band"],
+                                  r["reading"][1]};
+                 }},
+        KindCase{"gochar", 2, 5, true,
+                 [](astro::Ephemeris &e) {
+                     const auto r = reportR(e, "gochar");
+                     return Texts{r["transits"][6]["sign"], r["transits"][6]["line"],
+                                  r.contains("sade_sati") ? r["sade_sati"]["phase"] : "Not running",
+                                  r["reading"][0]};
+                 }},
+        KindCase{"medical", 2, 6, true,
+                 [](astro::Ephemeris &e) {
+                     const auto r = reportR(e, "medical");
+                     return Texts{r["constitution"]["dominant"], r["afflicted"][0]["organ"],
+                                  r["disease_houses"][0]["meaning"], r["varga_note"]["line"]};
+                 }},
+        KindCase{"wealth", 2, 6, true,
+                 [](astro::Ephemeris &e) {
+                     const auto r = reportR(e, "wealth");
+                     return Texts{r["band"], r["yogas"][0]["note"], r["karakas"][0]["role"],
+                                  r["reading"][0]};
+                 }},
+        KindCase{"relationship", 2, 6, true,
+                 [](astro::Ephemeris &e) {
+                     const auto r = reportR(e, "relationship");
+                     return Texts{r["domains"][0]["name"], r["domains"][5]["improve"],
+                                  r["focus"][0]["dharma"], r["band"]};
+                 }},
+        KindCase{"spirituality", 2, 6, true,
+                 [](astro::Ephemeris &e) {
+                     const auto r = reportR(e, "spirituality");
+                     return Texts{r["path"]["name"], r["ak_sign"], r["practices"][0],
+                                  r["houses"][0]["meaning"]};
+                 }}),
+    [](const auto &info) { return std::string(info.param.kind); });
 
 // Hindi is shaped by HarfBuzz; a wrong conjunct or matra, or glyphs without their text,
 // would not extract as the words of the answer.
@@ -204,6 +291,17 @@ TEST_F(ReportPdf, HindiExtractsAsTheDevanagariWordsOfTheAnswers)
         "life", "name=%E0%A4%86%E0%A4%B6%E0%A4%BE&dob=1990-01-05&tob=07:05&city=Delhi&lang=hi")));
     for (const auto &word : devanagariWords(deep["r"]["reading"]))
         EXPECT_NE(lifeText.find(word), std::string::npos) << "life reading: " << word;
+
+    const auto annual = readings::varshaphalAnswer(*ephemeris, birth, 2025, Lang::Hi, kNow);
+    const auto annualText = withoutSpaces(pdfText(served(
+        "varshaphal",
+        "name=%E0%A4%86%E0%A4%B6%E0%A4%BE&dob=1990-01-05&tob=07:05&city=Delhi&lang=hi&year=2025")));
+    const auto annualWords = devanagariWords(annual);
+    ASSERT_GT(annualWords.size(), 40u);
+    for (const auto &word : annualWords)
+        EXPECT_NE(annualText.find(word), std::string::npos) << "varshaphal: " << word;
+    for (const char *label : {"वर्षफल2025", "मुंथा", "पंचाधिकारी", "मुद्दादशा"})
+        EXPECT_NE(annualText.find(label), std::string::npos) << label;
 }
 
 // The title block says what the chart was cast for: a place by coordinates with its own
@@ -217,18 +315,19 @@ TEST_F(ReportPdf, TitleBlockNamesCoordinatesZoneAndStandIns)
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
 }
 
-// Kinds whose answers the engine does not compute yet say so, before reading the query.
-TEST_F(ReportPdf, PlannedKindsAreNotAvailableYet)
+// The annual chart is of the year asked for, and none before the birth year.
+TEST_F(ReportPdf, VarshaphalIsOfTheYearAskedFor)
 {
-    for (const char *kind :
-         {"varshaphal", "varga", "gochar", "medical", "wealth", "relationship", "spirituality"}) {
-        const auto result = server.client().Get(std::string("/api/v1/astro/pdf/") + kind);
-        ASSERT_TRUE(result);
-        EXPECT_EQ(result->status, 404) << kind;
-        EXPECT_EQ(nlohmann::json::parse(result->body, nullptr, false)["detail"],
-                  "This report is not available yet")
-            << kind;
-    }
+    const auto v = readings::varshaphalAnswer(*ephemeris, kAshaBirth, 2031, Lang::En, kNow)["v"];
+    const auto text = withoutSpaces(pdfText(served("varshaphal", kAsha + "&year=2031")));
+    for (const std::string &expected :
+         {std::string("Annualchart2031"), withoutSpaces(v["yearly_text"].get<std::string>())})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(text.find("Annualchart2024"), std::string::npos);
+
+    const auto early = server.client().Get("/api/v1/astro/pdf/varshaphal?" + kAsha + "&year=1989");
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->status, 422);
 }
 
 // Reports render on the server's worker threads at the same time; each keeps its own Cairo

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
-#include <cstdio>
 #include <stdexcept>
 
 namespace pdf {
@@ -283,7 +283,8 @@ const Words kEnglish{
     .pair = "Planets",
     .aspect = "Aspect",
     .orb = "Orb",
-    .annualLegend = "South Indian style; the gold border marks the year's ascendant and the corner word the Muntha.",
+    .annualLegend = "South Indian style; the gold border marks the year's ascendant and the corner "
+                    "word the Muntha.",
 };
 
 const Words kHindi{
@@ -687,8 +688,8 @@ void charts(PdfWriter &writer, const std::vector<SouthChartData> &row)
     constexpr double kGap = 24;
     const double side = row.size() > 1 ? (writer.columnWidth() - kGap) / 2 : 300;
     writer.drawing(side, [&row, side](cairo_t *cr, double width) {
-        const double used = side * static_cast<double>(row.size()) +
-                            kGap * static_cast<double>(row.size() - 1);
+        const double used =
+            side * static_cast<double>(row.size()) + kGap * static_cast<double>(row.size() - 1);
         cairo_translate(cr, (width - used) / 2, 0);
         for (const auto &chart : row) {
             drawSouthChart(cr, chart, side);
@@ -943,7 +944,6 @@ std::string deepReport(astro::Ephemeris &ephemeris, const ReportInput &input, st
     return report.finish();
 }
 
-
 // --- The topic reports ------------------------------------------------------------------
 
 std::string yesNo(const Words &w, bool on)
@@ -975,8 +975,8 @@ SouthChartData vargaChart(const Report &report, const ordered_json &varga,
     SouthChartData out{.signs = signs,
                        .lagna = signIndex(chart, "lagna_i"),
                        .title = text(varga, "code"),
-                       .subtitle = std::string(report.words().ascendant) + ": " +
-                                   text(chart, "lagna")};
+                       .subtitle =
+                           std::string(report.words().ascendant) + ": " + text(chart, "lagna")};
     for (const auto &row : items(chart, "rows"))
         if (const auto sign = signIndex(row, "sign_i"); sign && cellOf(*sign))
             out.bySign[*sign].push_back(
@@ -1018,9 +1018,9 @@ std::string vargaReport(astro::Ephemeris &ephemeris, const ReportInput &input, s
                 vargottama += (vargottama.empty() ? "" : ", ") + report.say(text(p, "planet"));
         const auto about = text(varga, "about");
         const auto dash = about.find(" — ");
-        rows.push_back({{text(varga, "code"),
-                         dash == std::string::npos ? about : about.substr(dash + 5),
-                         text(field(varga, "chart"), "lagna"), vargottama.empty() ? "—" : vargottama}});
+        rows.push_back(
+            {{text(varga, "code"), dash == std::string::npos ? about : about.substr(dash + 5),
+              text(field(varga, "chart"), "lagna"), vargottama.empty() ? "—" : vargottama}});
     }
     writer.heading(w.allVargas);
     writer.table({{w.chart, 0.5}, {w.meaning, 2.2}, {w.ascendant, 1.1}, {w.vargottama, 1.4}}, rows);
@@ -1105,8 +1105,7 @@ std::string varshaphalReport(astro::Ephemeris &ephemeris, const ReportInput &inp
                          .signs = signNames(v),
                          .lagna = signIndex(v, "varsha_lagna_i"),
                          .title = std::string(w.annualChart) + " " + std::to_string(year),
-                         .subtitle = std::string(w.yearAscendant) + ": " +
-                                     text(v, "varsha_lagna"),
+                         .subtitle = std::string(w.yearAscendant) + ": " + text(v, "varsha_lagna"),
                          .marked = signIndex(v, "muntha_i"),
                          .mark = w.munthaMark};
     charts(writer, {chart});
@@ -1140,14 +1139,14 @@ std::string varshaphalReport(astro::Ephemeris &ephemeris, const ReportInput &inp
     writer.heading(w.tajikaYogas);
     rows.clear();
     for (const auto &y : items(v, "yogas"))
-        rows.push_back({{text(y, "pair"), text(y, "aspect"), text(y, "orb") + "°", text(y, "yoga")}});
+        rows.push_back(
+            {{text(y, "pair"), text(y, "aspect"), text(y, "orb") + "°", text(y, "yoga")}});
     if (rows.empty())
         writer.paragraph(w.none);
     else
         writer.table({{w.pair, 1.1}, {w.aspect, 1}, {w.orb, 0.5}, {w.reading, 2.6}}, rows);
     return report.finish();
 }
-
 
 // --- The four life areas ------------------------------------------------------------------
 // Their answers differ in shape, so each is laid out from a table of its sections: which
@@ -1195,21 +1194,18 @@ constexpr AreaField kLord{"lord", {"Planet", "ग्रह"}, 0.8};
 constexpr AreaField kStart{"start", {"From", "से"}, 0.9};
 constexpr AreaField kEnd{"end", {"To", "तक"}, 0.9};
 constexpr AreaField kWhy{"why", {"Why", "कारण"}, 1.6};
-const AreaSection kScore{nullptr,
-                         {"Score", "अंक"},
-                         Layout::Facts,
-                         {{"score", {"Score (of 100)", "अंक (100 में से)"}},
-                          {"band", {"Band", "श्रेणी"}}}};
+const AreaSection kScore{
+    nullptr,
+    {"Score", "अंक"},
+    Layout::Facts,
+    {{"score", {"Score (of 100)", "अंक (100 में से)"}}, {"band", {"Band", "श्रेणी"}}}};
 const AreaSection kTransits{"transits",
                             {"Transits now", "वर्तमान गोचर"},
                             Layout::Table,
-                            {{"planet", {"Planet", "ग्रह"}, 0.8},
-                             {"line", {"Effect", "फल"}, 4}}};
+                            {{"planet", {"Planet", "ग्रह"}, 0.8}, {"line", {"Effect", "फल"}, 4}}};
 const AreaSection kVargaNote{"varga_note", {"Divisional chart", "वर्ग कुंडली"}, Layout::Paragraphs};
-const AreaSection kCurrent{"current",
-                           {"Current mahadasha", "वर्तमान महादशा"},
-                           Layout::Facts,
-                           {kLord, kStart, kEnd}};
+const AreaSection kCurrent{
+    "current", {"Current mahadasha", "वर्तमान महादशा"}, Layout::Facts, {kLord, kStart, kEnd}};
 
 const std::vector<LifeArea> &lifeAreas()
 {
@@ -1402,7 +1398,7 @@ void areaSection(Report &report, const ordered_json &r, const AreaSection &secti
         for (const auto &card : value) {
             writer.keepTogether(90);
             writer.paragraph(text(card, "name") + " — " + text(card, "state"),
-                                         {.size = 10,
+                             {.size = 10,
                               .bold = true,
                               .color = flag(card, "active") ? ink::kAccent : ink::kText});
             writer.facts({{w.reading, text(card, "note")},
@@ -1445,14 +1441,10 @@ constexpr std::array<Kind, 10> kKinds = {{
     {"varshaphal", varshaphalReport},
     {"varga", vargaReport},
     {"gochar", gocharReport},
-    {"medical",
-     [](astro::Ephemeris &ephemeris, const ReportInput &input, std::int64_t now) {
-         return lifeAreaReport("medical", ephemeris, input, now);
-     }},
-    {"wealth",
-     [](astro::Ephemeris &ephemeris, const ReportInput &input, std::int64_t now) {
-         return lifeAreaReport("wealth", ephemeris, input, now);
-     }},
+    {"medical", [](astro::Ephemeris &ephemeris, const ReportInput &input,
+                   std::int64_t now) { return lifeAreaReport("medical", ephemeris, input, now); }},
+    {"wealth", [](astro::Ephemeris &ephemeris, const ReportInput &input,
+                  std::int64_t now) { return lifeAreaReport("wealth", ephemeris, input, now); }},
     {"relationship",
      [](astro::Ephemeris &ephemeris, const ReportInput &input, std::int64_t now) {
          return lifeAreaReport("relationship", ephemeris, input, now);

@@ -219,22 +219,20 @@ TEST_P(EveryKind, IsAValidPdfWithThePersonAndTheAnswersKeyValues)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, EveryKind,
     testing::Values(
-        KindCase{"kundli", 2, 5, true}, KindCase{"life", 3, 7, true},
-        KindCase{"deep", 3, 7, true},
+        KindCase{"kundli", 2, 5, true}, KindCase{"life", 3, 7, true}, KindCase{"deep", 3, 7, true},
         // Without a year, the one running by the engine's clock.
         KindCase{"varshaphal", 3, 6, false,
                  [](astro::Ephemeris &e) {
-                     const auto v = readings::varshaphalAnswer(e, kAshaBirth, 2024, Lang::En,
-                                                               kNow)["v"];
-                     return Texts{"Annual chart 2024", v["varshesha"]["planet"],
-                                  v["varsha_lagna"], v["muntha_sign"], v["sahams"][0]["meaning"],
-                                  v["mudda_dasha"][0]["why"]};
+                     const auto v =
+                         readings::varshaphalAnswer(e, kAshaBirth, 2024, Lang::En, kNow)["v"];
+                     return Texts{"Annual chart 2024",       v["varshesha"]["planet"],
+                                  v["varsha_lagna"],         v["muntha_sign"],
+                                  v["sahams"][0]["meaning"], v["mudda_dasha"][0]["why"]};
                  }},
         KindCase{"varga", 2, 5, true,
                  [](astro::Ephemeris &e) {
                      const auto r = reportR(e, "varga");
-                     return Texts{"Navamsa (D9) · Dasamsa (D10)",
-                                  varga(r, "D9")["chart"]["lagna"],
+                     return Texts{"Navamsa (D9) · Dasamsa (D10)", varga(r, "D9")["chart"]["lagna"],
                                   varga(r, "D60")["chart"]["lagna"], r["bala"][0]["band"],
                                   r["reading"][1]};
                  }},

@@ -42,7 +42,8 @@ public:
     {
         const auto &c = Theme::colors();
         _grid->setContentsMargins(4, 0, 4, 0);
-        _grid->setHorizontalSpacing(28);
+        // Narrow enough that the nakshatra's pada still shows in a 600-pixel window.
+        _grid->setHorizontalSpacing(18);
         _grid->setVerticalSpacing(0);
         const char *headings[] = {"Planet", "Sign", "Degree", "House", "Nakshatra"};
         for (int col = 0; col < 5; ++col) {

@@ -114,10 +114,15 @@ QWidget *buildRightNow(const JsonView &muhurta, const JsonView &next)
     auto *tags = new FlowRow(6, panel);
     // Choghadiya, hora lords and Kaal names come in English whatever the language; the
     // catalog gives them in the interface's.
-    for (const JsonView &factor : muhurta.list("factors"))
-        tags->add(new Tag(t(factorLabel(factor.text("kind"))) + QStringLiteral(": ") +
-                              t(factor.text("val")),
+    // A factor whose value is its own name (Dur Muhurtam, Abhijit) shows the name once.
+    for (const JsonView &factor : muhurta.list("factors")) {
+        const QString kind = factorLabel(factor.text("kind"));
+        const QString label = t(kind);
+        const QString value = t(factor.text("val"));
+        const bool sameName = factor.text("val") == kind || value == label;
+        tags->add(new Tag(sameName ? label : label + QStringLiteral(": ") + value,
                           factor.flag("good") ? Theme::colors().good : Theme::colors().danger));
+    }
     layout->addWidget(tags);
     const auto windows = next.list();
     if (!windows.empty()) {

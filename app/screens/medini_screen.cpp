@@ -52,18 +52,6 @@ int viewIndex(const QString &view)
     return 0;
 }
 
-// The bar's controls share the city field's height, so a wrapped row stays level.
-QWidget *centred(QWidget *item, QWidget *parent)
-{
-    constexpr int kRowHeight = 56;
-    auto *cell = new QWidget(parent);
-    auto *layout = new QVBoxLayout(cell);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(item, 0, Qt::AlignVCenter);
-    cell->setFixedHeight(qMax(kRowHeight, item->sizeHint().height()));
-    return cell;
-}
-
 QLabel *bold(const QString &text, int size, int weight, std::optional<QColor> color = {})
 {
     auto *label = makeLabel(text, Theme::TextRole::Body, color);
@@ -377,7 +365,7 @@ QWidget *MediniScreen::bar()
     }
     items.push_back(makeCityCombo(city(), [this](const QString &name) { chooseCity(name); }));
     for (QWidget *item : items)
-        flow->addWidget(centred(item, bar));
+        flow->addWidget(barCell(item, bar));
     return bar;
 }
 

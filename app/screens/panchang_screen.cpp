@@ -41,18 +41,6 @@ namespace {
 constexpr int kOverscrollToRefresh = 360;
 constexpr qint64 kOverscrollWindowMs = 900;
 
-// The bar's controls share the place field's height, so a wrapped row stays level.
-QWidget *centredInRow(QWidget *item, QWidget *parent)
-{
-    constexpr int kRowHeight = 56;
-    auto *cell = new QWidget(parent);
-    auto *layout = new QVBoxLayout(cell);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(item, 0, Qt::AlignVCenter);
-    cell->setFixedHeight(qMax(kRowHeight, item->sizeHint().height()));
-    return cell;
-}
-
 // The list row that leads to the Muhurta finder.
 class MuhurtaEntryCard : public HudPanel
 {
@@ -173,7 +161,7 @@ QWidget *PanchangScreen::buildBar()
     _picker->setFixedWidth(260);
     for (QWidget *item :
          std::initializer_list<QWidget *>{_previous, _dateButton, _next, _today, _picker})
-        flow->addWidget(centredInRow(item, bar));
+        flow->addWidget(barCell(item, bar));
     updateBar();
     return bar;
 }

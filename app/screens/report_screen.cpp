@@ -9,6 +9,7 @@
 #include "ui/dates.h"
 #include "ui/format.h"
 #include "ui/pdf_button.h"
+#include "ui/tint_tile.h"
 #include "ui/view.h"
 
 #include <QHBoxLayout>
@@ -172,7 +173,7 @@ QWidget *transitBox(const JsonView &tr)
 {
     const bool good = tr.flag("good");
     const QColor color = good ? kGreen : kAmber;
-    auto *box = new HudBox(color);
+    auto *box = hudBox(color);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(4);
@@ -374,7 +375,7 @@ QWidget *domainBox(const JsonView &d)
     const auto &c = Theme::colors();
     const QString tone = d.text("tone");
     const QColor color = tone == u"good" ? kGreen : tone == u"mid" ? c.accent : kAmber;
-    auto *box = new HudBox(color);
+    auto *box = hudBox(color);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(0);
@@ -569,15 +570,9 @@ int sharePercent(double value, double total)
     return static_cast<int>(std::round(value / total * 100)); // std::round: halves away from 0
 }
 
-HudBox::HudBox(const QColor &color, QWidget *parent) : QWidget(parent), _color(color) {}
-
-void HudBox::paintEvent(QPaintEvent *)
+TintTile *hudBox(const QColor &color)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Theme::withAlpha(_color, 0.45), 1));
-    p.setBrush(Theme::withAlpha(_color, 0.07));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    return new TintTile(color);
 }
 
 QString ReportScreen::title(const QString &kind)

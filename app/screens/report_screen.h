@@ -9,6 +9,7 @@
 #include <QString>
 
 class AppContext;
+class TintTile;
 
 // The six topic reports behind the Kundli view's deeper readings: the divisional charts, the
 // transits and the four life areas. Kinds outside the table show their own name as title.
@@ -39,21 +40,8 @@ QWidget *transitsCard(const JsonView &report);
 QString dateShown(const JsonView &value);
 // The medium title in accent gold, weight 800.
 TextStyle glowLike();
-
-// A box filled with the colour at 7%, outlined at 45%, rounded by 12.
-class HudBox : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit HudBox(const QColor &color, QWidget *parent = nullptr);
-    QColor color() const { return _color; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QColor _color;
-};
+// The box of the gochar and life-area cards: a tile washed with the colour.
+TintTile *hudBox(const QColor &color);
 
 // Share of a constitution score in whole per cent (halves away from zero); 0 when the
 // total is 0.

@@ -336,3 +336,14 @@ void Divider::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(QRect(0, height() / 2, width(), 1), Theme::colors().line);
 }
+
+QWidget *barCell(QWidget *item, QWidget *parent)
+{
+    constexpr int kRowHeight = 56; // the place field's height
+    auto *cell = new QWidget(parent);
+    auto *layout = new QVBoxLayout(cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(item, 0, Qt::AlignVCenter);
+    cell->setFixedHeight(qMax(kRowHeight, item->sizeHint().height()));
+    return cell;
+}

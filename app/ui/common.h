@@ -151,6 +151,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
+// A control of a wrapping bar (date, place, city) in a cell of the bar's row height, centred
+// on it, so a wrapped row of controls stays level.
+QWidget *barCell(QWidget *item, QWidget *parent);
+
 // The background of a title bar: bar colour with the accent hairline along the bottom.
 void paintTitleBar(QPainter &painter, const QRect &rect);
 

@@ -43,47 +43,6 @@ Json fixture(const char *name)
 const Person kRavi{"b1", "Ravi Kumar", "1988-03-14", "09:20", Place::cityPlace("Mumbai")};
 const Person kAsha{"g1", "Asha Verma", "1990-01-05", "07:05", Place::cityPlace("Delhi")};
 
-QStringList glowTexts(const QWidget *root)
-{
-    QStringList out;
-    for (const auto *label : root->findChildren<GlowLabel *>())
-        out << label->text();
-    return out;
-}
-
-QStringList tagTexts(const QWidget *root)
-{
-    QStringList out;
-    for (const auto *tag : root->findChildren<Tag *>())
-        if (tag->isVisibleTo(root))
-            out << tag->text();
-    return out;
-}
-
-// The reading is in and on screen (a block added to a shown page appears on the next turn
-// of the event loop).
-bool readingShown(const ReadingView *view)
-{
-    return view && waitUntil([view] { return shownReady(view); });
-}
-
-QStringList paragraphs(const QWidget *root)
-{
-    QStringList out;
-    for (const auto *paras : root->findChildren<Paras *>())
-        out << paras->paragraphs();
-    return out;
-}
-
-// Shows a built block in a window of its own, laid out.
-std::unique_ptr<QWidget> shown(QWidget *block, QSize size = QSize(900, 2400))
-{
-    std::unique_ptr<QWidget> widget(block);
-    widget->resize(size);
-    widget->show();
-    return widget;
-}
-
 class GuidanceTest : public testing::Test
 {
 protected:

@@ -2,6 +2,7 @@
 // from rader-engine) and on hand-made edge cases.
 #include "screens/kundli_view.h"
 #include "screens/report_screen.h"
+#include "screens/screen_support.h"
 #include "screens/varshaphal_screen.h"
 #include "support/fake_server.h"
 #include "support/test_app.h"
@@ -10,6 +11,7 @@
 #include "ui/chart.h"
 #include "ui/common.h"
 #include "ui/hud.h"
+#include "ui/tint_tile.h"
 #include "ui/view.h"
 
 #include <QCoroTask>
@@ -36,36 +38,12 @@ Json fixture(const QString &name)
 const Person kAsha{"g1", "Asha", "1990-01-05", "07:05", Place::cityPlace("Delhi")};
 const QStringList kKinds = {"varga", "gochar", "medical", "wealth", "relationship", "spirituality"};
 
-bool readingShown(const ReadingView *view)
-{
-    return waitUntil([view] {
-        return view && view->state() == ReadingView::State::Ready && view->content() &&
-               view->content()->isVisible();
-    });
-}
-
-std::unique_ptr<QWidget> shown(QWidget *block, QSize size = QSize(900, 2400))
-{
-    std::unique_ptr<QWidget> widget(block);
-    widget->resize(size);
-    widget->show();
-    return widget;
-}
-
 // A report column built from {"r": r, "k": {}} without a page around it.
 std::unique_ptr<QWidget> reportColumn(const QString &kind, const char *r)
 {
     static Json data;
     data = Json{{"r", Json::parse(r)}, {"k", Json::object()}};
     return shown(ReportScreen::buildColumn(kind, JsonView(data), kAsha, nullptr));
-}
-
-QStringList tagTexts(const QWidget *root)
-{
-    QStringList out;
-    for (const auto *tag : root->findChildren<Tag *>())
-        out << tag->text();
-    return out;
 }
 
 std::vector<double> fractions(const QWidget *root)
@@ -220,7 +198,7 @@ TEST_F(ReportsTest, LifeAreaEdgeCases)
     auto relation = reportColumn("relationship", R"({"domains": [
         {"name": "A", "tone": "good"}, {"name": "B", "tone": "mid"}, {"name": "C"}]})");
     EXPECT_FALSE(visibleTexts(relation.get()).contains(QStringLiteral("FOCUS NOW (REAL-TIME)")));
-    const auto boxes = relation->findChildren<HudBox *>();
+    const auto boxes = relation->findChildren<TintTile *>();
     ASSERT_EQ(boxes.size(), 3);
     EXPECT_EQ(boxes[0]->color(), QColor::fromRgba(Theme::kMint));
     EXPECT_EQ(boxes[1]->color(), Theme::colors().accent);

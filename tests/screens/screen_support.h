@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 // Answers of the real engine, captured once: Delhi, 2026-12-15 (with the "Right now" verdict
@@ -37,6 +38,47 @@ inline bool shownReady(const ReadingView *view)
 {
     return view->state() == ReadingView::State::Ready && view->content() &&
            view->content()->isVisible();
+}
+
+// Waits until the view's reading is in and on screen.
+inline bool readingShown(const ReadingView *view)
+{
+    return view && testing_widgets::waitUntil([view] { return shownReady(view); });
+}
+
+// Shows a block built outside a page in a window of its own, laid out.
+inline std::unique_ptr<QWidget> shown(QWidget *block, QSize size = QSize(900, 2400))
+{
+    std::unique_ptr<QWidget> widget(block);
+    widget->resize(size);
+    widget->show();
+    return widget;
+}
+
+// The texts of the shown tags, glowing labels and paragraphs under a widget, in tree order.
+inline QStringList tagTexts(const QWidget *root)
+{
+    QStringList out;
+    for (const auto *tag : root->findChildren<Tag *>())
+        if (tag->isVisibleTo(root))
+            out << tag->text();
+    return out;
+}
+
+inline QStringList glowTexts(const QWidget *root)
+{
+    QStringList out;
+    for (const auto *label : root->findChildren<GlowLabel *>())
+        out << label->text();
+    return out;
+}
+
+inline QStringList paragraphs(const QWidget *root)
+{
+    QStringList out;
+    for (const auto *paras : root->findChildren<Paras *>())
+        out << paras->paragraphs();
+    return out;
 }
 
 // Waits until no reading of the window is loading: a request still in flight when the app

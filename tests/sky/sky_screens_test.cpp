@@ -39,20 +39,6 @@ Json fixture(const char *name)
 
 const Person kAsha{"p1", "Asha Verma", "1990-01-05", "07:05", Place::cityPlace("Delhi")};
 
-bool readingShown(const ReadingView *view)
-{
-    return view && waitUntil([view] { return shownReady(view); });
-}
-
-QStringList tagTexts(const QWidget *root)
-{
-    QStringList out;
-    for (const auto *tag : root->findChildren<Tag *>())
-        if (tag->isVisibleTo(root))
-            out << tag->text();
-    return out;
-}
-
 // The sign names of the cards, top to bottom.
 QStringList cardSigns(const QWidget *content)
 {

@@ -1,7 +1,7 @@
 // The astrology endpoints through a real server on a free loopback port.
 #include "http/astro_inputs.h"
 #include "http/astro_routes.h"
-#include "running_server.h"
+#include "astro_server_test.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -14,25 +14,9 @@ namespace {
 
 using nlohmann::json;
 
-// 2024-03-01T06:30:00Z, noon in India.
-constexpr std::int64_t kNow = 1709274600;
+constexpr std::int64_t kNow = kServedNow;
 
-class AstroRoutes : public testing::Test
-{
-protected:
-    static void SetUpTestSuite() { ephemeris = std::make_unique<astro::Ephemeris>(); }
-    static void TearDownTestSuite() { ephemeris.reset(); }
-
-    static http::Router routes()
-    {
-        http::Router router;
-        http::addAstroRoutes(router, *ephemeris, [] { return kNow; });
-        return router;
-    }
-
-    static inline std::unique_ptr<astro::Ephemeris> ephemeris;
-    RunningServer server{routes()};
-};
+using AstroRoutes = AstroServerTest;
 
 json okJson(const httplib::Result &result)
 {

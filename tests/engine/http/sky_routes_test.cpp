@@ -1,6 +1,6 @@
 // The horoscope and world-sky endpoints through a real server: answers and bad input.
 #include "http/astro_routes.h"
-#include "running_server.h"
+#include "astro_server_test.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -10,22 +10,9 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::int64_t kNow = 1709274600; // 2024-03-01 noon in India
+constexpr std::int64_t kNow = kServedNow;
 
-class SkyRoutes : public testing::Test
-{
-protected:
-    static void SetUpTestSuite() { ephemeris = std::make_unique<astro::Ephemeris>(); }
-    static void TearDownTestSuite() { ephemeris.reset(); }
-    static http::Router routes()
-    {
-        http::Router router;
-        http::addAstroRoutes(router, *ephemeris, [] { return kNow; });
-        return router;
-    }
-    static inline std::unique_ptr<astro::Ephemeris> ephemeris;
-    RunningServer server{routes()};
-};
+using SkyRoutes = AstroServerTest;
 
 TEST_F(SkyRoutes, AnswerWithTheKeysTheScreensRead)
 {

@@ -1,5 +1,5 @@
 // The PDF reports, read back with poppler's tools the way a reader's viewer would read them.
-#include "../http/running_server.h"
+#include "../http/astro_server_test.h"
 #include "http/astro_routes.h"
 #include "pdf/reports.h"
 #include "readings/readings.h"
@@ -26,7 +26,7 @@ namespace {
 using nlohmann::ordered_json;
 using readings::Lang;
 
-constexpr std::int64_t kNow = 1709274600; // 2024-03-01T06:30:00Z
+constexpr std::int64_t kNow = kServedNow;
 const astro::Location kDelhi{28.6519, 77.2315, {"Asia/Kolkata", 0}, "Delhi"};
 
 // A poppler tool's standard output for the document; `after` follows the file's name.
@@ -96,19 +96,9 @@ std::string runningLord(const ordered_json &kundli)
     return "";
 }
 
-class ReportPdf : public testing::Test
+class ReportPdf : public AstroServerTest
 {
 protected:
-    static void SetUpTestSuite() { ephemeris = std::make_unique<astro::Ephemeris>(); }
-    static void TearDownTestSuite() { ephemeris.reset(); }
-
-    static http::Router routes()
-    {
-        http::Router router;
-        http::addAstroRoutes(router, *ephemeris, [] { return kNow; });
-        return router;
-    }
-
     // The PDF the engine serves for the query, after checking it is served as one.
     std::string served(const std::string &kind, const std::string &query)
     {
@@ -121,8 +111,6 @@ protected:
         return result->body;
     }
 
-    static inline std::unique_ptr<astro::Ephemeris> ephemeris;
-    RunningServer server{routes()};
 };
 
 const std::string kAsha = "name=Asha&dob=1990-01-05&tob=07:05&city=Delhi";

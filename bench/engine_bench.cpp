@@ -3,25 +3,17 @@
 #include "astro/ephemeris.h"
 #include "readings/readings.h"
 
+#include "engine_bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
 
-const astro::Location kDelhi{28.6139, 77.2090, {"Asia/Kolkata", 0}, "Delhi"};
+using bench::ephemeris;
+using bench::kDelhi;
+using bench::reportCalls;
+
 constexpr std::int64_t kNow = 1730440000; // 2024-11-01 11:16 IST
-
-astro::Ephemeris &ephemeris()
-{
-    static astro::Ephemeris e;
-    return e;
-}
-
-void reportCalls(benchmark::State &state, std::uint64_t before)
-{
-    const auto calls = ephemeris().calls() - before;
-    state.counters["ephemeris_calls"] =
-        benchmark::Counter(static_cast<double>(calls) / static_cast<double>(state.iterations()));
-}
 
 // One position call (the Moon, the dearest body) at a moving instant so no cache helps.
 void BM_EphemerisPositionCall(benchmark::State &state)
@@ -77,7 +69,8 @@ void BM_Kundli(benchmark::State &state)
     const readings::BirthInput birth{"A", {1990, 1, 5}, 7, 5, kDelhi};
     const auto before = ephemeris().calls();
     for (auto _ : state)
-        benchmark::DoNotOptimize(readings::kundliAnswer(ephemeris(), birth, readings::Lang::En, kNow));
+        benchmark::DoNotOptimize(
+            readings::kundliAnswer(ephemeris(), birth, readings::Lang::En, kNow));
     reportCalls(state, before);
 }
 BENCHMARK(BM_Kundli)->Unit(benchmark::kMicrosecond);
@@ -86,8 +79,8 @@ void BM_Muhurta60Days(benchmark::State &state)
 {
     const auto before = ephemeris().calls();
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            readings::muhurtaAnswer(ephemeris(), "marriage", {2024, 11, 1}, 60, kDelhi, readings::Lang::En, kNow));
+        benchmark::DoNotOptimize(readings::muhurtaAnswer(ephemeris(), "marriage", {2024, 11, 1}, 60,
+                                                         kDelhi, readings::Lang::En, kNow));
     reportCalls(state, before);
 }
 BENCHMARK(BM_Muhurta60Days)->Unit(benchmark::kMillisecond);

@@ -3,18 +3,17 @@
 #include "astro/ephemeris.h"
 #include "pdf/reports.h"
 
+#include "engine_bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
 
-const astro::Location kDelhi{28.6139, 77.2090, {"Asia/Kolkata", 0}, "Delhi"};
-constexpr std::int64_t kNow = 1730440000; // 2024-11-01 11:16 IST
+using bench::ephemeris;
+using bench::kDelhi;
+using bench::reportCalls;
 
-astro::Ephemeris &ephemeris()
-{
-    static astro::Ephemeris e;
-    return e;
-}
+constexpr std::int64_t kNow = 1730440000; // 2024-11-01 11:16 IST
 
 void renderKind(benchmark::State &state, const char *kind, readings::Lang lang)
 {

@@ -2,26 +2,18 @@
 #include "astro/ephemeris.h"
 #include "readings/readings.h"
 
+#include "engine_bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
 
-const astro::Location kDelhi{28.6139, 77.2090, {"Asia/Kolkata", 0}, "Delhi"};
+using bench::ephemeris;
+using bench::kDelhi;
+using bench::reportCalls;
+
 constexpr std::int64_t kNow = 1765785600; // 2025-12-15 13:30 IST
 constexpr std::int64_t kDay = 86400;
-
-astro::Ephemeris &ephemeris()
-{
-    static astro::Ephemeris e;
-    return e;
-}
-
-void reportCalls(benchmark::State &state, std::uint64_t before)
-{
-    const auto calls = ephemeris().calls() - before;
-    state.counters["ephemeris_calls"] =
-        benchmark::Counter(static_cast<double>(calls) / static_cast<double>(state.iterations()));
-}
 
 // A different day each time, so nothing the library caches between calls helps.
 void BM_MediniDay(benchmark::State &state)

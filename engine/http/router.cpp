@@ -1,6 +1,7 @@
 #include "http/router.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <random>
@@ -60,6 +61,36 @@ std::optional<std::string> Request::param(std::string_view name) const
     if (found == query.end())
         return std::nullopt;
     return found->second;
+}
+
+std::optional<std::string> Request::header(std::string_view name) const
+{
+    std::string lower(name);
+    for (auto &c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto found = headers.find(lower);
+    if (found == headers.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::string> Request::cookie(std::string_view name) const
+{
+    const auto [from, to] = headers.equal_range("cookie");
+    for (auto it = from; it != to; ++it) {
+        std::string_view rest = it->second;
+        while (!rest.empty()) {
+            const auto end = rest.find(';');
+            auto pair = rest.substr(0, end);
+            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+            while (!pair.empty() && pair.front() == ' ')
+                pair.remove_prefix(1);
+            const auto equals = pair.find('=');
+            if (equals != std::string_view::npos && pair.substr(0, equals) == name)
+                return std::string(pair.substr(equals + 1));
+        }
+    }
+    return std::nullopt;
 }
 
 Response errorResponse(Status status, const std::string &detail)

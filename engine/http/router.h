@@ -20,12 +20,20 @@ struct Request
     std::string path;   // decoded, without the query
     std::multimap<std::string, std::string> query;
     std::string body;
+    // Header names in lower case.
+    std::multimap<std::string, std::string> headers;
+    // The peer's numeric address ("127.0.0.1", "::1"); empty when unknown.
+    std::string remoteAddress;
     // Values of the pattern's {name} segments, and "*" for the rest of a path after a
     // trailing "*".
     std::map<std::string, std::string, std::less<>> captures;
 
     // The first value given for the name; none when absent.
     std::optional<std::string> param(std::string_view name) const;
+    // The first value of a header, named in any case.
+    std::optional<std::string> header(std::string_view name) const;
+    // A cookie's value from the "Cookie" headers; none when absent.
+    std::optional<std::string> cookie(std::string_view name) const;
 };
 
 struct Response

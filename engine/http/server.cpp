@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -70,6 +71,31 @@ MHD_Result addQuery(void *request, MHD_ValueKind, const char *key, std::size_t k
     return MHD_YES;
 }
 
+MHD_Result addRequestHeader(void *request, MHD_ValueKind, const char *key, std::size_t keySize,
+                            const char *value, std::size_t valueSize)
+{
+    std::string name(key, keySize);
+    for (auto &c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static_cast<Request *>(request)->headers.emplace(
+        std::move(name), value ? std::string(value, valueSize) : std::string());
+    return MHD_YES;
+}
+
+std::string peerAddress(MHD_Connection *connection)
+{
+    const auto *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr)
+        return {};
+    const auto *address = info->client_addr;
+    const socklen_t size = address->sa_family == AF_INET6 ? sizeof(sockaddr_in6)
+                                                            : sizeof(sockaddr_in);
+    char host[NI_MAXHOST] = {};
+    if (::getnameinfo(address, size, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0)
+        return {};
+    return host;
+}
+
 } // namespace
 
 struct EngineServer::Exchange
@@ -100,6 +126,9 @@ struct Callbacks
             exchange->request.path = url;
             MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, addQuery,
                                         &exchange->request);
+            MHD_get_connection_values_n(connection, MHD_HEADER_KIND, addRequestHeader,
+                                        &exchange->request);
+            exchange->request.remoteAddress = peerAddress(connection);
             return MHD_YES;
         }
         if (*uploadSize > 0) {

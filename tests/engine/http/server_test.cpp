@@ -20,6 +20,11 @@ http::Router testRouter()
     router.add("POST", "/echo", [](const http::Request &request) {
         return http::Response{.body = {{"size", request.body.size()}}};
     });
+    router.add("GET", "/who", [](const http::Request &request) {
+        return http::Response{.body = {{"session", request.cookie("shop_session").value_or("-")},
+                                       {"agent", request.header("X-Agent").value_or("-")},
+                                       {"from", request.remoteAddress}}};
+    });
     router.add("GET", "/report/{kind}", [](const http::Request &request) {
         return http::Response{.body = {{"kind", request.captures.at("kind")}}};
     });
@@ -68,6 +73,20 @@ TEST_F(ServerTest, RoutesByPathWithCapturesAndDecodedQuery)
     auto file = client.Get("/static/app-content/astro/manifest.json");
     ASSERT_TRUE(file);
     EXPECT_EQ(json::parse(file->body)["file"], "app-content/astro/manifest.json");
+}
+
+TEST_F(ServerTest, HandlersSeeHeadersCookiesAndThePeer)
+{
+    auto client = server.client();
+    auto who = client.Get("/who", {{"Cookie", "a=1; shop_session=tok=en; b=2"}, {"x-agent", "t"}});
+    ASSERT_TRUE(who);
+    const auto body = json::parse(who->body);
+    EXPECT_EQ(body["session"], "tok=en");
+    EXPECT_EQ(body["agent"], "t");
+    EXPECT_EQ(body["from"], "127.0.0.1");
+    auto none = client.Get("/who", {{"Cookie", "xshop_session=1"}});
+    ASSERT_TRUE(none);
+    EXPECT_EQ(json::parse(none->body)["session"], "-");
 }
 
 TEST_F(ServerTest, UnknownPathIs404AndWrongMethodIs405WithAllow)

@@ -181,7 +181,7 @@ QCoro::Task<Reading> AstroService::panchang(QString date, Place place)
     const QString lang = engineLang();
     const Query query =
         Query{{QStringLiteral("d"), date}} + place.query() + Query{{QStringLiteral("lang"), lang}};
-    return _cached(joinKey({QStringLiteral("panchang"), date, place.key()}),
+    return _cached(joinKey({QStringLiteral("panchang"), date, place.key(), lang}),
                    _api.getDecoded(kAstro + QStringLiteral("/panchang"), query), lang);
 }
 
@@ -238,7 +238,7 @@ QCoro::Task<Reading> AstroService::report(QString kind, Person person)
 QCoro::Task<Reading> AstroService::deepReport(Person person)
 {
     const QString lang = engineLang();
-    return _cached(joinKey({QStringLiteral("deep"), person.key(), person.name, isoDay()}),
+    return _cached(joinKey({QStringLiteral("deep"), person.key(), person.name, isoDay(), lang}),
                    _api.postDecoded(kAstro + QStringLiteral("/deep-report"), person.body(lang)),
                    lang);
 }
@@ -246,7 +246,7 @@ QCoro::Task<Reading> AstroService::deepReport(Person person)
 QCoro::Task<Reading> AstroService::remedies(Person person)
 {
     const QString lang = engineLang();
-    return _cached(joinKey({QStringLiteral("remedies"), person.key(), person.name}),
+    return _cached(joinKey({QStringLiteral("remedies"), person.key(), person.name, lang}),
                    _api.postDecoded(kAstro + QStringLiteral("/remedies"), person.body(lang)), lang);
 }
 
@@ -262,9 +262,7 @@ QCoro::Task<Reading> AstroService::varshaphal(Person person, int year)
 QCoro::Task<Reading> AstroService::milan(Person a, Person b)
 {
     const QString lang = engineLang();
-    // The key leaves out the language: a pair read in Hindi is still found offline in
-    // English.
-    return _cached(joinKey({QStringLiteral("milan"), a.key(), b.key()}),
+    return _cached(joinKey({QStringLiteral("milan"), a.key(), b.key(), lang}),
                    _api.postDecoded(kAstro + QStringLiteral("/milan"),
                                     Json{{"a", a.body(lang)}, {"b", b.body(lang)}}),
                    lang);

@@ -104,7 +104,7 @@ std::vector<Operation> operations()
           {"place", "Home"},
           {"lang", "en"}},
          {},
-         "panchang|2024-03-01|28.614,77.209,5.5"},
+         "panchang|2024-03-01|28.614,77.209,5.5|en"},
         {"muhurta",
          reading([](AstroService &s) { return s.muhurta("marriage", "2024-03-01", 30, "Pune"); }),
          "GET",
@@ -153,14 +153,14 @@ std::vector<Operation> operations()
          "/api/v1/astro/deep-report",
          {},
          kAshaBody,
-         "deep|" + ashaKey + "|Asha Rao|2024-03-02"},
+         "deep|" + ashaKey + "|Asha Rao|2024-03-02|en"},
         {"remedies",
          reading([](AstroService &s) { return s.remedies(kAsha); }),
          "POST",
          "/api/v1/astro/remedies",
          {},
          kAshaBody,
-         "remedies|" + ashaKey + "|Asha Rao"},
+         "remedies|" + ashaKey + "|Asha Rao|en"},
         {"varshaphal",
          reading([](AstroService &s) { return s.varshaphal(kRavi, 2025); }),
          "POST",
@@ -174,7 +174,7 @@ std::vector<Operation> operations()
          "/api/v1/astro/milan",
          {},
          Json{{"a", kAshaBody}, {"b", kRaviBody}},
-         "milan|" + ashaKey + "|" + raviKey},
+         "milan|" + ashaKey + "|" + raviKey + "|en"},
         {"meta",
          reading([](AstroService &s) { return s.meta(); }),
          "GET",
@@ -493,21 +493,38 @@ TEST_F(Service, UnreadableCopyCountsAsNone)
     }
 }
 
-TEST_F(Service, LanguageIsPartOfTheKundliKeyButNotOfTheMilanKey)
+// A copy saved in Hindi never stands in for an English reading: the answers carry the
+// server's words (tithi, koota and remedy names).
+TEST_F(Service, OfflineCopyInAnotherLanguageIsNeverShown)
 {
+    server.on("GET", "/api/v1/astro/panchang", 200, R"({"tithi": "पंचमी"})");
     server.on("POST", "/api/v1/astro/kundli", 200, R"({"lagna": "मेष"})");
     server.on("POST", "/api/v1/astro/milan", 200, R"({"score": 27})");
+    server.on("POST", "/api/v1/astro/remedies", 200, R"({"title": "उपाय"})");
+    server.on("POST", "/api/v1/astro/deep-report", 200, R"({"title": "रिपोर्ट"})");
+    const std::vector<std::pair<const char *, std::function<QCoro::Task<Reading>()>>> readings = {
+        {"panchang", [this] { return service.panchang("2024-03-01", kRavi.place); }},
+        {"kundli", [this] { return service.kundli(kAsha); }},
+        {"milan", [this] { return service.milan(kAsha, kRavi); }},
+        {"remedies", [this] { return service.remedies(kAsha); }},
+        {"deep", [this] { return service.deepReport(kAsha); }},
+    };
     wait(setLang(QStringLiteral("hi")));
-    wait(service.kundli(kAsha));
-    wait(service.milan(kAsha, kRavi));
+    for (const auto &[name, load] : readings)
+        wait(load());
     settle();
 
-    wait(setLang(QStringLiteral("en")));
     server.setReachable(false);
-    expectFailure(service.kundli(kAsha), 0, QString::fromUtf8(kNoConnectionText));
-    const Reading pair = wait(service.milan(kAsha, kRavi));
-    EXPECT_TRUE(pair.offline);
-    EXPECT_EQ(pair.data["score"], 27);
+    for (const auto &[name, load] : readings) {
+        SCOPED_TRACE(name);
+        const Reading same = wait(load()); // still Hindi: the copy serves
+        EXPECT_TRUE(same.offline);
+    }
+    wait(setLang(QStringLiteral("en")));
+    for (const auto &[name, load] : readings) {
+        SCOPED_TRACE(name);
+        expectFailure(load(), 0, QString::fromUtf8(kNoConnectionText));
+    }
 }
 
 TEST_F(Service, SixtyFirstKeyEvictsTheOldestWithItsCopy)

@@ -14,14 +14,24 @@ struct LagnaStep
     Window window;
 };
 
-// What the seasonal Muhurta rules read: the lunar month and the combustion of the two
+// What the seasonal Muhurta rules read: the lunar month and the setting (asta) of the two
 // benefics whose setting stops marriages and house-warmings.
 struct Seasons
 {
     int lunarMonth = 0; // Amanta, 0 = Chaitra … 11 = Phalguna
     bool adhika = false;
-    bool jupiterCombust = false;
+    bool jupiterCombust = false; // set, or within its days of old age or infancy (see isAsta)
     bool venusCombust = false;
+};
+
+// Every span of the four limbs from sunrise to the next sunrise, in order; the first of each
+// is the one in force at sunrise.
+struct LimbTimeline
+{
+    std::vector<Span> tithi;
+    std::vector<Span> nakshatra;
+    std::vector<Span> yoga;
+    std::vector<Span> karana;
 };
 
 struct Panchang
@@ -41,6 +51,7 @@ struct Panchang
     std::vector<Hora> horas;
     std::vector<LagnaStep> lagna;   // rising signs from sunrise to the next sunrise
     std::optional<Seasons> seasons; // at sunrise; absent when not asked for
+    LimbTimeline timeline;          // empty unless asked for
 };
 
 struct PanchangParts
@@ -50,7 +61,15 @@ struct PanchangParts
     // End times of tithi, yoga and karana; without them those spans end at the next sunrise.
     bool limbEnds = true;
     bool seasons = true; // a new-moon search and two planets
+    // Every limb change through the day (the Muhurta windows); implies limbEnds.
+    bool timeline = false;
 };
+
+// Whether Jupiter or Venus counts as set (asta) for Muhurta at an angle `elongation` from
+// the Sun (degrees, 0 … 180); other bodies never do. Almanacs' orbs, not the birth chart's.
+bool isAsta(Body body, double elongation, bool retrograde);
+// Days before setting (old age) and after rising (infancy) that close Muhurtas as well.
+inline constexpr double kAstaMarginDays = 3;
 
 Panchang computePanchang(Ephemeris &ephemeris, const LocalDate &date, const Location &place,
                          PanchangParts parts = {});

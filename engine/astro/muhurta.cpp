@@ -1,6 +1,7 @@
 #include "astro/muhurta.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace astro {
 
@@ -27,8 +28,9 @@ std::vector<Activity> makeActivities()
          kUsualWeekdays,
          kTuesdaySaturday,
          false},
-        // Marriage: the eleven vivaha nakshatras only, the waning Moon to Krishna Panchami,
-        // and none of the seasonal stops.
+        // Marriage: the eleven vivaha nakshatras only, the waning Moon to Krishna Dwadashi
+        // (almanacs list Krishna-paksha weddings up to it; the last three tithis of the dark
+        // fortnight are the Moon's weakest), and none of the seasonal stops.
         {.key = "marriage",
          .nakshatras = {3, 4, 9, 11, 12, 14, 16, 18, 20, 25, 26},
          .tithis = kUsualTithis,
@@ -37,7 +39,7 @@ std::vector<Activity> makeActivities()
          .wantsWaxingMoon = true,
          .onlyListedNakshatras = true,
          .seasonal = true,
-         .lastKrishnaTithi = 5},
+         .lastKrishnaTithi = 12},
         {"business",
          {0, 3, 4, 7, 11, 12, 13, 16, 20, 21, 25, 26},
          kUsualTithis,
@@ -133,15 +135,24 @@ bool isBenefic(Body body)
            body == Body::Moon;
 }
 
-DayScore scoreDay(const Activity &a, const Panchang &day)
+namespace {
+
+struct Judged
+{
+    DayScore score;
+    int raw = 0; // before the clamp, to rank excluded attempts
+};
+
+Judged judgeLimbs(const Activity &a, const Panchang &day, const Limbs &limbs)
 {
     DayScore s;
+    s.limbs = limbs;
     auto add = [&](ReasonKind kind, int points) { s.reasons.push_back({kind, points}); };
     auto exclude = [&](ReasonKind kind, int points) {
         s.reasons.push_back({kind, points, true});
         s.excluded = true;
     };
-    const int nakshatra = day.nakshatra.index;
+    const int nakshatra = limbs.nakshatra;
     if (has(a.nakshatras, nakshatra))
         add(ReasonKind::GoodNakshatra, 18);
     else if (isHarshNakshatra(nakshatra))
@@ -149,7 +160,7 @@ DayScore scoreDay(const Activity &a, const Panchang &day)
     if (a.onlyListedNakshatras && !has(a.nakshatras, nakshatra))
         exclude(ReasonKind::NakshatraNotAllowed, -10);
 
-    const int tithi = day.tithi.index; // 0 … 29
+    const int tithi = limbs.tithi; // 0 … 29
     const int inFortnight = tithi % 15 + 1;
     if (tithi == 29)
         exclude(ReasonKind::Amavasya, -25);
@@ -170,11 +181,11 @@ DayScore scoreDay(const Activity &a, const Panchang &day)
     else if (has(a.badWeekdays, wd))
         add(ReasonKind::BadWeekday, -8);
 
-    if (isBadYoga(day.yoga.index))
+    if (isBadYoga(limbs.yoga))
         add(ReasonKind::BadYoga, -10);
     else
         add(ReasonKind::GoodYoga, 4);
-    if (isVishti(day.karana.index))
+    if (isVishti(limbs.karana))
         exclude(ReasonKind::Bhadra, -8);
 
     if (a.seasonal) {
@@ -214,7 +225,85 @@ DayScore scoreDay(const Activity &a, const Panchang &day)
     for (const auto &r : s.reasons)
         score += r.points;
     s.score = std::clamp(score, 0, s.excluded ? kExcludedCeiling : 100);
-    return s;
+    return {s, score};
+}
+
+int indexAt(const std::vector<Span> &spans, double jd, int fallback)
+{
+    for (const Span &span : spans)
+        if (jd >= span.start && jd < span.end)
+            return span.index;
+    return fallback;
+}
+
+} // namespace
+
+DayScore scoreDay(const Activity &a, const Panchang &day)
+{
+    const double rise = day.frame.sunrise;
+    const double next = day.frame.nextSunrise;
+    const LimbTimeline &t = day.timeline;
+    std::vector<double> cuts{rise, next};
+    for (const auto *spans : {&t.tithi, &t.nakshatra, &t.yoga, &t.karana})
+        for (const Span &span : *spans)
+            if (span.start > rise && span.start < next)
+                cuts.push_back(span.start);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+
+    struct Piece
+    {
+        Window window;
+        Judged judged;
+        int run = -1; // the passing run it belongs to
+    };
+    std::vector<Piece> pieces;
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const double mid = (cuts[i] + cuts[i + 1]) / 2;
+        const Limbs limbs{
+            indexAt(t.tithi, mid, day.tithi.index), indexAt(t.nakshatra, mid, day.nakshatra.index),
+            indexAt(t.yoga, mid, day.yoga.index), indexAt(t.karana, mid, day.karana.index)};
+        pieces.push_back({{cuts[i], cuts[i + 1]}, judgeLimbs(a, day, limbs)});
+    }
+
+    // Neighbouring pieces that all pass make one window; only a long enough one is offered.
+    std::vector<Window> runs;
+    for (auto &p : pieces) {
+        if (p.judged.score.excluded)
+            continue;
+        const bool joins = !runs.empty() && runs.back().end == p.window.start;
+        if (joins)
+            runs.back().end = p.window.end;
+        else
+            runs.push_back(p.window);
+        p.run = int(runs.size()) - 1;
+    }
+    auto offered = [&](const Piece &p) {
+        return p.run >= 0 && runs[p.run].end - runs[p.run].start >= kMinWindowDays;
+    };
+    // Rank: inside an offered window, then passing (a window too short names that as its
+    // stop), then long enough to hold the muhurta itself, then points; the earlier piece wins
+    // a tie.
+    auto rank = [&](const Piece &p) {
+        return std::tuple(offered(p), p.run >= 0, p.window.end - p.window.start >= kMinWindowDays,
+                          p.judged.raw);
+    };
+    const Piece *best = &pieces.front();
+    for (const auto &p : pieces)
+        if (rank(p) > rank(*best))
+            best = &p;
+
+    DayScore out = best->judged.score;
+    out.window = best->window;
+    if (offered(*best))
+        out.window = runs[best->run];
+    else if (!out.excluded) {
+        out.excluded = true;
+        out.reasons.push_back({ReasonKind::ShortWindow, -10, true});
+    }
+    if (out.excluded && out.score > kExcludedCeiling)
+        out.score = kExcludedCeiling;
+    return out;
 }
 
 namespace {

@@ -29,6 +29,7 @@ enum class ReasonKind {
     VenusCombust,
     LateKrishnaPaksha, // the waning Moon past the activity's last allowed tithi
     NakshatraNotAllowed,
+    ShortWindow, // the rules hold together, but for less than one muhurta
 };
 
 struct Reason
@@ -63,13 +64,33 @@ const Activity &activity(std::string_view key);
 // the reasons that rule it out.
 inline constexpr int kExcludedCeiling = 40;
 
+// The shortest window offered: one muhurta of 48 minutes (two ghatis).
+inline constexpr double kMinWindowDays = 48.0 / (24 * 60);
+
+// Limb indices in force through one window of the day.
+struct Limbs
+{
+    int tithi = 0; // 0 … 29
+    int nakshatra = 0;
+    int yoga = 0;
+    int karana = 0; // 0 … 59
+};
+
 struct DayScore
 {
     int score = 0; // 0 … 100
     bool excluded = false;
     std::vector<Reason> reasons;
+    // The stretch in which every rule of the activity holds at once, at least kMinWindowDays
+    // long; on an excluded day, the piece of the best attempt.
+    Window window;
+    Limbs limbs; // those of the best piece inside the window
 };
 
+// The day from sunrise to the next sunrise is cut at every change of tithi, nakshatra, yoga
+// and karana (the timeline, or else the limbs at sunrise for the whole day). Limb rules judge
+// each piece; day-wide rules (weekday, seasons, Abhijit, Varjyam) every piece alike. The day
+// takes the best piece of a window that passes, else its best attempt.
 DayScore scoreDay(const Activity &activity, const Panchang &day);
 
 bool isChaturmas(const Seasons &seasons, int tithi);

@@ -27,7 +27,7 @@ struct ActivityText
 constexpr std::array<ActivityText, 8> kActivityTexts = {{
     {"✨", "General", "Any auspicious beginning: good tithi, nakshatra and weekday, no Bhadra."},
     {"💍", "Marriage",
-     "Vivah: the classical nakshatras, the Moon waxing or to Krishna Panchami; never in Kharmas, "
+     "Vivah: the classical nakshatras, the Moon waxing or to Krishna Dwadashi; never in Kharmas, "
      "Chaturmas, with Jupiter or Venus combust, on a Rikta tithi, Amavasya or in Bhadra."},
     {"🏪", "Business",
      "Opening a shop or signing a deal: light and fixed nakshatras, Wednesday to Friday."},
@@ -55,6 +55,12 @@ BandText bandOf(int score)
     if (score >= 45)
         return {"Fair", "amber"};
     return {"Avoid", "rose"};
+}
+
+// Whether the minute shown for jd (rounded) falls on a later date than `day`.
+bool endsNextDay(const LocalClock &clock, double jd, const astro::LocalDate &day)
+{
+    return astro::isoDate(clock.dateOf(jd + 0.5 / 1440)) != astro::isoDate(day);
 }
 
 } // namespace
@@ -88,8 +94,8 @@ nlohmann::ordered_json muhurtaAnswer(astro::Ephemeris &ephemeris, const std::str
         ordered_json json;
     };
     std::vector<Row> rows;
-    // Only what the scoring reads: no rising-sign timeline, no end times but the nakshatra's.
-    const astro::PanchangParts parts{.lagna = false, .varjyam = true, .limbEnds = false};
+    // Only what the scoring reads: no rising-sign timeline; every limb change of the day.
+    const astro::PanchangParts parts{.lagna = false, .varjyam = true, .timeline = true};
     for (int i = 0; i < days; ++i) {
         const astro::LocalDate date = astro::addDays(start, i);
         const astro::Panchang p = astro::computePanchang(ephemeris, date, place, parts);
@@ -128,12 +134,17 @@ nlohmann::ordered_json muhurtaAnswer(astro::Ephemeris &ephemeris, const std::str
                             {"score", s.score},
                             {"band", band.band},
                             {"color", band.color},
-                            {"tithi", tithiName(p.tithi.index, lang)},
-                            {"nakshatra", nakshatraName(p.nakshatra.index, lang)},
-                            {"yoga", yogaName(p.yoga.index, lang)},
-                            {"karana", karanaName(p.karana.index, lang)},
+                            {"tithi", tithiName(s.limbs.tithi, lang)},
+                            {"nakshatra", nakshatraName(s.limbs.nakshatra, lang)},
+                            {"yoga", yogaName(s.limbs.yoga, lang)},
+                            {"karana", karanaName(s.limbs.karana, lang)},
                             {"reasons", reasons},
                             {"excluded_by", excludedBy}};
+        // The window only on a day that passes; "next_day" when it ends after midnight.
+        if (!s.excluded)
+            row["window"] = {{"from", clock.hhmm(s.window.start)},
+                             {"to", clock.hhmm(s.window.end)},
+                             {"next_day", endsNextDay(clock, s.window.end, date)}};
         // Abhijit is not taken on Wednesdays.
         if (p.frame.weekday != 3)
             row["abhijit"] = ordered_json::array(

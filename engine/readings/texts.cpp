@@ -290,9 +290,11 @@ std::string reasonText(astro::ReasonKind kind, Lang lang)
     case ReasonKind::VenusCombust:
         return hi ? "शुक्र अस्त" : "Venus combust";
     case ReasonKind::LateKrishnaPaksha:
-        return hi ? "कृष्ण पक्ष, पंचमी के बाद" : "Krishna paksha past Panchami";
+        return hi ? "कृष्ण पक्ष, द्वादशी के बाद" : "Krishna paksha past Dwadashi";
     case ReasonKind::NakshatraNotAllowed:
         return hi ? "नक्षत्र इस कार्य के लिए मान्य नहीं" : "Nakshatra not allowed for this";
+    case ReasonKind::ShortWindow:
+        return hi ? "48 मिनट का शुभ समय नहीं" : "No window of 48 minutes";
     case ReasonKind::VarjyamInDaylight:
         break;
     }

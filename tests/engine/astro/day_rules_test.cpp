@@ -281,8 +281,9 @@ TEST(MuhurtaRules, ExclusionsCapTheScoreAndNameTheirReason)
         // Rohini, Shukla Panchami, Thursday: open for marriage in Pausha
         {"marriage", 4, 3, 4, open, std::nullopt},
         {"marriage", 19, 3, 4, open, std::nullopt},                    // Krishna Panchami
-        {"marriage", 20, 3, 4, open, ReasonKind::LateKrishnaPaksha},   // Krishna Shashthi
-        {"travel", 20, 3, 4, open, std::nullopt},                      // no limit for travel
+        {"marriage", 26, 3, 4, open, std::nullopt},                    // Krishna Dwadashi
+        {"marriage", 27, 3, 4, open, ReasonKind::LateKrishnaPaksha},   // Krishna Trayodashi
+        {"travel", 27, 3, 4, open, std::nullopt},                      // no limit for travel
         {"marriage", 4, 21, 4, open, ReasonKind::NakshatraNotAllowed}, // Shravana
         {"marriage", 4, 3, 4, Seasons{.lunarMonth = 3}, std::nullopt}, // Ashadha Shukla 5
         {"marriage", 10, 3, 4, Seasons{.lunarMonth = 3}, ReasonKind::Chaturmas},
@@ -320,6 +321,105 @@ TEST(MuhurtaRules, ExclusionsCapTheScoreAndNameTheirReason)
     EXPECT_FALSE(hasReason(scoreDay(activity("travel"), day), ReasonKind::Kharmas));
     day.sunriseSky.sun = {238.0, 1.0};
     EXPECT_FALSE(hasReason(scoreDay(activity("marriage"), day), ReasonKind::Kharmas));
+}
+
+// A span of the made-up day in hours from its midnight (sunrise 6, next sunrise 30).
+Span hours(int index, double from, double to)
+{
+    return {index, 100 + from * kHour, 100 + to * kHour};
+}
+
+// Thursday, Siddhi yoga all day; the given tithis, nakshatras and karanas.
+Panchang dayThrough(std::vector<Span> tithi, std::vector<Span> nakshatra, std::vector<Span> karana)
+{
+    Panchang day =
+        dayWith(tithi.front().index, nakshatra.front().index, 15, karana.front().index, 4);
+    day.timeline = {tithi, nakshatra, {hours(15, 0, 40)}, karana};
+    return day;
+}
+
+TEST(MuhurtaWindows, TheDayTakesItsBestWindowWhereEveryRuleHolds)
+{
+    struct Case
+    {
+        const char *what;
+        Panchang day;
+        double from, to; // the window, hours
+        Limbs limbs;     // of its best piece
+    };
+    // Karanas 4 Taitila, 7 Vishti, 8 Bava, 9 Balava; nakshatras 24 Purva and 25 Uttara
+    // Bhadrapada, 3 Rohini; tithis 2 Shukla Tritiya, 5 Shashthi, 6 Saptami, 8 Navami.
+    const Case cases[] = {
+        {"an allowed nakshatra from the evening",
+         dayThrough({hours(2, 0, 40)}, {hours(24, 0, 20.5), hours(25, 20.5, 40)},
+                    {hours(4, 0, 40)}),
+         20.5, 30, Limbs{2, 25, 15, 4}},
+        {"Bhadra over the morning, a harmless karana change later",
+         dayThrough({hours(2, 0, 40)}, {hours(3, 0, 40)},
+                    {hours(7, 0, 14), hours(8, 14, 22), hours(9, 22, 40)}),
+         14, 30, Limbs{2, 3, 15, 8}},
+        {"a Rikta tithi until the night",
+         dayThrough({hours(8, 0, 26), hours(9, 26, 40)}, {hours(3, 0, 40)}, {hours(4, 0, 40)}), 26,
+         30, Limbs{9, 3, 15, 4}},
+        {"two open tithis: the window holds both, the favoured one gives the limbs",
+         dayThrough({hours(5, 0, 18), hours(6, 18, 40)}, {hours(3, 0, 40)}, {hours(4, 0, 40)}), 6,
+         30, Limbs{6, 3, 15, 4}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const DayScore s = scoreDay(activity("marriage"), c.day);
+        EXPECT_FALSE(s.excluded);
+        EXPECT_GT(s.score, kExcludedCeiling);
+        EXPECT_NEAR(hourOf(s.window.start), c.from, 1e-6);
+        EXPECT_NEAR(hourOf(s.window.end), c.to, 1e-6);
+        EXPECT_EQ(s.limbs.tithi, c.limbs.tithi);
+        EXPECT_EQ(s.limbs.nakshatra, c.limbs.nakshatra);
+        EXPECT_EQ(s.limbs.karana, c.limbs.karana);
+        for (const Reason &r : s.reasons)
+            EXPECT_FALSE(r.excludes) << static_cast<int>(r.kind);
+    }
+}
+
+TEST(MuhurtaWindows, AWindowShorterThanOneMuhurtaIsNotOffered)
+{
+    // Rohini only for the last minutes before the next sunrise, Ardra before
+    for (const int minutes : {47, 49}) {
+        SCOPED_TRACE(minutes);
+        const double change = 30 - minutes / 60.0;
+        const DayScore s =
+            scoreDay(activity("marriage"),
+                     dayThrough({hours(2, 0, 40)}, {hours(5, 0, change), hours(3, change, 40)},
+                                {hours(4, 0, 40)}));
+        EXPECT_EQ(s.excluded, minutes < 48);
+        EXPECT_EQ(hasReason(s, ReasonKind::ShortWindow), minutes < 48);
+        EXPECT_EQ(s.score <= kExcludedCeiling, minutes < 48);
+    }
+    // Bhadra over every minute of the day rules it out with its own reason, not a short window
+    const DayScore bhadra = scoreDay(
+        activity("general"), dayThrough({hours(2, 0, 40)}, {hours(3, 0, 40)}, {hours(7, 0, 40)}));
+    EXPECT_TRUE(bhadra.excluded);
+    EXPECT_TRUE(hasReason(bhadra, ReasonKind::Bhadra));
+    EXPECT_FALSE(hasReason(bhadra, ReasonKind::ShortWindow));
+}
+
+TEST(MuhurtaWindows, DayWideStopsKeepTheReasonsOfTheBestAttempt)
+{
+    // Kharmas closes the whole day; its best attempt is the evening's Uttara Bhadrapada, so
+    // the nakshatra of the morning is not among the stops
+    Panchang day =
+        dayThrough({hours(2, 0, 40)}, {hours(24, 0, 20.5), hours(25, 20.5, 40)}, {hours(4, 0, 40)});
+    day.sunriseSky.sun = {245.0, 1.0};
+    const DayScore s = scoreDay(activity("marriage"), day);
+    EXPECT_TRUE(s.excluded);
+    EXPECT_LE(s.score, kExcludedCeiling);
+    std::vector<ReasonKind> stops;
+    for (const Reason &r : s.reasons)
+        if (r.excludes)
+            stops.push_back(r.kind);
+    EXPECT_EQ(stops, std::vector<ReasonKind>{ReasonKind::Kharmas});
+    EXPECT_EQ(s.limbs.nakshatra, 25);
+    // travel has no seasonal stops: the same day passes for it
+    EXPECT_FALSE(scoreDay(activity("travel"), day).excluded);
 }
 
 TEST(MuhurtaRules, AnHourInRahuKaalIsNeverGreen)

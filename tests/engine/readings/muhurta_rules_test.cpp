@@ -6,10 +6,13 @@
 #include "astro/muhurta.h"
 #include "astro/panchang.h"
 #include "engine/astro/swetest_runner.h"
+#include "readings/local_clock.h"
 #include "readings/readings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -93,10 +96,11 @@ TEST(MarriageMuhurta, EveryHighBandDayKeepsTheClassicalRules)
     EXPECT_GE(top.at("score").get<int>(), kLowestBandTop);
 }
 
-TEST(MarriageMuhurta, CombustionOfJupiterAndVenusAgreesWithSwetest)
+TEST(MarriageMuhurta, AstaOfJupiterAndVenusAgreesWithSwetest)
 {
     // One sunrise a fortnight through 2027 at Delhi: the engine's flags against the angle to
-    // the Sun from swetest's own longitudes (11° for Jupiter, 10° or 8° retrograde for Venus)
+    // the Sun from swetest's own longitudes (10° for Jupiter, 6.3° or 5° retrograde for
+    // Venus), three days before the sunrise and three days after the next one included
     const astro::PanchangParts parts{.lagna = false, .varjyam = false, .limbEnds = false};
     int jupiterSeen = 0;
     int venusSeen = 0;
@@ -104,22 +108,142 @@ TEST(MarriageMuhurta, CombustionOfJupiterAndVenusAgreesWithSwetest)
         const astro::LocalDate date = astro::addDays({2027, 1, 3}, 14 * i);
         const astro::Panchang p = astro::computePanchang(ephemeris(), date, kDelhi, parts);
         ASSERT_TRUE(p.seasons);
-        const double rise = p.frame.sunrise;
-        const auto now = swetest::longitudes(rise, "035");
-        const auto later = swetest::longitudes(rise + 1, "3");
-        auto apart = [&](double body) {
-            return std::fabs(std::fmod(body - now[0] + 540.0, 360.0) - 180.0);
-        };
-        const bool venusRetro = std::fmod(later[0] - now[1] + 540.0, 360.0) - 180.0 < 0;
+        bool jupiter = false;
+        bool venus = false;
+        for (const double at : {p.frame.sunrise - 3, p.frame.sunrise, p.frame.nextSunrise + 3}) {
+            const auto now = swetest::longitudes(at, "035");
+            const auto later = swetest::longitudes(at + 1, "3");
+            auto apart = [&](double body) {
+                return std::fabs(std::fmod(body - now[0] + 540.0, 360.0) - 180.0);
+            };
+            const bool venusRetro = std::fmod(later[0] - now[1] + 540.0, 360.0) - 180.0 < 0;
+            jupiter = jupiter || apart(now[2]) <= 10;
+            venus = venus || apart(now[1]) <= (venusRetro ? 5 : 6.3);
+        }
         SCOPED_TRACE(astro::isoDate(date));
-        EXPECT_EQ(p.seasons->jupiterCombust, apart(now[2]) <= 11);
-        EXPECT_EQ(p.seasons->venusCombust, apart(now[1]) <= (venusRetro ? 8 : 10));
+        EXPECT_EQ(p.seasons->jupiterCombust, jupiter);
+        EXPECT_EQ(p.seasons->venusCombust, venus);
         jupiterSeen += p.seasons->jupiterCombust;
         venusSeen += p.seasons->venusCombust;
     }
     // Jupiter and Venus each set once a year or so: the sample meets both
     EXPECT_GT(jupiterSeen, 0);
     EXPECT_GT(venusSeen, 0);
+}
+
+TEST(MarriageMuhurta, VenusRisesForWeddingsWhenAlmanacsSaySo)
+{
+    // Almanacs had Venus set from 11-12-2025 06:35 to 01-02-2026 18:27 IST, weddings again
+    // from 5 February after its three days of infancy (Hindustan, 23-01-2026; Amrit Vichar)
+    const astro::PanchangParts parts{.lagna = false, .varjyam = false, .limbEnds = false};
+    auto venusSet = [&](const astro::LocalDate &date) {
+        return astro::computePanchang(ephemeris(), date, kDelhi, parts).seasons->venusCombust;
+    };
+    for (const astro::LocalDate date : {astro::LocalDate{2025, 12, 12},
+                                        astro::LocalDate{2026, 1, 1}, astro::LocalDate{2026, 1, 20},
+                                        astro::LocalDate{2026, 2, 1}, astro::LocalDate{2026, 2, 4}})
+        EXPECT_TRUE(venusSet(date)) << astro::isoDate(date);
+    for (const astro::LocalDate date :
+         {astro::LocalDate{2025, 11, 30}, astro::LocalDate{2026, 2, 5},
+          astro::LocalDate{2026, 2, 18}})
+        EXPECT_FALSE(venusSet(date)) << astro::isoDate(date);
+}
+
+TEST(MarriageMuhurta, AgreesWithThePublishedDelhiListOfEarly2026)
+{
+    // Marriage muhurtas for Delhi, January to March 2026, as published by Hindustan (New Delhi,
+    // 15-11-2025, "59 marriage muhurtas in 2026"), khashkhabar.com ("59 auspicious dates",
+    // 2026) and gnttv.com's 2026 list. One of them has 2 March instead of 1 March and adds
+    // 4 February: those two count as published for precision only.
+    const std::set<std::string> published = {
+        "2026-02-05", "2026-02-06", "2026-02-08", "2026-02-10", "2026-02-12",
+        "2026-02-14", "2026-02-19", "2026-02-20", "2026-02-21", "2026-02-24",
+        "2026-02-25", "2026-02-26", "2026-03-01", "2026-03-03", "2026-03-04",
+        "2026-03-07", "2026-03-08", "2026-03-09", "2026-03-11", "2026-03-12"};
+    std::set<std::string> anySource = published;
+    anySource.insert({"2026-02-04", "2026-03-02"});
+
+    std::set<std::string> open;
+    for (const auto &[from, days] :
+         {std::pair{astro::LocalDate{2026, 1, 1}, 59}, std::pair{astro::LocalDate{2026, 3, 1}, 31}})
+        for (const auto &row : marriageRows(from, days)) {
+            const bool excluded = !row.at("excluded_by").empty();
+            // a day that passes carries the window its rules hold in; an excluded one none
+            EXPECT_EQ(row.contains("window"), !excluded) << row.at("date");
+            if (!excluded)
+                open.insert(row.at("date").get<std::string>());
+        }
+    int found = 0;
+    for (const auto &date : published)
+        found += open.count(date);
+    int listed = 0;
+    for (const auto &date : open)
+        listed += anySource.count(date);
+    // 15 of the 20: the rest need rules we do not apply (lagna shuddhi, Bhadra's abode by the
+    // Moon's sign, another nakshatra reckoning). 16 of the 20 found are listed somewhere.
+    EXPECT_GE(found, 15);
+    EXPECT_GE(listed, 16);
+    EXPECT_LE(open.size(), 20u);
+    // January is closed by Kharmas and the setting of Venus, as in every list
+    EXPECT_TRUE(std::none_of(open.begin(), open.end(),
+                             [](const std::string &d) { return d.starts_with("2026-01"); }));
+}
+
+TEST(MarriageMuhurta, TheCardShowsItsWindowAndTheLimbsOfIt)
+{
+    // 19-02-2026: Purva Bhadrapada at sunrise, Uttara Bhadrapada from the evening until after
+    // the next sunrise; the window runs from its start into the next day
+    const astro::Panchang p = astro::computePanchang(
+        ephemeris(), {2026, 2, 19}, kDelhi, {.lagna = false, .varjyam = false, .timeline = true});
+    ASSERT_EQ(p.nakshatra.index, 24);
+    const auto row = marriageRows({2026, 2, 19}, 1).at(0);
+    EXPECT_TRUE(row.at("excluded_by").empty());
+    EXPECT_EQ(row.at("nakshatra"), "Uttara Bhadrapada");
+    const auto &window = row.at("window");
+    const readings::LocalClock clock(kDelhi.zone, p.frame.localMidnight, p.frame.nextSunrise);
+    EXPECT_EQ(window.at("from"), clock.hhmm(p.nakshatra.end));
+    EXPECT_EQ(window.at("to"), clock.hhmm(p.frame.nextSunrise));
+    EXPECT_EQ(window.at("next_day"), true);
+    // a window inside the day says so
+    const auto inDay = marriageRows({2026, 2, 21}, 1).at(0);
+    ASSERT_TRUE(inDay.contains("window"));
+    EXPECT_EQ(inDay.at("window").at("next_day"), false);
+}
+
+TEST(PanchangTimeline, LimbSpansFollowOneAnotherThroughTheDay)
+{
+    // Each span starts where the one before it ends, the first holds sunrise and the last the
+    // next sunrise; each agrees with the limb searched for on its own at its middle
+    for (const astro::LocalDate date :
+         {astro::LocalDate{2026, 2, 19}, astro::LocalDate{2026, 3, 11},
+          astro::LocalDate{2027, 6, 30}}) {
+        const astro::Panchang p = astro::computePanchang(
+            ephemeris(), date, kDelhi, {.lagna = false, .varjyam = false, .timeline = true});
+        const std::pair<astro::Limb, const std::vector<astro::Span> *> limbs[] = {
+            {astro::Limb::Tithi, &p.timeline.tithi},
+            {astro::Limb::Nakshatra, &p.timeline.nakshatra},
+            {astro::Limb::Yoga, &p.timeline.yoga},
+            {astro::Limb::Karana, &p.timeline.karana}};
+        for (const auto &[limb, spans] : limbs) {
+            SCOPED_TRACE(astro::isoDate(date) + " limb " + std::to_string(int(limb)));
+            ASSERT_FALSE(spans->empty());
+            EXPECT_LE(spans->front().start, p.frame.sunrise);
+            EXPECT_GE(spans->back().end, p.frame.nextSunrise);
+            for (std::size_t i = 0; i < spans->size(); ++i) {
+                const astro::Span &s = (*spans)[i];
+                if (i > 0) {
+                    EXPECT_EQ(s.start, (*spans)[i - 1].end);
+                }
+                const double mid =
+                    (std::max(s.start, p.frame.sunrise) + std::min(s.end, p.frame.nextSunrise)) / 2;
+                const astro::Span alone =
+                    astro::limbSpan(ephemeris(), limb, mid, astro::skyAt(ephemeris(), mid));
+                EXPECT_EQ(alone.index, s.index);
+                EXPECT_NEAR(alone.start, s.start, 1.0 / 86400);
+                EXPECT_NEAR(alone.end, s.end, 1.0 / 86400);
+            }
+        }
+    }
 }
 
 TEST(Abhijit, WednesdayOffersNoneAndTheFinderAgrees)

@@ -300,9 +300,8 @@ DayScore scoreDay(const Activity &a, const Panchang &day)
     else if (!out.excluded) {
         out.excluded = true;
         out.reasons.push_back({ReasonKind::ShortWindow, -10, true});
+        out.score = std::clamp(best->judged.raw - 10, 0, kExcludedCeiling);
     }
-    if (out.excluded && out.score > kExcludedCeiling)
-        out.score = kExcludedCeiling;
     return out;
 }
 

@@ -94,6 +94,19 @@ QStringList avoidHours(const JsonView &row)
     return hours;
 }
 
+QString muhurtaWindow(const JsonView &row)
+{
+    const JsonView window = row["window"];
+    const QString from = window.text("from");
+    const QString to = window.text("to");
+    if (from.isEmpty() || to.isEmpty())
+        return {};
+    QString text = t("Muhurta") + QLatin1Char(' ') + from + QStringLiteral(" – ") + to;
+    if (window.flag("next_day"))
+        text += QLatin1Char(' ') + t("(next day)");
+    return text;
+}
+
 QWidget *buildMuhurtaDay(const JsonView &row)
 {
     const auto &c = Theme::colors();
@@ -121,6 +134,12 @@ QWidget *buildMuhurtaDay(const JsonView &row)
                                     QStringLiteral(" · ") + t("Yoga") + QLatin1Char(' ') +
                                     row.text("yoga"),
                                 Theme::TextRole::Small, c.muted));
+    if (const QString window = muhurtaWindow(row); !window.isEmpty()) {
+        layout->addSpacing(4);
+        auto *line = makeLabel(window, Theme::TextRole::SmallTitle, color);
+        line->setObjectName(QStringLiteral("muhurtaWindow"));
+        layout->addWidget(line);
+    }
 
     // A rule that rules the day out reads as a warning, whatever its points.
     QStringList stops;

@@ -73,6 +73,9 @@ QString muhurtaCity(const Place &panchangPlace, const std::optional<QString> &ch
 // The good hours of a day: Abhijit first when it is a pair, then the good windows.
 QStringList goodHours(const JsonView &row);
 QStringList avoidHours(const JsonView &row);
+// "Muhurta 19:42 – 04:10 (next day)": the stretch in which the activity's rules all hold;
+// empty when the day has none.
+QString muhurtaWindow(const JsonView &row);
 
 QWidget *buildMuhurtaBody(const JsonView &answer, const MuhurtaInputs &inputs,
                           const MuhurtaHooks &hooks);

@@ -168,6 +168,37 @@ TEST_F(MuhurtaBlocks, DayCardTitleScoreAndColours)
     EXPECT_EQ(stoppedTags[2]->color().rgba(), Theme::kRose);
 }
 
+TEST_F(MuhurtaBlocks, TheCardShowsTheWindowOnlyWhenTheDayHasOne)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {R"({"from": "20:52", "to": "06:59", "next_day": true})",
+         "Muhurta 20:52 – 06:59 (next day)"},
+        {R"({"from": "13:01", "to": "19:07", "next_day": false})", "Muhurta 13:01 – 19:07"},
+        {R"({"from": "13:01", "to": "19:07", "next_day": "true"})", "Muhurta 13:01 – 19:07"},
+        {R"({"from": "13:01"})", nullptr},
+        {R"("13:01 – 19:07")", nullptr},
+        {"null", nullptr},
+    };
+    for (const auto &[window, shown] : cases) {
+        Json row = screenFixture("muhurta.json")["rows"][0];
+        row["window"] = Json::parse(window);
+        std::unique_ptr<QWidget> card(buildMuhurtaDay(JsonView(row)));
+        EXPECT_EQ(labelText(card.get(), "muhurtaWindow"),
+                  shown ? QString::fromUtf8(shown) : QStringLiteral("<none>"))
+            << window;
+    }
+    // the captured finder answer carries a window on every day that passes, and none on a day
+    // ruled out
+    const Json answer = screenFixture("muhurta.json");
+    int windows = 0;
+    for (const JsonView row : JsonView(answer).list("rows")) {
+        EXPECT_EQ(muhurtaWindow(row).isEmpty(), !row.list("excluded_by").empty())
+            << row.text("date").toStdString();
+        windows += muhurtaWindow(row).isEmpty() ? 0 : 1;
+    }
+    EXPECT_GT(windows, 0);
+}
+
 TEST_F(MuhurtaBlocks, ChipsInServerOrderAndTheNote)
 {
     const Json answer = screenFixture("muhurta.json");

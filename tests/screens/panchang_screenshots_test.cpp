@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -178,4 +179,45 @@ TEST(PanchangScreenshots, TabInThreeLanguagesAndMarriageInDecember)
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
     ASSERT_TRUE(pictureSettles(app.window()));
     renderToPng(app.window(), QStringLiteral("muhurta_marriage_december_lower"));
+}
+
+// The finder for marriage over February 2026 at Delhi at both sizes: the best day's card
+// shows the window its rules hold in, and the picture carries it.
+TEST(PanchangScreenshots, MarriageInFebruaryShowsEachDaysWindow)
+{
+    RealEngine engine;
+    if (engine.url().isEmpty())
+        GTEST_SKIP() << "build the rader-engine target for these pictures";
+    ServerUrl url(engine.url());
+    const std::pair<QSize, QString> sizes[] = {{QSize(1280, 720), QStringLiteral("1280x720")},
+                                               {QSize(600, 900), QStringLiteral("600x900")}};
+    for (const auto &[size, name] : sizes) {
+        TestApp app(size);
+        auto *screen = qobject_cast<PanchangScreen *>(app.shell()->tabScreen(0));
+        ASSERT_TRUE(screen && ready(screen->readingView()));
+        screen->openMuhurta();
+        auto *muhurta = qobject_cast<MuhurtaScreen *>(app.app()->navigator()->top());
+        ASSERT_TRUE(muhurta);
+        muhurta->setCity(QStringLiteral("Delhi"));
+        muhurta->setActivity(QStringLiteral("marriage"));
+        muhurta->setStart(QStringLiteral("2026-02-01"));
+        ASSERT_TRUE(ready(muhurta->readingView()));
+        auto *scroll = muhurta->findChild<QScrollArea *>();
+        QLabel *window = nullptr;
+        for (auto *label : muhurta->findChildren<QLabel *>(QStringLiteral("muhurtaWindow")))
+            if (label->isVisibleTo(muhurta) && !window)
+                window = label;
+        ASSERT_TRUE(scroll && window);
+        EXPECT_TRUE(window->text().startsWith(QStringLiteral("Muhurta ")))
+            << window->text().toStdString();
+        scroll->ensureWidgetVisible(window, 0, 160);
+        ASSERT_TRUE(pictureSettles(app.window()));
+        const QImage image(renderToPng(app.window(), QStringLiteral("muhurta_february_") + name));
+        EXPECT_GT(inkShare(image), 0.05);
+        EXPECT_TRUE(hasInk(image, QRect(window->mapTo(app.window(), QPoint()), window->size())))
+            << "the window line is not painted";
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 3);
+        ASSERT_TRUE(pictureSettles(app.window()));
+        renderToPng(app.window(), QStringLiteral("muhurta_february_lower_") + name);
+    }
 }

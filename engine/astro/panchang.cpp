@@ -61,6 +61,17 @@ std::vector<Span> tithisOf(const std::vector<Span> &karanas)
     return tithis;
 }
 
+// The limb in force at sunrise with its end; the start search is skipped, the span starts at
+// sunrise.
+Span spanFromSunrise(Ephemeris &ephemeris, Limb limb, double rise, const Sky &sky)
+{
+    const int index = limbIndex(limb, sky);
+    const double width = limbWidth(limb);
+    const double guess = rise + ((index + 1) * width - limbAngle(limb, sky)) / limbRate(limb, sky);
+    return {index, rise,
+            limbCrossing(ephemeris, limb, ((index + 1) % limbCount(limb)) * width, guess)};
+}
+
 double elongation(double a, double b)
 {
     return std::fabs(std::remainder(a - b, 360.0));
@@ -76,10 +87,15 @@ Panchang computePanchang(Ephemeris &ephemeris, const LocalDate &date, const Loca
     const double rise = p.frame.sunrise;
     p.sunriseSky = skyAt(ephemeris, rise);
     p.nakshatra = limbSpan(ephemeris, Limb::Nakshatra, rise, p.sunriseSky);
-    if (parts.limbEnds || parts.timeline) {
+    if (parts.limbEnds) {
         p.tithi = limbSpan(ephemeris, Limb::Tithi, rise, p.sunriseSky);
         p.yoga = limbSpan(ephemeris, Limb::Yoga, rise, p.sunriseSky);
         p.karana = limbSpan(ephemeris, Limb::Karana, rise, p.sunriseSky);
+    } else if (parts.timeline) {
+        // The windows need only the ends: the tithi's comes from its karanas below
+        p.yoga = spanFromSunrise(ephemeris, Limb::Yoga, rise, p.sunriseSky);
+        p.karana = spanFromSunrise(ephemeris, Limb::Karana, rise, p.sunriseSky);
+        p.tithi = {limbIndex(Limb::Tithi, p.sunriseSky), rise, rise};
     } else {
         const double next = p.frame.nextSunrise;
         p.tithi = {limbIndex(Limb::Tithi, p.sunriseSky), rise, next};
@@ -102,6 +118,7 @@ Panchang computePanchang(Ephemeris &ephemeris, const LocalDate &date, const Loca
         p.timeline.yoga = limbSteps(ephemeris, Limb::Yoga, p.yoga, next);
         // the tithi's own start lies before sunrise, outside the karana that began it
         p.timeline.tithi.front().start = p.tithi.start;
+        p.tithi = p.timeline.tithi.front();
     }
     p.moonSign = signOf(p.sunriseSky.moon.longitude);
     p.sunSign = signOf(p.sunriseSky.sun.longitude);

@@ -61,7 +61,8 @@ struct PanchangParts
     // End times of tithi, yoga and karana; without them those spans end at the next sunrise.
     bool limbEnds = true;
     bool seasons = true; // a new-moon search and two planets
-    // Every limb change through the day (the Muhurta windows); implies limbEnds.
+    // Every limb change through the day (the Muhurta windows). Without limbEnds the tithi,
+    // yoga and karana at sunrise are given from sunrise, their starts not searched for.
     bool timeline = false;
 };
 

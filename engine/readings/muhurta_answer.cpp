@@ -95,7 +95,8 @@ nlohmann::ordered_json muhurtaAnswer(astro::Ephemeris &ephemeris, const std::str
     };
     std::vector<Row> rows;
     // Only what the scoring reads: no rising-sign timeline; every limb change of the day.
-    const astro::PanchangParts parts{.lagna = false, .varjyam = true, .timeline = true};
+    const astro::PanchangParts parts{
+        .lagna = false, .varjyam = true, .limbEnds = false, .timeline = true};
     for (int i = 0; i < days; ++i) {
         const astro::LocalDate date = astro::addDays(start, i);
         const astro::Panchang p = astro::computePanchang(ephemeris, date, place, parts);

@@ -213,34 +213,46 @@ TEST(MarriageMuhurta, TheCardShowsItsWindowAndTheLimbsOfIt)
 TEST(PanchangTimeline, LimbSpansFollowOneAnotherThroughTheDay)
 {
     // Each span starts where the one before it ends, the first holds sunrise and the last the
-    // next sunrise; each agrees with the limb searched for on its own at its middle
-    for (const astro::LocalDate date :
-         {astro::LocalDate{2026, 2, 19}, astro::LocalDate{2026, 3, 11},
-          astro::LocalDate{2027, 6, 30}}) {
-        const astro::Panchang p = astro::computePanchang(
-            ephemeris(), date, kDelhi, {.lagna = false, .varjyam = false, .timeline = true});
-        const std::pair<astro::Limb, const std::vector<astro::Span> *> limbs[] = {
-            {astro::Limb::Tithi, &p.timeline.tithi},
-            {astro::Limb::Nakshatra, &p.timeline.nakshatra},
-            {astro::Limb::Yoga, &p.timeline.yoga},
-            {astro::Limb::Karana, &p.timeline.karana}};
-        for (const auto &[limb, spans] : limbs) {
-            SCOPED_TRACE(astro::isoDate(date) + " limb " + std::to_string(int(limb)));
-            ASSERT_FALSE(spans->empty());
-            EXPECT_LE(spans->front().start, p.frame.sunrise);
-            EXPECT_GE(spans->back().end, p.frame.nextSunrise);
-            for (std::size_t i = 0; i < spans->size(); ++i) {
-                const astro::Span &s = (*spans)[i];
-                if (i > 0) {
-                    EXPECT_EQ(s.start, (*spans)[i - 1].end);
+    // next sunrise; each agrees with the limb searched for on its own at its middle. Without
+    // the limbs' own start searches (the finder's way) the first spans start at sunrise.
+    const astro::LocalDate dates[] = {{2026, 2, 19}, {2026, 3, 11}, {2027, 6, 30}};
+    for (const bool starts : {true, false}) {
+        for (const astro::LocalDate &date : dates) {
+            const astro::Panchang p = astro::computePanchang(
+                ephemeris(), date, kDelhi,
+                {.lagna = false, .varjyam = false, .limbEnds = starts, .timeline = true});
+            const std::pair<astro::Limb, const std::vector<astro::Span> *> limbs[] = {
+                {astro::Limb::Tithi, &p.timeline.tithi},
+                {astro::Limb::Nakshatra, &p.timeline.nakshatra},
+                {astro::Limb::Yoga, &p.timeline.yoga},
+                {astro::Limb::Karana, &p.timeline.karana}};
+            for (const auto &[limb, spans] : limbs) {
+                SCOPED_TRACE(astro::isoDate(date) + " limb " + std::to_string(int(limb)) +
+                             (starts ? " with starts" : " from sunrise"));
+                ASSERT_FALSE(spans->empty());
+                const bool fromSunrise = !starts && limb != astro::Limb::Nakshatra;
+                if (fromSunrise) {
+                    EXPECT_EQ(spans->front().start, p.frame.sunrise);
+                } else {
+                    EXPECT_LT(spans->front().start, p.frame.sunrise);
                 }
-                const double mid =
-                    (std::max(s.start, p.frame.sunrise) + std::min(s.end, p.frame.nextSunrise)) / 2;
-                const astro::Span alone =
-                    astro::limbSpan(ephemeris(), limb, mid, astro::skyAt(ephemeris(), mid));
-                EXPECT_EQ(alone.index, s.index);
-                EXPECT_NEAR(alone.start, s.start, 1.0 / 86400);
-                EXPECT_NEAR(alone.end, s.end, 1.0 / 86400);
+                EXPECT_GE(spans->back().end, p.frame.nextSunrise);
+                for (std::size_t i = 0; i < spans->size(); ++i) {
+                    const astro::Span &s = (*spans)[i];
+                    if (i > 0) {
+                        EXPECT_EQ(s.start, (*spans)[i - 1].end);
+                    }
+                    const double mid = (std::max(s.start, p.frame.sunrise) +
+                                        std::min(s.end, p.frame.nextSunrise)) /
+                                       2;
+                    const astro::Span alone =
+                        astro::limbSpan(ephemeris(), limb, mid, astro::skyAt(ephemeris(), mid));
+                    EXPECT_EQ(alone.index, s.index);
+                    if (i > 0 || !fromSunrise) {
+                        EXPECT_NEAR(alone.start, s.start, 1.0 / 86400);
+                    }
+                    EXPECT_NEAR(alone.end, s.end, 1.0 / 86400);
+                }
             }
         }
     }

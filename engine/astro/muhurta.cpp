@@ -199,6 +199,8 @@ Judged judgeLimbs(const Activity &a, const Panchang &day, const Limbs &limbs)
         if (day.seasons) {
             if (isChaturmas(*day.seasons, tithi))
                 exclude(ReasonKind::Chaturmas, -20);
+            if (day.seasons->adhika)
+                exclude(ReasonKind::AdhikaMasa, -20);
             if (day.seasons->jupiterCombust)
                 exclude(ReasonKind::JupiterCombust, -15);
             if (day.seasons->venusCombust)

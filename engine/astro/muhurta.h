@@ -25,6 +25,7 @@ enum class ReasonKind {
     VarjyamInDaylight,
     Kharmas,   // the Sun in Dhanu or Meena
     Chaturmas, // Devshayani to Prabodhini Ekadashi
+    AdhikaMasa, // the intercalary lunar month (Malmas)
     JupiterCombust,
     VenusCombust,
     LateKrishnaPaksha, // the waning Moon past the activity's last allowed tithi

@@ -285,6 +285,8 @@ std::string reasonText(astro::ReasonKind kind, Lang lang)
         return hi ? "खरमास (सूर्य धनु या मीन में)" : "Kharmas (the Sun in Dhanu or Meena)";
     case ReasonKind::Chaturmas:
         return hi ? "चातुर्मास" : "Chaturmas";
+    case ReasonKind::AdhikaMasa:
+        return hi ? "अधिक मास (मलमास)" : "Adhika masa (Malmas)";
     case ReasonKind::JupiterCombust:
         return hi ? "गुरु अस्त" : "Jupiter combust";
     case ReasonKind::VenusCombust:

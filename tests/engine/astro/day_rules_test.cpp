@@ -287,7 +287,9 @@ TEST(MuhurtaRules, ExclusionsCapTheScoreAndNameTheirReason)
         {"marriage", 4, 21, 4, open, ReasonKind::NakshatraNotAllowed}, // Shravana
         {"marriage", 4, 3, 4, Seasons{.lunarMonth = 3}, std::nullopt}, // Ashadha Shukla 5
         {"marriage", 10, 3, 4, Seasons{.lunarMonth = 3}, ReasonKind::Chaturmas},
-        {"marriage", 10, 3, 4, Seasons{.lunarMonth = 3, .adhika = true}, std::nullopt},
+        // an adhika Ashadha comes before Devshayani: not Chaturmas, but Malmas
+        {"marriage", 10, 3, 4, Seasons{.lunarMonth = 3, .adhika = true}, ReasonKind::AdhikaMasa},
+        {"travel", 10, 3, 4, Seasons{.lunarMonth = 3, .adhika = true}, std::nullopt},
         {"marriage", 25, 3, 4, Seasons{.lunarMonth = 5}, ReasonKind::Chaturmas},
         {"marriage", 8, 3, 4, Seasons{.lunarMonth = 7}, ReasonKind::RiktaTithi}, // Navami
         {"griha_pravesh", 4, 3, 4, Seasons{.lunarMonth = 7}, ReasonKind::Chaturmas},

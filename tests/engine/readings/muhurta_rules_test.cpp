@@ -75,6 +75,20 @@ TEST(MarriageMuhurta, NoDayOfChaturmasRisesAboveTheLowestBand)
         }
 }
 
+TEST(MarriageMuhurta, NoDayOfAdhikaMasaRisesAboveTheLowestBand)
+{
+    // Adhika Jyeshtha 2026 (new moon 16-05 to new moon 15-06), which almanacs close for
+    // weddings; the days on either side of it are not closed by it
+    for (const auto &row : marriageRows({2026, 5, 18}, 28)) {
+        SCOPED_TRACE(row.at("date").get<std::string>());
+        EXPECT_LT(row.at("score").get<int>(), kLowestBandTop);
+        EXPECT_TRUE(listed(row.at("excluded_by"), "Adhika masa (Malmas)"));
+    }
+    for (const auto &row : marriageRows({2026, 6, 17}, 5))
+        EXPECT_FALSE(listed(row.at("excluded_by"), "Adhika masa (Malmas)"))
+            << row.at("date").get<std::string>();
+}
+
 TEST(MarriageMuhurta, EveryHighBandDayKeepsTheClassicalRules)
 {
     // February 2027: after Kharmas, before the Sun enters Meena

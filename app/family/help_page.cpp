@@ -82,7 +82,7 @@ public:
         auto *head = new Row(12);
         const QString icon = fieldText(topic, "icon");
         auto *iconLabel = new QLabel(icon.isEmpty() ? QStringLiteral("📘") : icon);
-        iconLabel->setFont(Theme::font(22 * 4.0 / 3.0, QFont::Normal));
+        iconLabel->setFont(Theme::font(22, QFont::Normal));
         head->add(iconLabel, 0, Qt::AlignTop);
         auto *titles = new Column(2);
         auto *title = makeLabel(fieldText(topic, "title"), Theme::TextRole::BodyMedium);
@@ -161,7 +161,7 @@ QWidget *chatBlock(const TavoHelpPage::Chat &chat, QWidget *page, const std::fun
         auto *chips = new FlowRow(8);
         for (const auto &source : chat.sources) {
             auto *chip = new ChoiceChip(QStringLiteral("📖 ") + fieldText(source, "title"));
-            chip->setFont(Theme::font(12 * 4.0 / 3.0, QFont::Medium));
+            chip->setFont(Theme::font(12.5, QFont::Medium));
             chip->setObjectName(QStringLiteral("helpSource:") + fieldText(source, "id"));
             QObject::connect(chip, &QAbstractButton::clicked, page,
                              [openTopic, id = fieldText(source, "id")] { openTopic(id); });
@@ -267,14 +267,16 @@ void TavoHelpPage::build()
     connect(_question, &QLineEdit::returnPressed, this, [this] { sendQuestion(); });
     connect(_ask, &QPushButton::clicked, this, [this] { sendQuestion(); });
 
-    _offlineNote = page->add(makeLabel(QString(), Theme::TextRole::Small, Theme::colors().error));
-    _offlineNote->setFont(Theme::font(12 * 4.0 / 3.0, QFont::Normal));
+    // The note and the search share a block, so the hidden note leaves no gap.
+    auto *searchBlock = page->add(new Column(10));
+    _offlineNote = searchBlock->add(makeLabel(QString(), Theme::TextRole::Small, Theme::colors().error));
+    _offlineNote->setFont(Theme::font(12.5, QFont::Normal));
     _offlineNote->hide();
 
     _search = new QLineEdit;
     _search->setObjectName(QStringLiteral("helpSearch"));
     _search->setClearButtonEnabled(true);
-    page->add(new FieldFrame(QString(), _search, Icon::Search));
+    searchBlock->add(new FieldFrame(QString(), _search, Icon::Search));
     connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         _query = text;
         showTopics();
@@ -339,8 +341,10 @@ std::vector<Json> TavoHelpPage::shownTopics() const
 void TavoHelpPage::showTopics()
 {
     // Cards are made afresh, so every open card closes again when the opened topic changes.
-    for (auto *old : _topicList->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        old->deleteLater(), old->hide();
+    for (auto *old : _topicList->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->deleteLater();
+    }
     const auto shown = shownTopics();
     for (const auto &topic : shown)
         _topicList->add(new HelpTopicCard(topic, _opened && fieldText(topic, "id") == *_opened));
@@ -351,8 +355,10 @@ void TavoHelpPage::showTopics()
 
 void TavoHelpPage::showChats()
 {
-    for (auto *old : _chatList->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        old->deleteLater(), old->hide();
+    for (auto *old : _chatList->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->deleteLater();
+    }
     for (const auto &chat : _chats)
         _chatList->add(chatBlock(chat, this, [this](const QString &id) { openTopic(id); }));
     _chatList->setVisible(!_chats.empty());
@@ -449,7 +455,7 @@ TavoHelpButton::TavoHelpButton(AppContext &context, QWidget *parent) : QToolButt
 {
     setObjectName(QStringLiteral("tavoHelpButton"));
     setText(QStringLiteral("🛟"));
-    setFont(Theme::font(20 * 4.0 / 3.0, QFont::Normal));
+    setFont(Theme::font(20, QFont::Normal));
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(40, 40);

@@ -1,6 +1,7 @@
 #include "help/help_index.h"
 
 #include "help/help_topics.h"
+#include "help/sqlite_statement.h"
 
 #include <sqlite3.h>
 
@@ -41,24 +42,11 @@ std::string field(const ordered_json &topic, const char *key)
     return found != topic.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+constexpr const char *kWhat = "help index";
+
 void check(int code, sqlite3 *db)
 {
-    if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW)
-        throw std::runtime_error(std::string("help index: ") + sqlite3_errmsg(db));
-}
-
-struct Statement
-{
-    Statement(sqlite3 *db, const char *sql) { check(sqlite3_prepare_v2(db, sql, -1, &handle, nullptr), db); }
-    ~Statement() { sqlite3_finalize(handle); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    sqlite3_stmt *handle = nullptr;
-};
-
-void bindText(sqlite3_stmt *statement, int index, const std::string &text)
-{
-    sqlite3_bind_text(statement, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    checkSqlite(code, db, kWhat);
 }
 
 std::vector<std::string> languagesOf(const ordered_json &topic)
@@ -107,20 +95,20 @@ HelpIndex::HelpIndex(const ordered_json &topics)
                        "title, summary, body, tags, tokenize = 'unicode61 remove_diacritics 2')",
                        nullptr, nullptr, nullptr),
           _db);
-    Statement insert(_db, "INSERT INTO topics VALUES (?, ?, ?, ?, ?, ?)");
+    Statement insert(_db, "INSERT INTO topics VALUES (?, ?, ?, ?, ?, ?)", kWhat);
     for (std::size_t position = 0; position < topics.size(); ++position) {
         for (const auto &lang : languagesOf(topics[position])) {
             const auto topic = localized(topics[position], lang);
             const auto body = field(topic, "purpose") + "\n" + joined(topic.value("steps", ordered_json())) +
                               joined(topic.value("flow", ordered_json())) + joined(topic.value("tips", ordered_json()));
-            sqlite3_reset(insert.handle);
-            sqlite3_bind_int64(insert.handle, 1, sqlite3_int64(position));
-            bindText(insert.handle, 2, lang);
-            bindText(insert.handle, 3, field(topic, "title"));
-            bindText(insert.handle, 4, field(topic, "summary"));
-            bindText(insert.handle, 5, body);
-            bindText(insert.handle, 6, joined(topic.value("tags", ordered_json())));
-            check(sqlite3_step(insert.handle), _db);
+            insert.reset();
+            insert.integer(1, std::int64_t(position));
+            insert.text(2, lang);
+            insert.text(3, field(topic, "title"));
+            insert.text(4, field(topic, "summary"));
+            insert.text(5, body);
+            insert.text(6, joined(topic.value("tags", ordered_json())));
+            insert.step();
         }
     }
 }
@@ -173,10 +161,11 @@ std::vector<std::size_t> HelpIndex::search(const std::string &text, std::size_t 
     std::scoped_lock lock(_mutex);
     // Title and tags say what a topic is about; a word in the body counts for less.
     Statement select(_db, "SELECT topic FROM topics WHERE topics MATCH ? "
-                          "ORDER BY bm25(topics, 0, 0, 10.0, 5.0, 1.0, 4.0) LIMIT 50");
-    bindText(select.handle, 1, query);
-    for (int step = sqlite3_step(select.handle); step == SQLITE_ROW; step = sqlite3_step(select.handle)) {
-        const auto topic = std::size_t(sqlite3_column_int64(select.handle, 0));
+                          "ORDER BY bm25(topics, 0, 0, 10.0, 5.0, 1.0, 4.0) LIMIT 50",
+                     kWhat);
+    select.text(1, query);
+    while (select.step() == SQLITE_ROW) {
+        const auto topic = std::size_t(select.columnInteger(0));
         if (std::find(found.begin(), found.end(), topic) == found.end())
             found.push_back(topic);
         if (found.size() == limit)

@@ -1,5 +1,7 @@
 #include "help/ticket_store.h"
 
+#include "help/sqlite_statement.h"
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -8,40 +10,12 @@
 namespace help {
 namespace {
 
+constexpr const char *kWhat = "ticket store";
+
 void check(int code, sqlite3 *db)
 {
-    if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW)
-        throw std::runtime_error(std::string("ticket store: ") + sqlite3_errmsg(db));
+    checkSqlite(code, db, kWhat);
 }
-
-struct Statement
-{
-    Statement(sqlite3 *db, const char *sql) : db(db)
-    {
-        check(sqlite3_prepare_v2(db, sql, -1, &handle, nullptr), db);
-    }
-    ~Statement() { sqlite3_finalize(handle); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    void text(int index, const std::string &value)
-    {
-        check(sqlite3_bind_text(handle, index, value.data(), int(value.size()), SQLITE_TRANSIENT), db);
-    }
-    void integer(int index, std::int64_t value) { check(sqlite3_bind_int64(handle, index, value), db); }
-    int step()
-    {
-        const int code = sqlite3_step(handle);
-        check(code, db);
-        return code;
-    }
-    std::string column(int index)
-    {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(handle, index));
-        return text ? std::string(text, std::size_t(sqlite3_column_bytes(handle, index))) : std::string();
-    }
-    sqlite3 *db;
-    sqlite3_stmt *handle = nullptr;
-};
 
 std::string ticketNumber(std::int64_t row)
 {
@@ -79,14 +53,15 @@ TicketStore::~TicketStore()
 std::optional<std::string> TicketStore::add(const Ticket &ticket)
 {
     std::scoped_lock lock(_mutex);
-    Statement recent(_db, "SELECT COUNT(*) FROM tickets WHERE address = ? AND created > ?");
+    Statement recent(_db, "SELECT COUNT(*) FROM tickets WHERE address = ? AND created > ?", kWhat);
     recent.text(1, ticket.address);
     recent.integer(2, ticket.created - kWindowSeconds);
     recent.step();
-    if (sqlite3_column_int64(recent.handle, 0) >= kLimit)
+    if (recent.columnInteger(0) >= kLimit)
         return std::nullopt;
     Statement insert(_db, "INSERT INTO tickets (created, address, app, name, contact, message) "
-                          "VALUES (?, ?, ?, ?, ?, ?)");
+                          "VALUES (?, ?, ?, ?, ?, ?)",
+                     kWhat);
     insert.integer(1, ticket.created);
     insert.text(2, ticket.address);
     insert.text(3, ticket.app);
@@ -101,7 +76,8 @@ std::optional<Ticket> TicketStore::find(const std::string &ticketId)
 {
     std::scoped_lock lock(_mutex);
     Statement select(_db, "SELECT id, created, address, app, name, contact, message FROM tickets "
-                          "WHERE printf('HT-%06d', id) = ?");
+                          "WHERE printf('HT-%06d', id) = ?",
+                     kWhat);
     select.text(1, ticketId);
     if (select.step() != SQLITE_ROW)
         return std::nullopt;
@@ -110,7 +86,7 @@ std::optional<Ticket> TicketStore::find(const std::string &ticketId)
                   .contact = select.column(5),
                   .message = select.column(6),
                   .address = select.column(2),
-                  .created = sqlite3_column_int64(select.handle, 1)};
+                  .created = select.columnInteger(1)};
 }
 
 } // namespace help

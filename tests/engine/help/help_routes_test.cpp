@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -235,6 +238,30 @@ TEST_F(HelpRoutes, HelpCenterListsTheTopicsAndSearchesThem)
     EXPECT_NE(hostile.find("&lt;script&gt;"), std::string::npos);
 
     EXPECT_NE(call("GET", "/help?lang=hi").bytes->find("कुंडली मिलान"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The sample pack is published by copying it: a wrong size in its manifest would make every
+// app skip the file.
+TEST(HelpContentPack, SampleFilesMatchTheirManifest)
+{
+    const char *source = std::getenv("RADER_SOURCE_DIR"); // set by CTest
+    ASSERT_TRUE(source);
+    const std::filesystem::path root = std::filesystem::path(source) / "engine/content/astro";
+    std::ifstream manifestFile(root / "manifest.json");
+    const auto manifest = json::parse(manifestFile, nullptr, false);
+    ASSERT_TRUE(manifest.is_object());
+    ASSERT_FALSE(manifest["files"].empty());
+    for (const auto &[name, entry] : manifest["files"].items()) {
+        const auto file = root / entry["path"].get<std::string>();
+        EXPECT_EQ(std::filesystem::file_size(file), entry["bytes"].get<std::uintmax_t>()) << name;
+        std::ifstream in(file);
+        EXPECT_TRUE(json::accept(in)) << name;
+        EXPECT_GT(entry["v"].get<std::int64_t>(), 429567) << name; // newer than the app's build
+    }
 }
 
 } // namespace

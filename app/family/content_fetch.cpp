@@ -16,7 +16,8 @@ QCoro::Task<std::optional<Fetched>> fetchOnce(QNetworkAccessManager &client, QUr
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     if (jsonBody)
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/json"));
     QNetworkReply *reply = jsonBody ? client.post(request, *jsonBody) : client.get(request);
     // The limit covers the whole answer: a server that trickles bytes must not hold the
     // page's question forever.

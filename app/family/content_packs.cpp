@@ -86,7 +86,8 @@ QCoro::Task<int> _refresh(TavoContentSource source)
     const QString base = source.baseUrl + QLatin1String(kContentPath);
     const qint64 minutes = Clock::nowUtc().toSecsSinceEpoch() / 60;
     auto fetchingManifest =
-        fetchOnce(client, QUrl(base + QStringLiteral("manifest.json?t=%1").arg(minutes)), {}, kManifestLimitMs);
+        fetchOnce(client, QUrl(base + QStringLiteral("manifest.json?t=%1").arg(minutes)), {},
+                  kManifestLimitMs);
     const auto manifestAnswer = co_await fetchingManifest;
     if (!manifestAnswer || manifestAnswer->status != 200)
         co_return 0;
@@ -148,7 +149,8 @@ QStringList tavoContentToFetch(const Json &manifest, const Json &versions, qint6
         if (!entry.isObject())
             continue;
         const qint64 v = whole(entry, "v");
-        if (v > ownBuild && v > whole(JsonView(versions), key) && ownBuild >= whole(entry, "min_build"))
+        if (v > ownBuild && v > whole(JsonView(versions), key) &&
+            ownBuild >= whole(entry, "min_build"))
             names << QString::fromStdString(key);
     }
     return names;
@@ -156,8 +158,8 @@ QStringList tavoContentToFetch(const Json &manifest, const Json &versions, qint6
 
 bool isSafeContentName(const QString &name)
 {
-    if (name.isEmpty() || QDir::isAbsolutePath(name) || name.startsWith(u'/') || name.startsWith(u'\\') ||
-        (name.size() > 1 && name.at(1) == u':'))
+    if (name.isEmpty() || QDir::isAbsolutePath(name) || name.startsWith(u'/') ||
+        name.startsWith(u'\\') || (name.size() > 1 && name.at(1) == u':'))
         return false;
     static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
     for (const QString &segment : name.split(separators))
@@ -181,8 +183,8 @@ QCoro::Task<int> refreshTavoContent(TavoContentSource source)
 
 QCoro::Task<int> refreshTavoContent(AppContext &context)
 {
-    auto refreshing = refreshTavoContent(
-        TavoContentSource{.baseUrl = context.api().baseUrl(), .prefs = &context.prefs, .dir = tavoContentDir()});
+    auto refreshing = refreshTavoContent(TavoContentSource{
+        .baseUrl = context.api().baseUrl(), .prefs = &context.prefs, .dir = tavoContentDir()});
     co_return co_await refreshing;
 }
 

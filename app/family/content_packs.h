@@ -22,9 +22,9 @@ inline constexpr qint64 kTavoBuild = 429567;
 // Where one refresh reads and writes.
 struct TavoContentSource
 {
-    QString baseUrl;     // the server base URL
-    PrefsStore *prefs;   // holds "tavo.content.versions"
-    QString dir;         // the content folder
+    QString baseUrl;   // the server base URL
+    PrefsStore *prefs; // holds "tavo.content.versions"
+    QString dir;       // the content folder
     qint64 ownBuild = kTavoBuild;
 };
 

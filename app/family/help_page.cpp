@@ -41,7 +41,8 @@ QString fieldText(const Json &topic, const char *key)
 class TwoLineLabel : public QLabel
 {
 public:
-    explicit TwoLineLabel(QString text, QWidget *parent = nullptr) : QLabel(parent), _full(std::move(text))
+    explicit TwoLineLabel(QString text, QWidget *parent = nullptr)
+        : QLabel(parent), _full(std::move(text))
     {
         setWordWrap(true);
         setToolTip(_full);
@@ -56,10 +57,11 @@ protected:
         setMaximumHeight(metrics.lineSpacing() * 2 + 2);
         // Two lines hold somewhat less than twice the width: words wrap early.
         const int room = qMax(0, width() * 2 - metrics.averageCharWidth() * 6);
-        const QString fitted = metrics.boundingRect(QRect(0, 0, width(), 10000), Qt::TextWordWrap, _full)
-                                           .height() <= metrics.lineSpacing() * 2 + 2
-                                   ? _full
-                                   : metrics.elidedText(_full, Qt::ElideRight, room);
+        const QString fitted =
+            metrics.boundingRect(QRect(0, 0, width(), 10000), Qt::TextWordWrap, _full).height() <=
+                    metrics.lineSpacing() * 2 + 2
+                ? _full
+                : metrics.elidedText(_full, Qt::ElideRight, room);
         if (fitted != text())
             setText(fitted);
     }
@@ -72,7 +74,9 @@ private:
 class HelpTopicCard : public HudPanel
 {
 public:
-    HelpTopicCard(const Json &topic, bool open, QWidget *parent = nullptr) : HudPanel(parent), _open(open)
+    HelpTopicCard(const Json &topic, bool open, std::function<void(bool)> toggled,
+                  QWidget *parent = nullptr)
+        : HudPanel(parent), _open(open), _toggled(std::move(toggled))
     {
         setObjectName(QStringLiteral("helpTopic:") + fieldText(topic, "id"));
         setCursor(Qt::PointingHandCursor);
@@ -91,7 +95,8 @@ public:
         title->setFont(semiBold);
         titles->add(title);
         titles->add(new TwoLineLabel(fieldText(topic, "summary")));
-        static_cast<QLabel *>(titles->findChildren<QLabel *>().last())->setFont(Theme::font(Theme::TextRole::Small));
+        static_cast<QLabel *>(titles->findChildren<QLabel *>().last())
+            ->setFont(Theme::font(Theme::TextRole::Small));
         head->add(titles, 1);
         auto *chevron = new QLabel;
         chevron->setPixmap(makeIcon(Icon::ChevronDown, Theme::colors().muted, 20).pixmap(20, 20));
@@ -111,6 +116,7 @@ protected:
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
             _open = !_open;
             _details->setVisible(_open);
+            _toggled(_open);
         }
         HudPanel::mouseReleaseEvent(event);
     }
@@ -133,17 +139,20 @@ private:
         _details->add(makeLabel(heading, Theme::TextRole::MediumLabel, Theme::colors().accent));
         int number = 0;
         for (const auto &item : items) {
-            const QString mark = numbered ? QStringLiteral("%1.").arg(++number) : QStringLiteral("•");
+            const QString mark =
+                numbered ? QStringLiteral("%1.").arg(++number) : QStringLiteral("•");
             _details->add(makeLabel(mark + u' ' + item.text(), Theme::TextRole::Body));
         }
     }
 
     bool _open;
+    std::function<void(bool)> _toggled;
     Column *_details;
 };
 
 // One question, its answer and the chips of the topics it came from.
-QWidget *chatBlock(const TavoHelpPage::Chat &chat, QWidget *page, const std::function<void(QString)> &openTopic)
+QWidget *chatBlock(const TavoHelpPage::Chat &chat, QWidget *page,
+                   const std::function<void(QString)> &openTopic)
 {
     auto *block = new Column(6);
     block->setObjectName(QStringLiteral("helpChat"));
@@ -226,7 +235,8 @@ TavoHelpPage::TavoHelpPage(AppContext &context, QWidget *parent)
 }
 
 TavoHelpPage::TavoHelpPage(HelpClient client, QWidget *parent)
-    : QWidget(parent), _client(std::move(client)), _openUrl(Launcher::openUrl), _askForm(askTicketForm)
+    : QWidget(parent), _client(std::move(client)), _openUrl(Launcher::openUrl),
+      _askForm(askTicketForm)
 {
     setObjectName(QStringLiteral("tavoHelpPage"));
     build();
@@ -269,7 +279,8 @@ void TavoHelpPage::build()
 
     // The note and the search share a block, so the hidden note leaves no gap.
     auto *searchBlock = page->add(new Column(10));
-    _offlineNote = searchBlock->add(makeLabel(QString(), Theme::TextRole::Small, Theme::colors().error));
+    _offlineNote =
+        searchBlock->add(makeLabel(QString(), Theme::TextRole::Small, Theme::colors().error));
     _offlineNote->setFont(Theme::font(12.5, QFont::Normal));
     _offlineNote->hide();
 
@@ -330,8 +341,9 @@ std::vector<Json> TavoHelpPage::shownTopics() const
 {
     auto shown = helpTopicsMatching(_topics, _query);
     if (_opened) {
-        const auto opened = std::find_if(shown.begin(), shown.end(),
-                                         [&](const Json &topic) { return fieldText(topic, "id") == *_opened; });
+        const auto opened = std::find_if(shown.begin(), shown.end(), [&](const Json &topic) {
+            return fieldText(topic, "id") == *_opened;
+        });
         if (opened != shown.end())
             std::rotate(shown.begin(), opened, opened + 1);
     }
@@ -340,14 +352,22 @@ std::vector<Json> TavoHelpPage::shownTopics() const
 
 void TavoHelpPage::showTopics()
 {
-    // Cards are made afresh, so every open card closes again when the opened topic changes.
+    // Cards are made afresh; which are open comes from the opened topic and the taps since.
     for (auto *old : _topicList->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         old->hide();
         old->deleteLater();
     }
     const auto shown = shownTopics();
-    for (const auto &topic : shown)
-        _topicList->add(new HelpTopicCard(topic, _opened && fieldText(topic, "id") == *_opened));
+    for (const auto &topic : shown) {
+        const QString id = fieldText(topic, "id");
+        const bool open = _expanded.contains(id) || (_opened && id == *_opened);
+        _topicList->add(new HelpTopicCard(topic, open, [this, id](bool nowOpen) {
+            if (nowOpen)
+                _expanded.insert(id);
+            else
+                _expanded.remove(id);
+        }));
+    }
     if (shown.empty() && !_topics.empty())
         _topicList->add(makeLabel(rt("No help topic matches your search."), Theme::TextRole::Body,
                                   Theme::colors().muted));
@@ -374,6 +394,7 @@ void TavoHelpPage::showSending()
 void TavoHelpPage::openTopic(const QString &id)
 {
     _opened = id;
+    _expanded.clear();
     _query.clear();
     const QSignalBlocker quiet(_search);
     _search->clear();
@@ -396,9 +417,9 @@ QCoro::Task<> TavoHelpPage::sendQuestion()
     showChats();
     showSending();
     QPointer self(this);
-    auto posting = _client.post(QStringLiteral("ask"),
-                                Json{{"app", "astro"}, {"question", question.toStdString()},
-                                     {"lang", appLang().toStdString()}});
+    auto posting = _client.post(QStringLiteral("ask"), Json{{"app", "astro"},
+                                                            {"question", question.toStdString()},
+                                                            {"lang", appLang().toStdString()}});
     const auto answer = co_await posting;
     if (!self)
         co_return;
@@ -432,18 +453,19 @@ QCoro::Task<> TavoHelpPage::contact()
         showMessage(this, rt(kFormText));
         co_return;
     }
-    auto posting = _client.post(QStringLiteral("ticket"),
-                                Json{{"app", "astro"},
-                                     {"name", form->name.trimmed().toStdString()},
-                                     {"contact", contactText.toStdString()},
-                                     {"message", message.toStdString()}});
+    auto posting =
+        _client.post(QStringLiteral("ticket"), Json{{"app", "astro"},
+                                                    {"name", form->name.trimmed().toStdString()},
+                                                    {"contact", contactText.toStdString()},
+                                                    {"message", message.toStdString()}});
     const auto answer = co_await posting;
     if (!self)
         co_return;
     const JsonView view = answer ? JsonView(*answer) : JsonView();
     if (answer && view.flag("ok"))
-        showMessage(this, rt("Thank you — we will reply on your phone or email. Ticket no.") + u' ' +
-                              view.text("ticket_id"),
+        showMessage(this,
+                    rt("Thank you — we will reply on your phone or email. Ticket no.") + u' ' +
+                        view.text("ticket_id"),
                     MessageBar::kDefaultMs * 2);
     else if (answer && view.number("_status") == 429)
         showMessage(this, rt(kTooManyText));
@@ -451,7 +473,8 @@ QCoro::Task<> TavoHelpPage::contact()
         showMessage(this, rt(kNotSentText));
 }
 
-TavoHelpButton::TavoHelpButton(AppContext &context, QWidget *parent) : QToolButton(parent), _context(context)
+TavoHelpButton::TavoHelpButton(AppContext &context, QWidget *parent)
+    : QToolButton(parent), _context(context)
 {
     setObjectName(QStringLiteral("tavoHelpButton"));
     setText(QStringLiteral("🛟"));
@@ -460,7 +483,8 @@ TavoHelpButton::TavoHelpButton(AppContext &context, QWidget *parent) : QToolButt
     setCursor(Qt::PointingHandCursor);
     setFixedSize(40, 40);
     setToolTip(rt("Help & support"));
-    connect(&langNotifier(), &LangNotifier::changed, this, [this] { setToolTip(rt("Help & support")); });
+    connect(&langNotifier(), &LangNotifier::changed, this,
+            [this] { setToolTip(rt("Help & support")); });
     connect(this, &QToolButton::clicked, this,
             [this] { Navigator::openFrom(this, new TavoHelpPage(_context)); });
 }

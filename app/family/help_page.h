@@ -3,6 +3,7 @@
 #include "family/help_topics.h"
 
 #include <QCoroTask>
+#include <QSet>
 #include <QToolButton>
 #include <QUrl>
 #include <QWidget>
@@ -78,6 +79,7 @@ private:
     bool _offline = false;
     QString _query;
     std::optional<QString> _opened;
+    QSet<QString> _expanded; // opened by a tap; kept while searching, reset by openTopic
     std::vector<Chat> _chats;
     bool _sending = false;
     std::function<bool(const QUrl &)> _openUrl;

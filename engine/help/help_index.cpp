@@ -18,12 +18,12 @@ using nlohmann::ordered_json;
 
 // Words that occur in almost every question and would rank every topic alike.
 constexpr std::array<std::string_view, 66> kStopWords = {
-    "a",    "an",   "and",   "are",  "as",   "at",   "be",    "can",   "do",   "does", "for",
-    "from", "get",  "how",   "i",    "in",   "is",   "it",    "me",    "my",   "of",   "on",
-    "or",   "the",  "to",    "what", "when", "where", "which", "who",  "why",  "with", "you",
-    "your", "this", "that",  "there", "will", "would", "should", "could", "about", "use",
-    "using", "want", "need", "please", "app", "see", "show", "कैसे", "करें", "करूँ", "क्या", "है",
-    "हैं", "में", "की", "का", "के", "को", "से", "और", "मैं", "कब"};
+    "a",    "an",   "and",    "are",   "as",   "at",    "be",     "can",   "do",    "does", "for",
+    "from", "get",  "how",    "i",     "in",   "is",    "it",     "me",    "my",    "of",   "on",
+    "or",   "the",  "to",     "what",  "when", "where", "which",  "who",   "why",   "with", "you",
+    "your", "this", "that",   "there", "will", "would", "should", "could", "about", "use",  "using",
+    "want", "need", "please", "app",   "see",  "show",  "कैसे",     "करें",    "करूँ",    "क्या",  "है",
+    "हैं",    "में",    "की",     "का",    "के",    "को",    "से",      "और",    "मैं",     "कब"};
 
 std::string joined(const ordered_json &list)
 {
@@ -89,7 +89,8 @@ std::string noMatchText(const std::string &lang)
 
 HelpIndex::HelpIndex(const ordered_json &topics)
 {
-    check(sqlite3_open_v2(":memory:", &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), _db);
+    check(sqlite3_open_v2(":memory:", &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+          _db);
     check(sqlite3_exec(_db,
                        "CREATE VIRTUAL TABLE topics USING fts5(topic UNINDEXED, lang UNINDEXED, "
                        "title, summary, body, tags, tokenize = 'unicode61 remove_diacritics 2')",
@@ -99,8 +100,10 @@ HelpIndex::HelpIndex(const ordered_json &topics)
     for (std::size_t position = 0; position < topics.size(); ++position) {
         for (const auto &lang : languagesOf(topics[position])) {
             const auto topic = localized(topics[position], lang);
-            const auto body = field(topic, "purpose") + "\n" + joined(topic.value("steps", ordered_json())) +
-                              joined(topic.value("flow", ordered_json())) + joined(topic.value("tips", ordered_json()));
+            const auto body = field(topic, "purpose") + "\n" +
+                              joined(topic.value("steps", ordered_json())) +
+                              joined(topic.value("flow", ordered_json())) +
+                              joined(topic.value("tips", ordered_json()));
             insert.reset();
             insert.integer(1, std::int64_t(position));
             insert.text(2, lang);
@@ -160,8 +163,9 @@ std::vector<std::size_t> HelpIndex::search(const std::string &text, std::size_t 
         return found;
     std::scoped_lock lock(_mutex);
     // Title and tags say what a topic is about; a word in the body counts for less.
-    Statement select(_db, "SELECT topic FROM topics WHERE topics MATCH ? "
-                          "ORDER BY bm25(topics, 0, 0, 10.0, 5.0, 1.0, 4.0) LIMIT 50",
+    Statement select(_db,
+                     "SELECT topic FROM topics WHERE topics MATCH ? "
+                     "ORDER BY bm25(topics, 0, 0, 10.0, 5.0, 1.0, 4.0) LIMIT 50",
                      kWhat);
     select.text(1, query);
     while (select.step() == SQLITE_ROW) {
@@ -178,7 +182,8 @@ ordered_json answerQuestion(const HelpIndex &index, const ordered_json &topics,
                             const std::string &question, const std::string &lang)
 {
     const auto best = index.search(question, 3);
-    ordered_json answer = {{"answer", noMatchText(lang)}, {"sources", ordered_json::array()},
+    ordered_json answer = {{"answer", noMatchText(lang)},
+                           {"sources", ordered_json::array()},
                            {"matched", !best.empty()}};
     if (best.empty())
         return answer;

@@ -21,7 +21,8 @@ public:
         // Addresses that fell silent are forgotten, so many senders cannot grow the table
         // without bound.
         if (_seen.size() > kMaxAddresses)
-            std::erase_if(_seen, [&](const auto &entry) { return entry.second.back() <= now - _window; });
+            std::erase_if(_seen,
+                          [&](const auto &entry) { return entry.second.back() <= now - _window; });
         auto &times = _seen[address];
         while (!times.empty() && times.front() <= now - _window)
             times.pop_front();

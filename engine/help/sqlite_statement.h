@@ -28,8 +28,9 @@ public:
 
     void text(int index, const std::string &value)
     {
-        checkSqlite(sqlite3_bind_text(_handle, index, value.data(), int(value.size()), SQLITE_TRANSIENT),
-                    _db, _what);
+        checkSqlite(
+            sqlite3_bind_text(_handle, index, value.data(), int(value.size()), SQLITE_TRANSIENT),
+            _db, _what);
     }
     void integer(int index, std::int64_t value)
     {
@@ -50,7 +51,8 @@ public:
     std::string column(int index) const
     {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(_handle, index));
-        return text ? std::string(text, std::size_t(sqlite3_column_bytes(_handle, index))) : std::string();
+        return text ? std::string(text, std::size_t(sqlite3_column_bytes(_handle, index)))
+                    : std::string();
     }
     std::int64_t columnInteger(int index) const { return sqlite3_column_int64(_handle, index); }
 

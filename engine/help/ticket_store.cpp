@@ -35,14 +35,15 @@ TicketStore::TicketStore(const std::filesystem::path &file)
         throw std::runtime_error("ticket store " + file.string() + ": " + why);
     }
     sqlite3_busy_timeout(_db, 5000);
-    check(sqlite3_exec(_db,
-                       "PRAGMA journal_mode = WAL;"
-                       "CREATE TABLE IF NOT EXISTS tickets (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                       "created INTEGER NOT NULL, address TEXT NOT NULL, app TEXT NOT NULL, "
-                       "name TEXT NOT NULL, contact TEXT NOT NULL, message TEXT NOT NULL);"
-                       "CREATE INDEX IF NOT EXISTS tickets_by_address ON tickets (address, created);",
-                       nullptr, nullptr, nullptr),
-          _db);
+    check(
+        sqlite3_exec(_db,
+                     "PRAGMA journal_mode = WAL;"
+                     "CREATE TABLE IF NOT EXISTS tickets (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                     "created INTEGER NOT NULL, address TEXT NOT NULL, app TEXT NOT NULL, "
+                     "name TEXT NOT NULL, contact TEXT NOT NULL, message TEXT NOT NULL);"
+                     "CREATE INDEX IF NOT EXISTS tickets_by_address ON tickets (address, created);",
+                     nullptr, nullptr, nullptr),
+        _db);
 }
 
 TicketStore::~TicketStore()
@@ -59,8 +60,9 @@ std::optional<std::string> TicketStore::add(const Ticket &ticket)
     recent.step();
     if (recent.columnInteger(0) >= kLimit)
         return std::nullopt;
-    Statement insert(_db, "INSERT INTO tickets (created, address, app, name, contact, message) "
-                          "VALUES (?, ?, ?, ?, ?, ?)",
+    Statement insert(_db,
+                     "INSERT INTO tickets (created, address, app, name, contact, message) "
+                     "VALUES (?, ?, ?, ?, ?, ?)",
                      kWhat);
     insert.integer(1, ticket.created);
     insert.text(2, ticket.address);
@@ -75,8 +77,9 @@ std::optional<std::string> TicketStore::add(const Ticket &ticket)
 std::optional<Ticket> TicketStore::find(const std::string &ticketId)
 {
     std::scoped_lock lock(_mutex);
-    Statement select(_db, "SELECT id, created, address, app, name, contact, message FROM tickets "
-                          "WHERE printf('HT-%06d', id) = ?",
+    Statement select(_db,
+                     "SELECT id, created, address, app, name, contact, message FROM tickets "
+                     "WHERE printf('HT-%06d', id) = ?",
                      kWhat);
     select.text(1, ticketId);
     if (select.step() != SQLITE_ROW)

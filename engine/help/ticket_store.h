@@ -17,7 +17,7 @@ struct Ticket
     std::string name;
     std::string contact;
     std::string message;
-    std::string address; // the sender's network address
+    std::string address;      // the sender's network address
     std::int64_t created = 0; // seconds since 1970-01-01 UTC
 };
 

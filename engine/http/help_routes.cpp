@@ -54,7 +54,8 @@ std::string textField(const ordered_json &body, const char *key, std::size_t lim
         throw HttpError(Status::BadRequest, std::string("\"") + key + "\" must be a text.");
     auto text = trimmed(found->get<std::string>());
     if (characters(text) > limit)
-        throw HttpError(Status::UnprocessableEntity, std::string("\"") + key + "\" is longer than " +
+        throw HttpError(Status::UnprocessableEntity, std::string("\"") + key +
+                                                         "\" is longer than " +
                                                          std::to_string(limit) + " characters.");
     return text;
 }
@@ -84,12 +85,23 @@ std::string escaped(std::string_view text)
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -101,7 +113,8 @@ std::string text(const ordered_json &topic, const char *key)
     return found != topic.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-std::string htmlList(const ordered_json &topic, const char *key, const char *heading, const char *tag)
+std::string htmlList(const ordered_json &topic, const char *key, const char *heading,
+                     const char *tag)
 {
     const auto found = topic.find(key);
     if (found == topic.end() || !found->is_array() || found->empty())
@@ -125,7 +138,8 @@ constexpr const char *kPageStyle =
     "padding:4px 16px 12px;margin:0 0 14px}h2{font-size:20px}h3{font-size:15px;color:#fbbf24}"
     ".summary{color:#aab2c8}a{color:#fbbf24}";
 
-std::string helpCenterPage(const HelpService &service, const std::string &query, const std::string &lang)
+std::string helpCenterPage(const HelpService &service, const std::string &query,
+                           const std::string &lang)
 {
     const auto &all = help::topics();
     std::vector<std::size_t> shown;
@@ -135,29 +149,35 @@ std::string helpCenterPage(const HelpService &service, const std::string &query,
     } else {
         shown = service.index.search(query, all.size());
     }
-    std::string html = "<!doctype html><html lang=\"" + escaped(lang) +
-                       "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
-                       "content=\"width=device-width,initial-scale=1\"><title>Rader Help Center</title><style>" +
-                       kPageStyle + "</style></head><body><header><h1>🛟 Rader Help Center</h1>"
-                       "<form method=\"get\" action=\"/help/\"><input name=\"q\" placeholder=\"Search help\" value=\"" +
-                       escaped(query) + "\"><input type=\"hidden\" name=\"lang\" value=\"" + escaped(lang) +
-                       "\"><button type=\"submit\">Search</button></form></header><main>";
+    std::string html =
+        "<!doctype html><html lang=\"" + escaped(lang) +
+        "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+        "content=\"width=device-width,initial-scale=1\"><title>Rader Help Center</title><style>" +
+        kPageStyle +
+        "</style></head><body><header><h1>🛟 Rader Help Center</h1>"
+        "<form method=\"get\" action=\"/help/\"><input name=\"q\" placeholder=\"Search help\" "
+        "value=\"" +
+        escaped(query) + "\"><input type=\"hidden\" name=\"lang\" value=\"" + escaped(lang) +
+        "\"><button type=\"submit\">Search</button></form></header><main>";
     if (!query.empty())
-        html += shown.empty() ? "<p>No topic matches “" + escaped(query) +
-                                    "”. Use “Contact support” in the app and our team will help.</p>"
-                              : "<p>" + std::to_string(shown.size()) + " topics for “" + escaped(query) +
-                                    "” — <a href=\"/help/?lang=" + escaped(lang) + "\">all topics</a></p>";
+        html += shown.empty()
+                    ? "<p>No topic matches “" + escaped(query) +
+                          "”. Use “Contact support” in the app and our team will help.</p>"
+                    : "<p>" + std::to_string(shown.size()) + " topics for “" + escaped(query) +
+                          "” — <a href=\"/help/?lang=" + escaped(lang) + "\">all topics</a></p>";
     for (const auto position : shown) {
         const auto topic = help::localized(all[position], lang);
-        html += "<section id=\"" + escaped(text(topic, "id")) + "\"><h2>" + escaped(text(topic, "icon")) + " " +
-                escaped(text(topic, "title")) + "</h2><p class=\"summary\">" + escaped(text(topic, "summary")) +
-                "</p>";
+        html += "<section id=\"" + escaped(text(topic, "id")) + "\"><h2>" +
+                escaped(text(topic, "icon")) + " " + escaped(text(topic, "title")) +
+                "</h2><p class=\"summary\">" + escaped(text(topic, "summary")) + "</p>";
         if (const auto purpose = text(topic, "purpose"); !purpose.empty())
             html += "<p>" + escaped(purpose) + "</p>";
-        html += htmlList(topic, "steps", "Steps", "ol") + htmlList(topic, "flow", "How it works", "ul") +
+        html += htmlList(topic, "steps", "Steps", "ol") +
+                htmlList(topic, "flow", "How it works", "ul") +
                 htmlList(topic, "tips", "Tips", "ul") + "</section>";
     }
-    return html + "</main><footer><p style=\"text-align:center;color:#aab2c8\">Still stuck? Open Help &amp; "
+    return html + "</main><footer><p style=\"text-align:center;color:#aab2c8\">Still stuck? Open "
+                  "Help &amp; "
                   "support in the app and press “Contact support”.</p></footer></body></html>";
 }
 
@@ -198,7 +218,8 @@ void addHelpRoutes(Router &router, HelpService &service)
         const auto lang = langOf(textField(body, "lang", kMaxLangCode));
         if (!service.questions.allow(address(request), service.clock()))
             return tooManyRequests(60);
-        return Response{.body = help::answerQuestion(service.index, help::topics(), question, lang)};
+        return Response{.body =
+                            help::answerQuestion(service.index, help::topics(), question, lang)};
     });
     router.add("POST", "/api/v1/help/ticket", [&service](const Request &request) {
         const auto body = objectBody(request);

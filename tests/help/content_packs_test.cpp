@@ -33,29 +33,46 @@ class ContentToFetch : public testing::TestWithParam<FetchCase>
 TEST_P(ContentToFetch, FollowsVersionsAndMinimumBuild)
 {
     const auto &c = GetParam();
-    EXPECT_EQ(tavoContentToFetch(Json::parse(c.manifest), Json::parse(c.versions), kBuild), c.expected);
+    EXPECT_EQ(tavoContentToFetch(Json::parse(c.manifest), Json::parse(c.versions), kBuild),
+              c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Manifests, ContentToFetch,
     testing::Values(
-        FetchCase{"equal to own build", R"({"files": {"a.json": {"v": 429567, "bytes": 2}}})", "{}", {}},
-        FetchCase{"one above own build", R"({"files": {"a.json": {"v": 429568, "bytes": 2}}})", "{}", {"a.json"}},
+        FetchCase{
+            "equal to own build", R"({"files": {"a.json": {"v": 429567, "bytes": 2}}})", "{}", {}},
+        FetchCase{"one above own build",
+                  R"({"files": {"a.json": {"v": 429568, "bytes": 2}}})",
+                  "{}",
+                  {"a.json"}},
         FetchCase{"min_build above own build",
-                  R"({"files": {"a.json": {"v": 500000, "min_build": 429568, "bytes": 2}}})", "{}", {}},
+                  R"({"files": {"a.json": {"v": 500000, "min_build": 429568, "bytes": 2}}})",
+                  "{}",
+                  {}},
         FetchCase{"min_build equal to own build",
-                  R"({"files": {"a.json": {"v": 500000, "min_build": 429567, "bytes": 2}}})", "{}", {"a.json"}},
-        FetchCase{"already stored", R"({"files": {"a.json": {"v": 500000}}})", R"({"a.json": 500000})", {}},
-        FetchCase{"newer than stored", R"({"files": {"a.json": {"v": 500001}}})", R"({"a.json": 500000})",
+                  R"({"files": {"a.json": {"v": 500000, "min_build": 429567, "bytes": 2}}})",
+                  "{}",
+                  {"a.json"}},
+        FetchCase{"already stored",
+                  R"({"files": {"a.json": {"v": 500000}}})",
+                  R"({"a.json": 500000})",
+                  {}},
+        FetchCase{"newer than stored",
+                  R"({"files": {"a.json": {"v": 500001}}})",
+                  R"({"a.json": 500000})",
                   {"a.json"}},
         FetchCase{"no version counts as 0", R"({"files": {"a.json": {"bytes": 2}}})", "{}", {}},
         FetchCase{"manifest order, entries that are not objects skipped",
-                  R"({"files": {"z/b.json": {"v": 500000}, "x": 5, "a.json": {"v": 500000}}})", "{}",
+                  R"({"files": {"z/b.json": {"v": 500000}, "x": 5, "a.json": {"v": 500000}}})",
+                  "{}",
                   {"z/b.json", "a.json"}},
         FetchCase{"files not an object", R"({"files": [{"v": 500000}]})", "{}", {}}),
     [](const auto &info) {
         std::string name = info.param.name;
-        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        std::replace_if(
+            name.begin(), name.end(),
+            [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
         return name;
     });
 
@@ -63,8 +80,9 @@ TEST(ContentNames, StayInsideTheContentFolder)
 {
     for (const char *safe : {"a.json", "help/topics.json", "cities/in/north.json", "a..b.json"})
         EXPECT_TRUE(isSafeContentName(QString::fromUtf8(safe))) << safe;
-    for (const char *unsafe : {"", "/etc/passwd", "\\evil.json", "C:\\x.json", "../x.json", "a/../../x.json",
-                               "a/./x.json", "a//x.json", "a\\..\\x.json", "a/", "."})
+    for (const char *unsafe :
+         {"", "/etc/passwd", "\\evil.json", "C:\\x.json", "../x.json", "a/../../x.json",
+          "a/./x.json", "a//x.json", "a\\..\\x.json", "a/", "."})
         EXPECT_FALSE(isSafeContentName(QString::fromUtf8(unsafe))) << unsafe;
 }
 
@@ -80,7 +98,10 @@ protected:
         const auto text = awaitTask(prefs->getString("tavo.content.versions"));
         return Json::parse(text.value_or("{}").toStdString());
     }
-    QByteArray stored(const QString &name) { return readTavoContent(dir.path(), name).value_or("<none>"); }
+    QByteArray stored(const QString &name)
+    {
+        return readTavoContent(dir.path(), name).value_or("<none>");
+    }
 
     FakeServer server;
     TestEnvironment env;
@@ -92,12 +113,18 @@ TEST_F(ContentRefresh, StoresOnlyWholeValidFilesAndTheirVersions)
 {
     const std::string good = R"({"cities": ["Pune"]})";
     const std::string invalid = R"({"cities": [)";
-    server.on("GET", "/static/app-content/astro/manifest.json", 200, Json{{"files", {
-        {"data/good.json", {{"path", "good-v2.json"}, {"v", 430000}, {"bytes", good.size()}}},
-        {"short.json", {{"path", "short.json"}, {"v", 430000}, {"bytes", good.size() + 1}}},
-        {"invalid.json", {{"path", "invalid.json"}, {"v", 430000}, {"bytes", invalid.size()}}},
-        {"missing.json", {{"path", "missing.json"}, {"v", 430000}, {"bytes", 2}}},
-        {"../escape.json", {{"path", "good-v2.json"}, {"v", 430000}, {"bytes", good.size()}}}}}}.dump());
+    server.on(
+        "GET", "/static/app-content/astro/manifest.json", 200,
+        Json{
+            {"files",
+             {{"data/good.json", {{"path", "good-v2.json"}, {"v", 430000}, {"bytes", good.size()}}},
+              {"short.json", {{"path", "short.json"}, {"v", 430000}, {"bytes", good.size() + 1}}},
+              {"invalid.json",
+               {{"path", "invalid.json"}, {"v", 430000}, {"bytes", invalid.size()}}},
+              {"missing.json", {{"path", "missing.json"}, {"v", 430000}, {"bytes", 2}}},
+              {"../escape.json",
+               {{"path", "good-v2.json"}, {"v", 430000}, {"bytes", good.size()}}}}}}
+            .dump());
     server.on("GET", "/static/app-content/astro/good-v2.json", 200, good);
     server.on("GET", "/static/app-content/astro/short.json", 200, good);
     server.on("GET", "/static/app-content/astro/invalid.json", 200, invalid);
@@ -139,8 +166,10 @@ TEST_F(ContentRefresh, StoresOnlyWholeValidFilesAndTheirVersions)
 TEST_F(ContentRefresh, RunsOncePerRunAndSharesItsResult)
 {
     const std::string body = R"([1, 2])";
-    server.on("GET", "/static/app-content/astro/manifest.json", 200,
-              Json{{"files", {{"n.json", {{"path", "n.json"}, {"v", 430000}, {"bytes", body.size()}}}}}}.dump());
+    server.on(
+        "GET", "/static/app-content/astro/manifest.json", 200,
+        Json{{"files", {{"n.json", {{"path", "n.json"}, {"v", 430000}, {"bytes", body.size()}}}}}}
+            .dump());
     server.on("GET", "/static/app-content/astro/n.json", 200, body);
     auto first = refreshTavoContent(source());
     auto second = refreshTavoContent(source()); // while the first is still running
@@ -179,8 +208,10 @@ QByteArray sample(const QString &name)
 // The sample pack as the engine publishes it brings a topic the built-in help lacks.
 TEST_F(ContentRefresh, APublishedHelpPackChangesTheHelpShownOffline)
 {
-    server.on("GET", "/static/app-content/astro/manifest.json", 200, sample("manifest.json").toStdString());
-    server.on("GET", "/static/app-content/astro/help/topics.json", 200, sample("help/topics.json").toStdString());
+    server.on("GET", "/static/app-content/astro/manifest.json", 200,
+              sample("manifest.json").toStdString());
+    server.on("GET", "/static/app-content/astro/help/topics.json", 200,
+              sample("help/topics.json").toStdString());
 
     const auto titles = [&] {
         TavoHelpPage page(HelpClient(kUnreachableServer, *prefs, dir.path()));

@@ -1,5 +1,6 @@
 // The help page: saved and refreshed topics, search, questions, tickets.
 #include "family/help_page.h"
+#include "i18n/i18n.h"
 #include "platform/prefs_store.h"
 #include "support/await.h"
 #include "support/fake_server.h"
@@ -69,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Queries, HelpSearch,
                                          SearchCase{"   \t ", {"kundli", "milan", "panchang"}},
                                          SearchCase{"  CHART    birth  ", {"kundli"}},
                                          SearchCase{"chart", {"kundli", "milan"}},
-                                         SearchCase{"dasha chart", {"kundli"}},  // a tag
-                                         SearchCase{"milan tab", {"milan"}},     // a step
+                                         SearchCase{"dasha chart", {"kundli"}},    // a tag
+                                         SearchCase{"milan tab", {"milan"}},       // a step
                                          SearchCase{"city almanac", {"panchang"}}, // the purpose
                                          SearchCase{"chart city", {}}));
 
@@ -125,7 +126,10 @@ protected:
         awaitTask(page->sendQuestion());
         settle();
     }
-    void answerTopics(const char *body = kTopics) { server.on("GET", "/api/v1/help/app/astro", 200, body); }
+    void answerTopics(const char *body = kTopics)
+    {
+        server.on("GET", "/api/v1/help/app/astro", 200, body);
+    }
 
     FakeServer server;
     std::unique_ptr<TestApp> app;
@@ -137,7 +141,8 @@ TEST_F(HelpPageTest, ShowsTheServerTopicsAndSavesThem)
     auto *page = openPage();
     EXPECT_EQ(ids(page->topics()), QStringList({"kundli", "milan", "panchang"}));
     EXPECT_FALSE(page->isOffline());
-    EXPECT_FALSE(visibleTexts(page).contains("No internet — showing the help saved on this device."));
+    EXPECT_FALSE(
+        visibleTexts(page).contains("No internet — showing the help saved on this device."));
     EXPECT_TRUE(visibleTexts(page).contains("Kundli chart"));
     EXPECT_FALSE(server.lastRequest().hasHeader("cookie"));
 
@@ -146,7 +151,8 @@ TEST_F(HelpPageTest, ShowsTheServerTopicsAndSavesThem)
     auto *again = openPage();
     EXPECT_EQ(ids(again->topics()), QStringList({"kundli", "milan", "panchang"}));
     EXPECT_TRUE(again->isOffline());
-    EXPECT_TRUE(visibleTexts(again).contains("No internet — showing the help saved on this device."));
+    EXPECT_TRUE(
+        visibleTexts(again).contains("No internet — showing the help saved on this device."));
 }
 
 TEST_F(HelpPageTest, AnEmptyOrFailedServerListKeepsTheSavedTopics)
@@ -187,8 +193,9 @@ TEST_F(HelpPageTest, SearchFiltersAsYouType)
 TEST_F(HelpPageTest, AnAnswerLosesItsBoldMarksAndItsSourcesOpenTheirTopic)
 {
     answerTopics();
-    server.on("POST", "/api/v1/help/ask", 200,
-              R"({"answer": "**Milan** — match **two** charts", "sources": [{"id": "panchang", "title": "Panchang"}, 3, {"id": "milan", "title": "Milan"}]})");
+    server.on(
+        "POST", "/api/v1/help/ask", 200,
+        R"({"answer": "**Milan** — match **two** charts", "sources": [{"id": "panchang", "title": "Panchang"}, 3, {"id": "milan", "title": "Milan"}]})");
     auto *page = openPage();
     page->searchField()->setText("kundli");
     ask(page, "  how to match?  ");
@@ -210,11 +217,46 @@ TEST_F(HelpPageTest, AnAnswerLosesItsBoldMarksAndItsSourcesOpenTheirTopic)
     EXPECT_TRUE(page->searchField()->text().isEmpty());
     EXPECT_EQ(ids(page->shownTopics()), QStringList({"panchang", "kundli", "milan"}));
     EXPECT_TRUE(visibleTexts(page).contains("The day's almanac for your city")); // expanded
-    EXPECT_FALSE(visibleTexts(page).contains("1. Open the MILAN tab"));           // closed
+    EXPECT_FALSE(visibleTexts(page).contains("1. Open the MILAN tab"));          // closed
 
     // Newest first.
     ask(page, "second");
     EXPECT_EQ(page->chats()[0].question, "second");
+}
+
+TEST_F(HelpPageTest, ATappedTopicStaysOpenWhileSearchingUntilAnotherIsOpened)
+{
+    answerTopics();
+    auto *page = openPage();
+    const QString step = "1. Open the MILAN tab";
+    EXPECT_FALSE(visibleTexts(page).contains(step));
+    click(page->findChild<QWidget *>("helpTopic:milan"));
+    settle();
+    EXPECT_TRUE(visibleTexts(page).contains(step));
+    page->setQuery("match");
+    settle();
+    EXPECT_TRUE(visibleTexts(page).contains(step));
+    page->openTopic("panchang");
+    settle();
+    EXPECT_FALSE(visibleTexts(page).contains(step));
+    EXPECT_TRUE(visibleTexts(page).contains("The day's almanac for your city"));
+}
+
+TEST_F(HelpPageTest, SpeaksTheInterfaceLanguage)
+{
+    answerTopics();
+    auto *page = openPage();
+    awaitTask(setLang("hi"));
+    settle();
+    const QStringList texts = visibleTexts(page);
+    EXPECT_TRUE(texts.contains("🛟 सहायता और समर्थन"));
+    EXPECT_TRUE(texts.contains("पूछें"));
+    EXPECT_TRUE(texts.contains("🎫  सहायता से संपर्क करें"));
+    EXPECT_EQ(page->searchField()->placeholderText(), "सहायता खोजें");
+    server.on("POST", "/api/v1/help/ask", 200, R"({"answer": "ok"})");
+    ask(page, "कुंडली");
+    EXPECT_EQ(Json::parse(server.lastRequest().body)["lang"], "hi");
+    awaitTask(setLang("en"));
 }
 
 TEST_F(HelpPageTest, QuestionsAnsweredWhenTheServerCannot)
@@ -299,23 +341,31 @@ TEST_P(HelpTicket, ChecksTheFormAndReportsTheAnswer)
     EXPECT_EQ(shownMessage(), QString::fromUtf8(c.shown));
     EXPECT_EQ(server.count("POST", "/api/v1/help/ticket"), c.sent ? 1 : 0);
     if (c.sent && c.status) {
-        EXPECT_EQ(Json::parse(server.lastRequest().body),
-                  Json({{"app", "astro"}, {"name", "Asha"}, {"contact", "asha@example.com"}, {"message", "Help me"}}));
+        EXPECT_EQ(Json::parse(server.lastRequest().body), Json({{"app", "astro"},
+                                                                {"name", "Asha"},
+                                                                {"contact", "asha@example.com"},
+                                                                {"message", "Help me"}}));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, HelpTicket,
     testing::Values(
-        TicketCase{"Asha", "", "Help me", 200, "", "Please write your message and a phone number or email.", false},
-        TicketCase{"Asha", "asha@example.com", "  \n ", 200, "", "Please write your message and a phone number or email.", false},
-        TicketCase{" Asha ", " asha@example.com ", " Help me\n", 200, R"({"ok": true, "ticket_id": "HT-000042"})",
+        TicketCase{"Asha", "", "Help me", 200, "",
+                   "Please write your message and a phone number or email.", false},
+        TicketCase{"Asha", "asha@example.com", "  \n ", 200, "",
+                   "Please write your message and a phone number or email.", false},
+        TicketCase{" Asha ", " asha@example.com ", " Help me\n", 200,
+                   R"({"ok": true, "ticket_id": "HT-000042"})",
                    "Thank you — we will reply on your phone or email. Ticket no. HT-000042", true},
         TicketCase{"Asha", "asha@example.com", "Help me", 429, R"({"detail": "x"})",
                    "Too many requests — please try again later.", true},
-        TicketCase{"Asha", "asha@example.com", "Help me", 200, R"({"ok": false})", "Could not send — please try again.", true},
-        TicketCase{"Asha", "asha@example.com", "Help me", 500, "oops", "Could not send — please try again.", true},
-        TicketCase{"Asha", "asha@example.com", "Help me", 0, "", "Could not send — please try again.", false}));
+        TicketCase{"Asha", "asha@example.com", "Help me", 200, R"({"ok": false})",
+                   "Could not send — please try again.", true},
+        TicketCase{"Asha", "asha@example.com", "Help me", 500, "oops",
+                   "Could not send — please try again.", true},
+        TicketCase{"Asha", "asha@example.com", "Help me", 0, "",
+                   "Could not send — please try again.", false}));
 
 TEST_F(HelpPageTest, CancellingTheContactDialogSendsNothing)
 {
@@ -336,7 +386,10 @@ TEST_F(HelpPageTest, TheHelpCenterOpensInTheBrowserAndTheButtonOpensThePage)
     answerTopics();
     auto *page = openPage();
     QUrl opened;
-    page->setUrlOpener([&](const QUrl &url) { opened = url; return true; });
+    page->setUrlOpener([&](const QUrl &url) {
+        opened = url;
+        return true;
+    });
     ASSERT_TRUE(clickText(page, "📚  Open the full Help Center"));
     EXPECT_EQ(opened, QUrl(server.baseUrl() + "/help/"));
 

@@ -43,8 +43,9 @@ protected:
     {
         qputenv("RADER_SERVER_URL", server.baseUrl().toUtf8());
         server.on("GET", "/api/v1/help/app/astro", 200, decodeTopics());
-        server.on("POST", "/api/v1/help/ask", 200,
-                  R"json({"answer": "**Kundli Milan (matching)** — Match two people for marriage with the 36 guna score.\n\n1. Open the Milan tab.\n2. Choose the boy's and the girl's birth details.\n3. Press Match.", "sources": [{"id": "muhurta", "title": "Muhurta (auspicious days)"}, {"id": "remedies", "title": "Remedies (Upaya)"}, {"id": "deep-report", "title": "Deep Personal Report"}]})json");
+        server.on(
+            "POST", "/api/v1/help/ask", 200,
+            R"json({"answer": "**Kundli Milan (matching)** — Match two people for marriage with the 36 guna score.\n\n1. Open the Milan tab.\n2. Choose the boy's and the girl's birth details.\n3. Press Match.", "sources": [{"id": "muhurta", "title": "Muhurta (auspicious days)"}, {"id": "remedies", "title": "Remedies (Upaya)"}, {"id": "deep-report", "title": "Deep Personal Report"}]})json");
         app = std::make_unique<TestApp>(GetParam());
     }
     ~HelpPictures() override
@@ -56,7 +57,10 @@ protected:
     QString shot(const QString &state)
     {
         settle();
-        const QString name = QStringLiteral("help_%1_%2x%3").arg(state).arg(GetParam().width()).arg(GetParam().height());
+        const QString name = QStringLiteral("help_%1_%2x%3")
+                                 .arg(state)
+                                 .arg(GetParam().width())
+                                 .arg(GetParam().height());
         const QString path = renderToPng(app->window(), name);
         const QString copy = QStringLiteral("/work/shots/help/") + name + QStringLiteral(".png");
         if (QDir().mkpath(QStringLiteral("/work/shots/help"))) {
@@ -81,7 +85,8 @@ TEST_P(HelpPictures, TopicsSearchAnswerAndTicket)
         if (card->objectName().startsWith("helpTopic:") && card->isVisible())
             expectInside(card, app->window(), qPrintable(card->objectName()));
     }
-    expectInside(findByText(page, "📚  Open the full Help Center"), app->window(), "Help Center button");
+    expectInside(findByText(page, "📚  Open the full Help Center"), app->window(),
+                 "Help Center button");
     expectInside(findByText(page, "🎫  Contact support"), app->window(), "contact button");
 
     page->setQuery("  apps   UPDATE ");
@@ -92,7 +97,8 @@ TEST_P(HelpPictures, TopicsSearchAnswerAndTicket)
     page->questionField()->setText("How do I match two charts?");
     awaitTask(page->sendQuestion());
     shot("answer");
-    for (const char *chip : {"📖 Muhurta (auspicious days)", "📖 Remedies (Upaya)", "📖 Deep Personal Report"})
+    for (const char *chip :
+         {"📖 Muhurta (auspicious days)", "📖 Remedies (Upaya)", "📖 Deep Personal Report"})
         expectInside(findByText(page, chip), app->window(), chip);
 
     page->setFormAsker([](QWidget *anchor) -> QCoro::Task<std::optional<TavoHelpPage::TicketForm>> {
@@ -121,12 +127,15 @@ TEST_P(HelpPictures, TopicsSearchAnswerAndTicket)
     });
     awaitTask(page->contact());
     shot("ticket_thanks");
-    EXPECT_EQ(bar->text(), "Thank you — we will reply on your phone or email. Ticket no. HT-000042");
+    EXPECT_EQ(bar->text(),
+              "Thank you — we will reply on your phone or email. Ticket no. HT-000042");
     expectInside(bar, app->window(), "thank-you");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HelpPictures, testing::Values(QSize(1280, 720), QSize(600, 900)),
-                         [](const auto &info) { return std::to_string(info.param.width()) + "x" +
-                                                       std::to_string(info.param.height()); });
+                         [](const auto &info) {
+                             return std::to_string(info.param.width()) + "x" +
+                                    std::to_string(info.param.height());
+                         });
 
 } // namespace

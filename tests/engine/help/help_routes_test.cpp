@@ -30,14 +30,16 @@ protected:
     void reopen()
     {
         router = http::Router();
-        service = std::make_unique<http::HelpService>(dir.path().toStdString(), [this] { return now.load(); });
+        service = std::make_unique<http::HelpService>(dir.path().toStdString(),
+                                                      [this] { return now.load(); });
         http::addHelpRoutes(router, *service);
     }
 
-    http::Response call(const std::string &method, const std::string &path, const std::string &body = {},
-                        const std::string &address = "10.0.0.1")
+    http::Response call(const std::string &method, const std::string &path,
+                        const std::string &body = {}, const std::string &address = "10.0.0.1")
     {
-        http::Request request{.method = method, .path = path, .body = body, .remoteAddress = address};
+        http::Request request{
+            .method = method, .path = path, .body = body, .remoteAddress = address};
         const auto query = path.find('?');
         if (query != std::string::npos) {
             request.path = path.substr(0, query);
@@ -79,10 +81,12 @@ TEST_F(HelpRoutes, TopicsCoverEveryScreenInThePagesFormat)
         EXPECT_FALSE(topic["tags"].empty()) << id;
         EXPECT_FALSE(topic.contains("i18n")) << id;
     }
-    for (const auto *screen : {"derad-udi", "astro", "muhurta", "remedies", "deep-report", "apps-overview",
-                               "people", "kundli", "reports", "varshaphal", "milan", "pdf", "panchang",
-                               "calendar", "medini", "horoscope", "account", "consult", "chat",
-                               "astrologer-console", "profile-link", "language", "help"})
+    for (const auto *screen :
+         {"derad-udi",     "astro",    "muhurta",  "remedies", "deep-report",
+          "apps-overview", "people",   "kundli",   "reports",  "varshaphal",
+          "milan",         "pdf",      "panchang", "calendar", "medini",
+          "horoscope",     "account",  "consult",  "chat",     "astrologer-console",
+          "profile-link",  "language", "help"})
         EXPECT_TRUE(ids.contains(screen)) << screen;
 
     const auto hindi = call("GET", "/api/v1/help/app/astro?lang=hi").body["topics"];
@@ -120,7 +124,8 @@ TEST_P(AskAnswers, QuotesTheBestTopicAsTheFirstSource)
 INSTANTIATE_TEST_SUITE_P(
     Questions, AskAnswers,
     testing::Values(AskCase{"How do I match two kundlis for marriage?", "en", "milan", "36 guna"},
-                    AskCase{"When is Rahu kalam today?", "en", "panchang", "1. Open the Panchang tab."},
+                    AskCase{"When is Rahu kalam today?", "en", "panchang",
+                            "1. Open the Panchang tab."},
                     AskCase{"CAN I GET A PDF OF MY REPORT", "en", "pdf", "PDF button"},
                     // A Hindi question finds the Hindi text of a topic, and the answer is Hindi.
                     AskCase{"कुंडली मिलान कैसे करें", "hi", "milan", "मिलान टैब खोलें"},
@@ -136,7 +141,8 @@ TEST_F(HelpRoutes, AQuestionNoTopicCoversSaysSoAndSuggestsATicket)
         ASSERT_EQ(answer.status, 200) << question;
         EXPECT_EQ(answer.body["matched"], false) << question;
         EXPECT_TRUE(answer.body["sources"].empty()) << question;
-        EXPECT_NE(answer.body["answer"].get<std::string>().find("Contact support"), std::string::npos);
+        EXPECT_NE(answer.body["answer"].get<std::string>().find("Contact support"),
+                  std::string::npos);
     }
     const auto hindi = ask({{"question", "xyzzy"}, {"lang", "hi"}});
     EXPECT_NE(hindi.body["answer"].get<std::string>().find("टिकट"), std::string::npos);
@@ -169,7 +175,9 @@ TEST_F(HelpRoutes, LimitsQuestionsPerAddressAndMinute)
 TEST_F(HelpRoutes, StoresATicketAndAnswersItsNumber)
 {
     const std::string name = "Asha'); DROP TABLE tickets; --";
-    const auto answer = ticket({{"app", "astro"}, {"name", name}, {"contact", " asha@example.com "},
+    const auto answer = ticket({{"app", "astro"},
+                                {"name", name},
+                                {"contact", " asha@example.com "},
                                 {"message", "The PDF does not open. ✓"}});
     ASSERT_EQ(answer.status, 200) << answer.body.dump();
     EXPECT_EQ(answer.body["ok"], true);
@@ -226,8 +234,10 @@ TEST_F(HelpRoutes, HelpCenterListsTheTopicsAndSearchesThem)
     EXPECT_EQ(page.contentType, "text/html; charset=utf-8");
     ASSERT_TRUE(page.bytes);
     for (const auto &topic : help::topics())
-        EXPECT_NE(page.bytes->find("id=\"" + topic["id"].get<std::string>() + "\""), std::string::npos);
-    EXPECT_NE(page.bytes->find("Rader: Panchang, Kundli, Milan and consultations"), std::string::npos);
+        EXPECT_NE(page.bytes->find("id=\"" + topic["id"].get<std::string>() + "\""),
+                  std::string::npos);
+    EXPECT_NE(page.bytes->find("Rader: Panchang, Kundli, Milan and consultations"),
+              std::string::npos);
 
     const auto found = *call("GET", "/help?q=muhurta").bytes;
     EXPECT_NE(found.find("id=\"muhurta\""), std::string::npos);

@@ -162,10 +162,11 @@ std::vector<std::size_t> HelpIndex::search(const std::string &text, std::size_t 
     if (query.empty() || limit == 0)
         return found;
     std::scoped_lock lock(_mutex);
-    // Title and tags say what a topic is about; a word in the body counts for less.
+    // Title and tags say what a topic is about; an overview that names every screen in its
+    // summary must not outrank the screen's own topic.
     Statement select(_db,
                      "SELECT topic FROM topics WHERE topics MATCH ? "
-                     "ORDER BY bm25(topics, 0, 0, 10.0, 5.0, 1.0, 4.0) LIMIT 50",
+                     "ORDER BY bm25(topics, 0, 0, 10.0, 2.0, 1.0, 8.0) LIMIT 50",
                      kWhat);
     select.text(1, query);
     while (select.step() == SQLITE_ROW) {

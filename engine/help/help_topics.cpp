@@ -38,7 +38,7 @@ constexpr const char *kTopics = R"json([
  "steps": ["Open a saved person on the Kundli tab.", "Read the chart and the table of planets with sign, degree and nakshatra.", "Scroll to the dashas to see the current period and what comes next.", "Switch the divisional chart (D9 Navamsa and others) with the chips above the chart."],
  "flow": ["Positions are sidereal with the Lahiri ayanamsa.", "Houses are whole signs counted from the ascendant."],
  "tips": ["The current dasha is marked; tap a period to see its sub-periods."],
- "tags": ["chart", "birth", "planets", "dasha", "dosha", "manglik", "navamsa", "divisional", "ascendant", "lagna", "horoscope"],
+ "tags": ["kundli", "janam", "chart", "birth", "planets", "dasha", "dosha", "manglik", "navamsa", "divisional", "ascendant", "lagna", "horoscope"],
  "i18n": {"hi": {"title": "कुंडली (जन्म पत्रिका)", "summary": "दक्षिण भारतीय चार्ट, ग्रहों की स्थिति, दशा, दोष और वर्ग कुंडलियाँ।",
    "purpose": "कुंडली स्क्रीन दिखाती है कि जन्म के समय हर ग्रह किस राशि और भाव में था, लग्न, विंशोत्तरी दशा और कुंडली के दोष।"}}},
 {"id": "reports", "icon": "📖", "cat": "kundli", "title": "Topic and life-area reports",

@@ -127,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AskCase{"When is Rahu kalam today?", "en", "panchang",
                             "1. Open the Panchang tab."},
                     AskCase{"CAN I GET A PDF OF MY REPORT", "en", "pdf", "PDF button"},
+                    // A screen's own topic ranks above the overview that names every screen.
+                    AskCase{"How do I see my kundli", "en", "kundli", "Vimshottari"},
                     // A Hindi question finds the Hindi text of a topic, and the answer is Hindi.
                     AskCase{"कुंडली मिलान कैसे करें", "hi", "milan", "मिलान टैब खोलें"},
                     // Tamil is not written for any topic: the answer falls back to English.

@@ -242,6 +242,22 @@ TavoHelpPage::TavoHelpPage(HelpClient client, QWidget *parent)
     build();
     load(); // runs on by itself; every step checks that the page is still here
     connect(&langNotifier(), &LangNotifier::changed, this, [this] { relabel(); });
+    // Offline, the page shows what the device has; a content pack that just arrived is newer.
+    connect(&tavoContentVersion(), &TavoContentVersion::changed, this, [this] {
+        if (_offline)
+            reloadSaved();
+    });
+}
+
+QCoro::Task<> TavoHelpPage::reloadSaved()
+{
+    QPointer self(this);
+    auto reading = _client.saved();
+    auto saved = co_await reading;
+    if (!self || !_offline)
+        co_return;
+    _topics = std::move(saved);
+    showTopics();
 }
 
 void TavoHelpPage::build()

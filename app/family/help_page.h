@@ -69,6 +69,7 @@ public:
 
 private:
     void build();
+    QCoro::Task<> reloadSaved();
     void showTopics();
     void showChats();
     void showSending();

@@ -6,6 +6,7 @@
 #include "support/await.h"
 #include "support/fake_server.h"
 #include "support/test_app.h"
+#include "support/widgets.h"
 
 #include <QDir>
 #include <QFile>
@@ -222,8 +223,15 @@ TEST_F(ContentRefresh, APublishedHelpPackChangesTheHelpShownOffline)
         return shown;
     };
     EXPECT_FALSE(titles().contains("What's new: festival dates for 2027"));
+    TavoHelpPage open(HelpClient(kUnreachableServer, *prefs, dir.path())); // offline, built-in
+    awaitTask(open.load());
+    ASSERT_TRUE(open.isOffline());
     EXPECT_EQ(awaitTask(refreshTavoContent(source())), 1);
     EXPECT_EQ(titles().first(), "What's new: festival dates for 2027");
+    // The open page takes the new pack too.
+    EXPECT_TRUE(testing_widgets::waitUntil([&] {
+        return !open.topics().empty() && JsonView(open.topics().front()).text("id") == "whats-new";
+    }));
 }
 
 } // namespace

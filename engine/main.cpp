@@ -2,6 +2,7 @@
 #include "astro/ephemeris.h"
 #include "http/astro_routes.h"
 #include "http/command_line.h"
+#include "http/help_routes.h"
 #include "http/server.h"
 
 #include <QStandardPaths>
@@ -99,6 +100,8 @@ int main(int argc, char **argv)
             clock = [now = *line.now] { return now; };
         http::Router router;
         http::addAstroRoutes(router, ephemeris, clock);
+        http::HelpService help(dataDir, clock);
+        http::addHelpRoutes(router, help);
         http::EngineServer server(std::move(router));
         const int port = server.bind(line.address, line.port);
         if (port < 0) {

@@ -134,6 +134,10 @@ void drawShape(QPainter &p, Icon icon, const QColor &color)
                 p.drawEllipse(QPointF(x, y), 2.1, 2.1);
         break;
     }
+    case Icon::Search:
+        p.drawEllipse(QPointF(10.5, 10.5), 6.2, 6.2);
+        p.drawLine(QPointF(15, 15), QPointF(20.5, 20.5));
+        break;
     case Icon::Help: {
         p.drawEllipse(QPointF(12, 12), 9.2, 9.2);
         QPainterPath q(QPointF(9.2, 9.5));

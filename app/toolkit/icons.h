@@ -52,6 +52,7 @@ enum class Icon {
     Warning,
     Hand,
     Hash,
+    Search,
 };
 
 void paintIcon(QPainter &painter, Icon icon, const QRectF &box, const QColor &color);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QUrl>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+// One plain request of the family's services (content packs, help): no session cookie, no
+// engine start-up, a limit on the whole request rather than on a stall.
+struct Fetched
+{
+    int status = 0;
+    QByteArray body;
+};
+
+// GET, or POST of a JSON body when one is given. None on any transport failure (refused,
+// no network, the time limit).
+QCoro::Task<std::optional<Fetched>> fetchOnce(QNetworkAccessManager &client, QUrl url,
+                                              std::optional<QByteArray> jsonBody, int limitMs);

@@ -104,11 +104,11 @@ int main(int argc, char **argv)
         const auto accounts = store::openSqliteStore(http::accountStorePath(dataDir.string()));
         http::Router router;
         http::addAstroRoutes(router, ephemeris, clock);
-        http::addAccountRoutes(
-            router, *accounts, ephemeris, clock,
-            {.payments = line.instantPayments ? http::AccountSettings::Payments::Instant
-                                              : http::AccountSettings::Payments::Page,
-             .commissionPercent = line.commissionPercent});
+        http::addAccountRoutes(router, *accounts, ephemeris, clock,
+                               {.payments = line.instantPayments
+                                                ? http::AccountSettings::Payments::Instant
+                                                : http::AccountSettings::Payments::Page,
+                                .commissionPercent = line.commissionPercent});
         http::EngineServer server(std::move(router));
         const int port = server.bind(line.address, line.port);
         if (port < 0) {

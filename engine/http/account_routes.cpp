@@ -18,8 +18,8 @@ namespace http {
 
 using Json = nlohmann::ordered_json;
 using store::Id;
-using store::Party;
 using store::Paise;
+using store::Party;
 
 nlohmann::ordered_json rupees(Paise paise)
 {
@@ -51,8 +51,9 @@ constexpr Paise kMaxTopup = 100000 * 100;
 std::size_t characters(const std::string &text)
 {
     // UTF-8 (the JSON parser has checked it): count the bytes that start a character.
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
 }
 
 std::string trimmed(const std::string &text)
@@ -136,11 +137,16 @@ Json astrologerJson(const store::AstrologerProfile &a)
     Json rating = nullptr;
     if (a.reviews > 0)
         rating = std::round(10.0 * a.ratingSum / a.reviews) / 10.0;
-    return {{"id", a.account},         {"name", a.name},
-            {"photo", a.photo},        {"online", a.online},
-            {"skills", a.skills},      {"languages", a.languages},
-            {"experience", a.experience}, {"rating", rating},
-            {"reviews", a.reviews},    {"rate", rupees(a.rate)},
+    return {{"id", a.account},
+            {"name", a.name},
+            {"photo", a.photo},
+            {"online", a.online},
+            {"skills", a.skills},
+            {"languages", a.languages},
+            {"experience", a.experience},
+            {"rating", rating},
+            {"reviews", a.reviews},
+            {"rate", rupees(a.rate)},
             {"bio", a.bio}};
 }
 
@@ -153,9 +159,14 @@ Json meJson(const store::Me &me)
 
 Json orderJson(const store::Order &o)
 {
-    return {{"id", o.id},     {"offer_id", o.offer}, {"title", o.title},
-            {"name", o.name}, {"dob", o.dob},        {"tob", o.tob},
-            {"city", o.city}, {"at", isoUtc(o.at)},
+    return {{"id", o.id},
+            {"offer_id", o.offer},
+            {"title", o.title},
+            {"name", o.name},
+            {"dob", o.dob},
+            {"tob", o.tob},
+            {"city", o.city},
+            {"at", isoUtc(o.at)},
             {"pdf", std::string(kAstro) + "/orders/" + std::to_string(o.id) + "/pdf"}};
 }
 
@@ -174,8 +185,8 @@ Json consultJson(const store::Consult &c, Party party)
     Json json{{"id", c.id},
               {"status", c.state == "ended" ? "ended" : "active"},
               {"state", c.state},
-              {"astrologer", {{"id", c.astrologer}, {"name", c.astrologerName},
-                              {"photo", c.astrologerPhoto}}},
+              {"astrologer",
+               {{"id", c.astrologer}, {"name", c.astrologerName}, {"photo", c.astrologerPhoto}}},
               {"customer", c.customer},
               {"minutes", c.minutes},
               {"cost", rupees(c.cost)},
@@ -210,7 +221,9 @@ Response html(int status, const std::string &title, const std::string &body)
     Response response{.status = status,
                       .bytes = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
                                "<meta name=\"viewport\" content=\"width=device-width\">"
-                               "<title>" + title + "</title><style>"
+                               "<title>" +
+                               title +
+                               "</title><style>"
                                "body{font-family:sans-serif;max-width:28em;margin:3em auto;"
                                "padding:0 1em;color:#222}"
                                ".test{background:#fff3cd;border:1px solid #e0b84c;padding:.6em;"
@@ -240,11 +253,11 @@ constexpr char kTestBanner[] =
 std::string payUrl(const Request &request, const std::string &id)
 {
     const auto host = request.header("host").value_or("");
-    const bool plain = !host.empty() && host.size() < 256 &&
-                       std::all_of(host.begin(), host.end(), [](char c) {
-                           return std::isalnum(static_cast<unsigned char>(c)) || c == '.' ||
-                                  c == ':' || c == '-' || c == '[' || c == ']';
-                       });
+    const bool plain =
+        !host.empty() && host.size() < 256 && std::all_of(host.begin(), host.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == ':' ||
+                   c == '-' || c == '[' || c == ']';
+        });
     return (plain ? "http://" + host : std::string()) + "/pay/" + id;
 }
 
@@ -350,15 +363,17 @@ private:
         if (!email.empty() && (email.find('@') == std::string::npos ||
                                email.find_first_of(" \t") != std::string::npos))
             throw HttpError(Status::UnprocessableEntity, "Enter a valid email address.");
-        if (!phone.empty() &&
-            (phone.find('@') != std::string::npos ||
-             std::count_if(phone.begin(), phone.end(), [](char c) { return c >= '0' && c <= '9'; }) < 6))
+        if (!phone.empty() && (phone.find('@') != std::string::npos ||
+                               std::count_if(phone.begin(), phone.end(),
+                                             [](char c) { return c >= '0' && c <= '9'; }) < 6))
             throw HttpError(Status::UnprocessableEntity, "Enter a valid mobile number.");
         if (characters(password) < 6)
             throw HttpError(Status::UnprocessableEntity, "Password must be at least 6 characters.");
-        const Id account = _store.createAccount(
-            {.name = name, .email = email, .phone = phone, .passwordHash = store::hashPassword(password)},
-            _clock());
+        const Id account = _store.createAccount({.name = name,
+                                                 .email = email,
+                                                 .phone = phone,
+                                                 .passwordHash = store::hashPassword(password)},
+                                                _clock());
         return {.body = signInAnswer(account)};
     }
 
@@ -486,8 +501,8 @@ private:
                              .tob = text("tob").empty() ? "12:00" : text("tob"),
                              .city = text("city").empty() ? text("place") : text("city")};
         const auto order = _store.buyReport(account, offer, details, _clock());
-        return {.body = {{"order", orderJson(order)},
-                         {"balance", rupees(_store.balance(account))}}};
+        return {
+            .body = {{"order", orderJson(order)}, {"balance", rupees(_store.balance(account))}}};
     }
 
     // Only the buyer's session gets the PDF; anyone else a page asking to sign in.
@@ -505,8 +520,8 @@ private:
                                                      {.birth = input.birth, .lang = input.lang},
                                                      _clock()),
                           .contentType = "application/pdf"};
-        response.headers.emplace_back("Content-Disposition", "inline; filename=\"report-" +
-                                                                 std::to_string(id) + ".pdf\"");
+        response.headers.emplace_back("Content-Disposition",
+                                      "inline; filename=\"report-" + std::to_string(id) + ".pdf\"");
         return response;
     }
 
@@ -524,7 +539,8 @@ private:
                 throw HttpError(Status::BadRequest, "\"seeker\" must be an object.");
             details = seekerField->dump();
             if (details.size() > kMaxSeekerDetails)
-                throw HttpError(Status::UnprocessableEntity, "The shared birth details are too long.");
+                throw HttpError(Status::UnprocessableEntity,
+                                "The shared birth details are too long.");
         }
         const auto now = _clock();
         const Id id = _store.startConsult(seeker, found->get<Id>(), details,
@@ -637,19 +653,24 @@ private:
         const auto amount = rupeesText(payment->amount);
         switch (_store.completePayment(payment->id, _clock())) {
         case store::PayOutcome::Credited:
-            return html(200, "Paid", std::string(kTestBanner) + "<h1 id=\"state\">Payment received</h1><p>" +
-                                         amount + " was added to your wallet. You can close this "
-                                                  "page and return to Rader.</p>");
+            return html(200, "Paid",
+                        std::string(kTestBanner) + "<h1 id=\"state\">Payment received</h1><p>" +
+                            amount +
+                            " was added to your wallet. You can close this "
+                            "page and return to Rader.</p>");
         case store::PayOutcome::AlreadyPaid:
-            return html(200, "Paid", std::string(kTestBanner) + "<h1 id=\"state\">Already paid</h1><p>This "
-                                                                "payment was made before; nothing more was "
-                                                                "charged.</p>");
+            return html(200, "Paid",
+                        std::string(kTestBanner) + "<h1 id=\"state\">Already paid</h1><p>This "
+                                                   "payment was made before; nothing more was "
+                                                   "charged.</p>");
         case store::PayOutcome::Cancelled:
-            return html(409, "Cancelled", std::string(kTestBanner) + "<h1 id=\"state\">Payment cancelled</h1>"
-                                                                     "<p>Start a new top-up in Rader.</p>");
+            return html(409, "Cancelled",
+                        std::string(kTestBanner) + "<h1 id=\"state\">Payment cancelled</h1>"
+                                                   "<p>Start a new top-up in Rader.</p>");
         case store::PayOutcome::Expired:
-            return html(409, "Expired", std::string(kTestBanner) + "<h1 id=\"state\">Payment expired</h1>"
-                                                                   "<p>Start a new top-up in Rader.</p>");
+            return html(409, "Expired",
+                        std::string(kTestBanner) + "<h1 id=\"state\">Payment expired</h1>"
+                                                   "<p>Start a new top-up in Rader.</p>");
         case store::PayOutcome::Unknown:
             break;
         }
@@ -676,8 +697,8 @@ private:
 
 } // namespace
 
-void addAccountRoutes(Router &router, store::Store &store, astro::Ephemeris &ephemeris,
-                      Clock clock, AccountSettings settings)
+void addAccountRoutes(Router &router, store::Store &store, astro::Ephemeris &ephemeris, Clock clock,
+                      AccountSettings settings)
 {
     // The router keeps copies of the handlers; they share this one object.
     std::make_shared<AccountRoutes>(store, ephemeris, std::move(clock), settings)->add(router);

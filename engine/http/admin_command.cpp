@@ -39,9 +39,10 @@ int runAdmin(const std::vector<std::string> &arguments, const std::string &defau
         return usage("unknown command");
     const bool adding = arguments[1] == "add";
     const std::set<std::string> known =
-        adding ? std::set<std::string>{"--data", "--account", "--name", "--rate", "--photo",
-                                        "--skills", "--languages", "--experience", "--bio", "--online"}
-               : std::set<std::string>{"--data"};
+        adding
+            ? std::set<std::string>{"--data",   "--account",   "--name",       "--rate", "--photo",
+                                    "--skills", "--languages", "--experience", "--bio",  "--online"}
+            : std::set<std::string>{"--data"};
     std::map<std::string, std::string> options;
     for (std::size_t i = 2; i < arguments.size(); ++i) {
         auto name = arguments[i];
@@ -64,8 +65,9 @@ int runAdmin(const std::vector<std::string> &arguments, const std::string &defau
         auto accounts = store::openSqliteStore(accountStorePath(dataDir));
         if (!adding) {
             for (const auto &a : accounts->astrologers())
-                std::fprintf(out, "%lld\t%s\t%lld.%02lld/min\t%s\n", static_cast<long long>(a.account),
-                             a.name.c_str(), static_cast<long long>(a.rate / 100),
+                std::fprintf(out, "%lld\t%s\t%lld.%02lld/min\t%s\n",
+                             static_cast<long long>(a.account), a.name.c_str(),
+                             static_cast<long long>(a.rate / 100),
                              static_cast<long long>(a.rate % 100), a.online ? "online" : "offline");
             return 0;
         }
@@ -73,8 +75,9 @@ int runAdmin(const std::vector<std::string> &arguments, const std::string &defau
             if (!options.contains(required) || options[required].empty())
                 return usage(std::string(required) + " is required");
         const double rate = parseNumber(options["--rate"], "rate", 0, 100000);
-        const int experience =
-            options.contains("--experience") ? parseInteger(options["--experience"], "experience", 0, 100) : 0;
+        const int experience = options.contains("--experience")
+                                   ? parseInteger(options["--experience"], "experience", 0, 100)
+                                   : 0;
         auto identifier = options["--account"];
         if (identifier.find('@') != std::string::npos)
             for (auto &c : identifier)
@@ -92,8 +95,10 @@ int runAdmin(const std::vector<std::string> &arguments, const std::string &defau
                                          .skills = options["--skills"],
                                          .languages = options["--languages"],
                                          .experience = experience,
-                                         .rate = static_cast<store::Paise>(std::llround(rate * 100))};
-        if (const auto existing = accounts->astrologer(*account); existing && !options.contains("--bio"))
+                                         .rate =
+                                             static_cast<store::Paise>(std::llround(rate * 100))};
+        if (const auto existing = accounts->astrologer(*account);
+            existing && !options.contains("--bio"))
             profile.bio = existing->bio; // the astrologer's own text stays
         accounts->saveAstrologer(profile);
         if (options.contains("--online")) {

@@ -16,8 +16,8 @@ Paise astrologerShare(Paise rate, int commissionPercent)
     return rate * (100 - commissionPercent) / 100;
 }
 
-Bill billDue(std::int64_t startedAt, int billed, Paise rate, int commissionPercent,
-             Paise balance, std::int64_t now)
+Bill billDue(std::int64_t startedAt, int billed, Paise rate, int commissionPercent, Paise balance,
+             std::int64_t now)
 {
     Bill bill;
     const int due = minutesStarted(startedAt, now) - billed;

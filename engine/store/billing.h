@@ -27,8 +27,8 @@ int minutesStarted(std::int64_t startedAt, std::int64_t now);
 Paise astrologerShare(Paise rate, int commissionPercent);
 
 // What to bill now for an active consultation that has billed `billed` minutes so far.
-Bill billDue(std::int64_t startedAt, int billed, Paise rate, int commissionPercent,
-             Paise balance, std::int64_t now);
+Bill billDue(std::int64_t startedAt, int billed, Paise rate, int commissionPercent, Paise balance,
+             std::int64_t now);
 
 // The whole minutes the consultation may last with the balance: none for a free one.
 std::optional<std::int64_t> allowedMinutes(int billed, Paise rate, Paise balance);

@@ -53,9 +53,8 @@ std::string tokenHash(const std::string &token)
 {
     ensureSodium();
     unsigned char digest[crypto_generichash_BYTES];
-    crypto_generichash(digest, sizeof digest,
-                       reinterpret_cast<const unsigned char *>(token.data()), token.size(),
-                       nullptr, 0);
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char *>(token.data()),
+                       token.size(), nullptr, 0);
     return hex(digest, sizeof digest);
 }
 

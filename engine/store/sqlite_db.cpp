@@ -34,8 +34,8 @@ Statement &Statement::bind(std::int64_t value)
 
 Statement &Statement::bind(const std::string &value)
 {
-    check(_db, sqlite3_bind_text(_statement, _next++, value.data(),
-                                 static_cast<int>(value.size()), SQLITE_TRANSIENT));
+    check(_db, sqlite3_bind_text(_statement, _next++, value.data(), static_cast<int>(value.size()),
+                                 SQLITE_TRANSIENT));
     return *this;
 }
 
@@ -109,9 +109,9 @@ void Transaction::commit()
 sqlite3 *openConnection(const std::string &path)
 {
     sqlite3 *db = nullptr;
-    const int code = sqlite3_open_v2(
-        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-        nullptr);
+    const int code =
+        sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
         sqlite3_close(db);
@@ -120,8 +120,8 @@ sqlite3 *openConnection(const std::string &path)
     try {
         // Another engine or the admin command may hold the write lock for a moment.
         check(db, sqlite3_busy_timeout(db, 10000));
-        for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
-                                   "PRAGMA foreign_keys=ON"})
+        for (const char *pragma :
+             {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"})
             check(db, sqlite3_exec(db, pragma, nullptr, nullptr, nullptr));
     } catch (...) {
         sqlite3_close(db);

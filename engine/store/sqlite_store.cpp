@@ -32,8 +32,7 @@ const char *senderWord(Party party)
 
 Paise balanceOf(sqlite3 *db, Id account)
 {
-    return single(db, "SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE account_id = ?",
-                  account)
+    return single(db, "SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE account_id = ?", account)
         .value_or(0);
 }
 
@@ -112,8 +111,8 @@ void settle(sqlite3 *db, Consult &c, std::int64_t now)
 {
     if (c.state != "active" || !c.startedAt)
         return;
-    const auto bill = billDue(*c.startedAt, c.minutes, c.rate, c.commissionPercent,
-                              balanceOf(db, c.seeker), now);
+    const auto bill =
+        billDue(*c.startedAt, c.minutes, c.rate, c.commissionPercent, balanceOf(db, c.seeker), now);
     if (bill.minutes > 0) {
         if (bill.cost > 0) {
             addLedgerRow(db, c.seeker, "consult", c.astrologerName, -bill.cost, now);
@@ -180,8 +179,8 @@ public:
         execute(w.db,
                 "INSERT INTO accounts(name, email, phone, password_hash, created_at) "
                 "VALUES (?, ?, ?, ?, ?)",
-                account.name, orNull(account.email), orNull(account.phone),
-                account.passwordHash, now);
+                account.name, orNull(account.email), orNull(account.phone), account.passwordHash,
+                now);
         const Id id = sqlite3_last_insert_rowid(w.db);
         w.commit();
         return id;
@@ -209,7 +208,8 @@ public:
     std::optional<Id> sessionAccount(const std::string &tokenHash, std::int64_t now) override
     {
         Read r(*this);
-        return single(r.db, "SELECT account_id FROM sessions WHERE token_hash = ? AND expires_at > ?",
+        return single(r.db,
+                      "SELECT account_id FROM sessions WHERE token_hash = ? AND expires_at > ?",
                       tokenHash, now);
     }
 
@@ -236,7 +236,8 @@ public:
     {
         Read r(*this);
         return static_cast<int>(
-            single(r.db, "SELECT COUNT(*) FROM login_failures WHERE scope = ? AND key = ? AND at > ?",
+            single(r.db,
+                   "SELECT COUNT(*) FROM login_failures WHERE scope = ? AND key = ? AND at > ?",
                    scope, key, since)
                 .value_or(0));
     }
@@ -327,7 +328,8 @@ public:
             return PayOutcome::Cancelled;
         if (found->expiresAt <= now)
             return PayOutcome::Expired;
-        const Id row = addLedgerRow(w.db, found->account, "topup", "Test payment", found->amount, now);
+        const Id row =
+            addLedgerRow(w.db, found->account, "topup", "Test payment", found->amount, now);
         execute(w.db, "UPDATE payments SET state = 'paid', ledger_id = ? WHERE id = ?", row, id);
         w.commit();
         return PayOutcome::Credited;
@@ -336,7 +338,8 @@ public:
     bool cancelPayment(const std::string &id) override
     {
         Write w(*this);
-        execute(w.db, "UPDATE payments SET state = 'cancelled' WHERE id = ? AND state = 'open'", id);
+        execute(w.db, "UPDATE payments SET state = 'cancelled' WHERE id = ? AND state = 'open'",
+                id);
         const bool cancelled = sqlite3_changes(w.db) == 1;
         w.commit();
         return cancelled;
@@ -426,8 +429,8 @@ public:
         execute(w.db,
                 "INSERT INTO report_orders(account_id, offer_id, kind, title, person, name, dob, "
                 "tob, city, at, ledger_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                account, offer, found.kind, found.title, details.person, details.name,
-                details.dob, details.tob, details.city, now, ledgerRow);
+                account, offer, found.kind, found.title, details.person, details.name, details.dob,
+                details.tob, details.city, now, ledgerRow);
         Order order = details;
         order.id = sqlite3_last_insert_rowid(w.db);
         order.account = account;
@@ -442,8 +445,8 @@ public:
     std::vector<Order> orders(Id account) override
     {
         Read r(*this);
-        Statement rows(r.db, (std::string(kOrderSelect) + "WHERE account_id = ? ORDER BY id DESC")
-                                 .c_str());
+        Statement rows(
+            r.db, (std::string(kOrderSelect) + "WHERE account_id = ? ORDER BY id DESC").c_str());
         rows.bind(account);
         std::vector<Order> list;
         while (rows.step())
@@ -655,8 +658,8 @@ private:
             if (sqlite3_exec(db, kMigrations[i], nullptr, nullptr, &error) != SQLITE_OK) {
                 const std::string message = error ? error : "unknown";
                 sqlite3_free(error);
-                throw sqlite::Error(SQLITE_ERROR, "migration " + std::to_string(i + 1) + ": " +
-                                                      message);
+                throw sqlite::Error(SQLITE_ERROR,
+                                    "migration " + std::to_string(i + 1) + ": " + message);
             }
         }
         if (static_cast<std::size_t>(version) < kMigrations.size()) {

@@ -17,19 +17,18 @@ using Id = std::int64_t;
 
 // A request the store refuses for a reason the caller can tell the user.
 enum class Refusal {
-    Duplicate,   // the e-mail or phone belongs to another account
-    NotFound,    // unknown, or not visible to this account
+    Duplicate, // the e-mail or phone belongs to another account
+    NotFound,  // unknown, or not visible to this account
     ShortOfMoney,
-    Ended,       // the consultation is over
-    NotEnded,    // rating a consultation that still runs
+    Ended,    // the consultation is over
+    NotEnded, // rating a consultation that still runs
     AlreadyRated,
 };
 
 class StoreRefusal : public std::runtime_error
 {
 public:
-    StoreRefusal(Refusal kind, const std::string &detail)
-        : std::runtime_error(detail), _kind(kind)
+    StoreRefusal(Refusal kind, const std::string &detail) : std::runtime_error(detail), _kind(kind)
     {
     }
     Refusal kind() const { return _kind; }
@@ -132,7 +131,7 @@ struct Consult
     Id astrologer = 0;
     std::string astrologerName;
     std::string astrologerPhoto;
-    std::string state; // waiting, active, ended
+    std::string state;         // waiting, active, ended
     std::string seekerDetails; // JSON text or empty
     Paise rate = 0;
     int commissionPercent = 0;
@@ -169,20 +168,18 @@ public:
     virtual Me me(Id account) = 0;
 
     // Failed sign-ins, counted per scope ("account", "address") and key.
-    virtual int failures(const std::string &scope, const std::string &key,
-                         std::int64_t since) = 0;
-    virtual void addFailure(const std::string &scope, const std::string &key,
-                            std::int64_t now) = 0;
+    virtual int failures(const std::string &scope, const std::string &key, std::int64_t since) = 0;
+    virtual void addFailure(const std::string &scope, const std::string &key, std::int64_t now) = 0;
     virtual void clearFailures(const std::string &scope, const std::string &key) = 0;
 
     // The wallet: the balance is the sum of the ledger; each call is one transaction.
     virtual Paise balance(Id account) = 0;
     virtual std::vector<LedgerRow> ledger(Id account) = 0; // newest first
-    virtual Paise credit(Id account, Paise amount, const std::string &kind,
-                         const std::string &ref, std::int64_t now) = 0;
+    virtual Paise credit(Id account, Paise amount, const std::string &kind, const std::string &ref,
+                         std::int64_t now) = 0;
     // Throws ShortOfMoney, writing nothing, when the balance is below the amount.
-    virtual Paise debit(Id account, Paise amount, const std::string &kind,
-                        const std::string &ref, std::int64_t now) = 0;
+    virtual Paise debit(Id account, Paise amount, const std::string &kind, const std::string &ref,
+                        std::int64_t now) = 0;
 
     // Payments through a payment page: credited at most once.
     virtual void openPayment(const Payment &payment, std::int64_t now) = 0;
@@ -214,8 +211,7 @@ public:
     virtual ConsultAnswer consult(Id id, Id viewer, Party party, Id after, std::int64_t now) = 0;
     virtual ConsultAnswer postMessage(Id id, Id viewer, Party party, const std::string &text,
                                       Id after, std::int64_t now) = 0;
-    virtual ConsultAnswer endConsult(Id id, Id viewer, Party party, Id after,
-                                     std::int64_t now) = 0;
+    virtual ConsultAnswer endConsult(Id id, Id viewer, Party party, Id after, std::int64_t now) = 0;
     virtual ConsultAnswer rateConsult(Id id, Id seeker, int rating, const std::string &review,
                                       std::int64_t now) = 0;
     virtual std::vector<Consult> consultsOf(Id account, Party party, std::int64_t now) = 0;

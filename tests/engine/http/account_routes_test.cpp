@@ -28,11 +28,13 @@ TEST_F(AccountRoutes, RegisterSignsInAndLoginFindsTheAccountByEmailOrPhone)
                                                             {"phone", "+91 98765 43210"},
                                                             {"password", "      "}});
     ASSERT_EQ(registered.status, 200) << registered.raw;
-    EXPECT_EQ(registered.body["me"], json({{"name", "Asha"}, {"balance", 0}, {"astrologer", nullptr}}));
+    EXPECT_EQ(registered.body["me"],
+              json({{"name", "Asha"}, {"balance", 0}, {"astrologer", nullptr}}));
     EXPECT_EQ(registered.body["token"].get<std::string>().size(), 64u);
 
     for (const char *who : {"asha@example.in", " ASHA@example.IN ", "+91 98765 43210"}) {
-        const auto login = post(api("/account/login"), {{"email_or_phone", who}, {"password", "      "}});
+        const auto login =
+            post(api("/account/login"), {{"email_or_phone", who}, {"password", "      "}});
         ASSERT_EQ(login.status, 200) << who << login.raw;
         EXPECT_EQ(get(api("/account"), login.body["token"]).body["me"]["name"], "Asha") << who;
     }
@@ -46,12 +48,12 @@ TEST_F(AccountRoutes, DuplicateEmailOrPhoneIsAConflictTheScreenCanShow)
     signUp("First", "one@example.in", "9876543210");
     for (const auto &[email, phone] : std::vector<std::pair<std::string, std::string>>{
              {"ONE@example.in", ""}, {"", "9876543210"}, {"other@example.in", "9876543210"}}) {
-        const auto again = post(api("/account/register"), {{"name", "Second"},
-                                                           {"email", email},
-                                                           {"phone", phone},
-                                                           {"password", "secret1"}});
+        const auto again =
+            post(api("/account/register"),
+                 {{"name", "Second"}, {"email", email}, {"phone", phone}, {"password", "secret1"}});
         EXPECT_EQ(again.status, 409) << email << phone;
-        EXPECT_EQ(again.body["detail"], "An account with this email or phone number already exists.");
+        EXPECT_EQ(again.body["detail"],
+                  "An account with this email or phone number already exists.");
     }
 }
 
@@ -65,12 +67,15 @@ TEST_F(AccountRoutes, RegistrationRefusesWhatTheClientWouldRefuse)
     };
     const std::vector<Case> cases{
         {{{"name", ""}, {"email", "a@b.in"}, {"password", "secret1"}}, 422, "Name is required."},
-        {{{"name", "A"}, {"email", ""}, {"phone", ""}, {"password", "secret1"}}, 422,
+        {{{"name", "A"}, {"email", ""}, {"phone", ""}, {"password", "secret1"}},
+         422,
          "Provide at least an email or phone number."},
-        {{{"name", "A"}, {"email", "a@b.in"}, {"password", "12345"}}, 422,
+        {{{"name", "A"}, {"email", "a@b.in"}, {"password", "12345"}},
+         422,
          "Password must be at least 6 characters."},
         {{{"name", "A"}, {"email", 5}, {"password", "secret1"}}, 400, "\"email\" must be text."},
-        {{{"name", "A"}, {"email", "a@b.in"}, {"password", json::array()}}, 400,
+        {{{"name", "A"}, {"email", "a@b.in"}, {"password", json::array()}},
+         400,
          "\"password\" must be text."},
     };
     for (const auto &c : cases) {
@@ -126,10 +131,11 @@ TEST_F(AccountRoutes, EveryAccountEndpointAnswers401WithoutAValidSession)
 {
     const std::string forged(64, 'a');
     const std::vector<std::pair<std::string, std::string>> endpoints{
-        {"GET", "/account"},          {"GET", "/wallet"},          {"POST", "/wallet/topup"},
-        {"POST", "/reports/1/buy"},   {"POST", "/consults/start"}, {"GET", "/consults"},
-        {"GET", "/consults/1"},       {"POST", "/consults/1/message"},
-        {"POST", "/consults/1/end"},  {"POST", "/consults/1/rate"}};
+        {"GET", "/account"},         {"GET", "/wallet"},
+        {"POST", "/wallet/topup"},   {"POST", "/reports/1/buy"},
+        {"POST", "/consults/start"}, {"GET", "/consults"},
+        {"GET", "/consults/1"},      {"POST", "/consults/1/message"},
+        {"POST", "/consults/1/end"}, {"POST", "/consults/1/rate"}};
     for (const auto &token : {std::string(), forged, std::string("not a token")})
         for (const auto &[method, path] : endpoints) {
             const auto answer = call(method, api(path), R"({"amount": 100})", token);
@@ -150,8 +156,11 @@ TEST_F(AccountRoutes, WalletIsALedgerOfTopUpsAndSpending)
     EXPECT_EQ(topup.body, json({{"balance", 250.5}, {"credited", 250.5}}));
     now += 60;
     const auto bought = post(api("/reports/4/buy"),
-                             {{"name", "Asha"}, {"dob", "1990-05-17"}, {"tob", "08:30"},
-                              {"city", "Delhi"}, {"lang", "en"}},
+                             {{"name", "Asha"},
+                              {"dob", "1990-05-17"},
+                              {"tob", "08:30"},
+                              {"city", "Delhi"},
+                              {"lang", "en"}},
                              token);
     ASSERT_EQ(bought.status, 200) << bought.raw;
     EXPECT_EQ(bought.body["balance"], 51.5);
@@ -159,8 +168,10 @@ TEST_F(AccountRoutes, WalletIsALedgerOfTopUpsAndSpending)
     const auto wallet = get(api("/wallet"), token).body;
     EXPECT_EQ(wallet["balance"], 51.5);
     ASSERT_EQ(wallet["txns"].size(), 2u);
-    EXPECT_EQ(wallet["txns"][0], json({{"kind", "report"}, {"ref", "Health outlook"},
-                                       {"at", "2024-03-01T06:31:00Z"}, {"amount", -199}}));
+    EXPECT_EQ(wallet["txns"][0], json({{"kind", "report"},
+                                       {"ref", "Health outlook"},
+                                       {"at", "2024-03-01T06:31:00Z"},
+                                       {"amount", -199}}));
     EXPECT_EQ(wallet["txns"][1]["kind"], "topup");
     EXPECT_EQ(wallet["txns"][1]["amount"], 250.5);
 }
@@ -220,12 +231,17 @@ TEST_F(AccountRoutes, BadInputIsA4xxWithADetailAndWritesNothing)
 TEST_F(AccountRoutes, AReportCostsItsPriceAndItsPdfIsOnlyTheBuyers)
 {
     const auto token = signUp("Asha", "asha@example.in");
-    const json person{{"name", "Asha"}, {"dob", "1990-05-17"}, {"tob", "08:30"},
-                      {"city", "Delhi"}, {"lang", "en"}};
+    const json person{{"name", "Asha"},
+                      {"dob", "1990-05-17"},
+                      {"tob", "08:30"},
+                      {"city", "Delhi"},
+                      {"lang", "en"}};
     const auto offers = get(api("/reports"), token).body["reports"];
     ASSERT_FALSE(offers.empty());
-    EXPECT_EQ(offers[0], json({{"id", 1}, {"title", "Complete life report"},
-                               {"description", offers[0]["description"]}, {"price", 499}}));
+    EXPECT_EQ(offers[0], json({{"id", 1},
+                               {"title", "Complete life report"},
+                               {"description", offers[0]["description"]},
+                               {"price", 499}}));
     const auto short_ = post(api("/reports/1/buy"), person, token);
     EXPECT_EQ(short_.status, 402);
     EXPECT_TRUE(short_.body["detail"].is_string());
@@ -258,18 +274,17 @@ TEST_F(AccountRoutes, InjectionTextsAreKeptAsText)
     const std::string evil = "Robert'); DROP TABLE accounts;-- \" OR '1'='1";
     const std::string email = "o'neil\"--@example.in";
     const std::string phone = "98765' OR 1=1--0";
-    const auto registered = post(api("/account/register"),
-                                 {{"name", evil}, {"email", email}, {"phone", phone},
-                                  {"password", evil}});
+    const auto registered =
+        post(api("/account/register"),
+             {{"name", evil}, {"email", email}, {"phone", phone}, {"password", evil}});
     ASSERT_EQ(registered.status, 200) << registered.raw;
-    const auto token =
-        post(api("/account/login"), {{"email_or_phone", phone}, {"password", evil}})
-            .body.value("token", "");
+    const auto token = post(api("/account/login"), {{"email_or_phone", phone}, {"password", evil}})
+                           .body.value("token", "");
     ASSERT_FALSE(token.empty());
     EXPECT_EQ(get(api("/account"), token).body["me"]["name"], evil);
-    EXPECT_EQ(post(api("/account/login"), {{"email_or_phone", "' OR '1'='1"}, {"password", evil}})
-                  .status,
-              401);
+    EXPECT_EQ(
+        post(api("/account/login"), {{"email_or_phone", "' OR '1'='1"}, {"password", evil}}).status,
+        401);
 
     post(api("/wallet/topup"), {{"amount", 1000}}, token);
     const json person{{"name", evil}, {"dob", "1990-05-17"}, {"city", "Delhi"}};
@@ -283,11 +298,13 @@ TEST_F(AccountRoutes, InjectionTextsAreKeptAsText)
     ASSERT_EQ(started.status, 200) << started.raw;
     const auto id = std::to_string(started.body["consult"]["id"].get<long long>());
     EXPECT_EQ(started.body["consult"]["seeker"], seeker);
-    const auto sent = post(api("/consults/" + id + "/message"), {{"text", evil}, {"after", 0}}, token);
+    const auto sent =
+        post(api("/consults/" + id + "/message"), {{"text", evil}, {"after", 0}}, token);
     ASSERT_EQ(sent.status, 200) << sent.raw;
     EXPECT_EQ(sent.body["messages"][0]["text"], evil);
     post(api("/consults/" + id + "/end"), json::object(), token);
-    const auto rated = post(api("/consults/" + id + "/rate"), {{"rating", 4}, {"review", evil}}, token);
+    const auto rated =
+        post(api("/consults/" + id + "/rate"), {{"rating", 4}, {"review", evil}}, token);
     ASSERT_EQ(rated.status, 200) << rated.raw;
     EXPECT_EQ(rated.body["consult"]["review"], evil);
     EXPECT_EQ(accounts->astrologers().size(), 1u);
@@ -304,12 +321,11 @@ TEST_F(AccountRoutes, AnotherAccountsConsultationIsNotFound)
     const auto id = std::to_string(started.body["consult"]["id"].get<long long>());
 
     const auto other = signUp("Ravi", "ravi@example.in");
-    for (const auto &answer :
-         {get(api("/consults/" + id), other),
-          post(api("/consults/" + id + "/message"), {{"text", "hi"}}, other),
-          post(api("/consults/" + id + "/end"), json::object(), other),
-          post(api("/consults/" + id + "/rate"), {{"rating", 1}}, other),
-          get(api("/consults/999"), seeker)}) {
+    for (const auto &answer : {get(api("/consults/" + id), other),
+                               post(api("/consults/" + id + "/message"), {{"text", "hi"}}, other),
+                               post(api("/consults/" + id + "/end"), json::object(), other),
+                               post(api("/consults/" + id + "/rate"), {{"rating", 1}}, other),
+                               get(api("/consults/999"), seeker)}) {
         EXPECT_EQ(answer.status, 404) << answer.raw;
         EXPECT_EQ(answer.body["detail"], "There is no such consultation.");
     }
@@ -352,8 +368,9 @@ TEST_F(AccountRoutes, ChatNowBillsEachStartedMinuteAndEndsWhenTheMoneyRunsOut)
     EXPECT_EQ(refused.body["detail"], "This consultation has ended.");
     // The rating is given once, 1 to 5.
     EXPECT_EQ(post(path + "/rate", {{"rating", 6}}, token).status, 422);
-    EXPECT_EQ(post(path + "/rate", {{"rating", 5}, {"review", std::string(1001, 'x')}}, token).status,
-              422);
+    EXPECT_EQ(
+        post(path + "/rate", {{"rating", 5}, {"review", std::string(1001, 'x')}}, token).status,
+        422);
     const auto rated = post(path + "/rate", {{"rating", 5}, {"review", " Clear answers "}}, token);
     EXPECT_EQ(rated.body["consult"]["rating"], 5);
     EXPECT_EQ(rated.body["consult"]["review"], "Clear answers");
@@ -423,7 +440,8 @@ TEST_F(AccountRoutes, RacingPollEndAndMessageBillOnce)
     for (int round = 0; round < 3; ++round) {
         const auto started = post(api("/consults/start"), {{"astrologer_id", astrologer}}, token);
         ASSERT_EQ(started.status, 200) << started.raw;
-        const auto path = api("/consults/" + std::to_string(started.body["consult"]["id"].get<long long>()));
+        const auto path =
+            api("/consults/" + std::to_string(started.body["consult"]["id"].get<long long>()));
         now += 150; // three started minutes
         std::vector<std::thread> racers;
         std::atomic<int> failures{0};
@@ -468,20 +486,28 @@ TEST_F(AccountRoutes, AdminCommandMakesAnAccountAnAstrologer)
                               "--rate", "10"},
                              folder, sink, sink),
               2);
-    EXPECT_EQ(http::runAdmin({"astrologer", "add", "--data", folder, "--account", "GURU@example.in",
-                              "--name", "Acharya Guru", "--rate", "12.5", "--skills", "Vedic, KP",
-                              "--languages", "Hindi", "--experience", "14", "--photo",
-                              "/static/guru.png", "--online", "yes"},
-                             folder, sink, sink),
-              0);
+    EXPECT_EQ(
+        http::runAdmin(
+            {"astrologer",  "add",          "--data",       folder, "--account", "GURU@example.in",
+             "--name",      "Acharya Guru", "--rate",       "12.5", "--skills",  "Vedic, KP",
+             "--languages", "Hindi",        "--experience", "14",   "--photo",   "/static/guru.png",
+             "--online",    "yes"},
+            folder, sink, sink),
+        0);
     std::fclose(sink);
     const auto listed = get(api("/astrologers")).body["astrologers"];
     ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0], json({{"id", accountOf("guru@example.in")}, {"name", "Acharya Guru"},
-                               {"photo", "/static/guru.png"}, {"online", true},
-                               {"skills", "Vedic, KP"}, {"languages", "Hindi"},
-                               {"experience", 14}, {"rating", nullptr}, {"reviews", 0},
-                               {"rate", 12.5}, {"bio", ""}}));
+    EXPECT_EQ(listed[0], json({{"id", accountOf("guru@example.in")},
+                               {"name", "Acharya Guru"},
+                               {"photo", "/static/guru.png"},
+                               {"online", true},
+                               {"skills", "Vedic, KP"},
+                               {"languages", "Hindi"},
+                               {"experience", 14},
+                               {"rating", nullptr},
+                               {"reviews", 0},
+                               {"rate", 12.5},
+                               {"bio", ""}}));
     const auto token = post(api("/account/login"),
                             {{"email_or_phone", "guru@example.in"}, {"password", "secret1"}})
                            .body["token"];

@@ -33,8 +33,8 @@ protected:
     static void SetUpTestSuite() { ephemeris = std::make_unique<astro::Ephemeris>(); }
     static void TearDownTestSuite() { ephemeris.reset(); }
 
-    explicit AccountServerTest(http::AccountSettings settings = {
-                                   .payments = http::AccountSettings::Payments::Instant})
+    explicit AccountServerTest(
+        http::AccountSettings settings = {.payments = http::AccountSettings::Payments::Instant})
         : folder(freshFolder()), accounts(store::openSqliteStore(http::accountStorePath(folder))),
           server(routes(settings))
     {
@@ -60,8 +60,8 @@ protected:
     http::Router routes(http::AccountSettings settings)
     {
         http::Router router;
-        http::addAccountRoutes(router, *accounts, *ephemeris, [this] { return now.load(); },
-                               settings);
+        http::addAccountRoutes(
+            router, *accounts, *ephemeris, [this] { return now.load(); }, settings);
         return router;
     }
 
@@ -96,9 +96,9 @@ protected:
     std::string signUp(const std::string &name, const std::string &email,
                        const std::string &phone = "")
     {
-        const auto answer = post("/api/v1/astro/account/register",
-                                 {{"name", name}, {"email", email}, {"phone", phone},
-                                  {"password", "secret1"}});
+        const auto answer =
+            post("/api/v1/astro/account/register",
+                 {{"name", name}, {"email", email}, {"phone", phone}, {"password", "secret1"}});
         EXPECT_EQ(answer.status, 200) << answer.raw;
         return answer.body.value("token", "");
     }

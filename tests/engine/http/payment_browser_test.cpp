@@ -76,7 +76,8 @@ public:
         for (auto &argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
-        const int failed = ::posix_spawn(&_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        const int failed =
+            ::posix_spawn(&_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(childIn);
         ::close(childOut);
@@ -87,7 +88,8 @@ public:
     // has not gone within five seconds.
     ~Chromium()
     {
-        const std::string close = json{{"id", ++_lastId}, {"method", "Browser.close"}}.dump() + '\0';
+        const std::string close =
+            json{{"id", ++_lastId}, {"method", "Browser.close"}}.dump() + '\0';
         const bool asked = ::write(_commands, close.data(), close.size()) > 0;
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         bool gone = false;
@@ -195,8 +197,8 @@ TEST_F(PaymentPage, PressingPayInChromiumCreditsTheWalletOnce)
         if (info["type"] == "page")
             target = info["targetId"];
     ASSERT_FALSE(target.empty());
-    const std::string session =
-        browser.send("Target.attachToTarget", {{"targetId", target}, {"flatten", true}})["sessionId"];
+    const std::string session = browser.send(
+        "Target.attachToTarget", {{"targetId", target}, {"flatten", true}})["sessionId"];
 
     const auto page = browser.waitForText(
         session, "document.getElementById('pay') ? document.body.innerText : ''");
@@ -228,8 +230,9 @@ TEST_F(PaymentPage, PressingPayInChromiumCreditsTheWalletOnce)
 TEST_F(PaymentPage, CancelledOrUnknownPagesCreditNothing)
 {
     const auto token = signUp("Asha", "asha@example.in");
-    const auto payUrl =
-        post("/api/v1/astro/wallet/topup", {{"amount", 250}}, token).body["pay_url"].get<std::string>();
+    const auto payUrl = post("/api/v1/astro/wallet/topup", {{"amount", 250}}, token)
+                            .body["pay_url"]
+                            .get<std::string>();
     const auto path = payUrl.substr(payUrl.find("/pay/"));
     EXPECT_NE(get(path).raw.find("Test payment provider"), std::string::npos);
     EXPECT_NE(call("POST", path + "/cancel").raw.find("Payment cancelled"), std::string::npos);
@@ -237,8 +240,9 @@ TEST_F(PaymentPage, CancelledOrUnknownPagesCreditNothing)
     EXPECT_EQ(get("/pay/0123456789abcdef0123456789abcdef").status, 404);
     EXPECT_EQ(call("POST", "/pay/'%20OR%201=1/pay").status, 404);
     // A page left open past its time no longer takes the payment.
-    const auto late =
-        post("/api/v1/astro/wallet/topup", {{"amount", 100}}, token).body["pay_url"].get<std::string>();
+    const auto late = post("/api/v1/astro/wallet/topup", {{"amount", 100}}, token)
+                          .body["pay_url"]
+                          .get<std::string>();
     now += http::AccountSettings{}.paymentSeconds;
     EXPECT_EQ(call("POST", late.substr(late.find("/pay/")) + "/pay").status, 409);
     EXPECT_EQ(get("/api/v1/astro/wallet", token).body["balance"], 0);

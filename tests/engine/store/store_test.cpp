@@ -82,7 +82,8 @@ TEST(Wallet, APaymentCreditsOnceHoweverOftenItIsPaid)
     std::vector<std::thread> payers;
     std::atomic<int> credited{0};
     for (int i = 0; i < 6; ++i)
-        payers.emplace_back([&] { credited += wallet->completePayment("p1", 10) == PayOutcome::Credited; });
+        payers.emplace_back(
+            [&] { credited += wallet->completePayment("p1", 10) == PayOutcome::Credited; });
     for (auto &payer : payers)
         payer.join();
     EXPECT_EQ(credited, 1);

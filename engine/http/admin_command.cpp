@@ -71,6 +71,9 @@ int runAdmin(const std::vector<std::string> &arguments, const std::string &defau
                              static_cast<long long>(a.rate % 100), a.online ? "online" : "offline");
             return 0;
         }
+        if (options.contains("--online") && options["--online"] != "yes" &&
+            options["--online"] != "no")
+            return usage("--online takes yes or no");
         for (const char *required : {"--account", "--name", "--rate"})
             if (!options.contains(required) || options[required].empty())
                 return usage(std::string(required) + " is required");
@@ -101,12 +104,8 @@ int runAdmin(const std::vector<std::string> &arguments, const std::string &defau
             existing && !options.contains("--bio"))
             profile.bio = existing->bio; // the astrologer's own text stays
         accounts->saveAstrologer(profile);
-        if (options.contains("--online")) {
-            const auto &online = options["--online"];
-            if (online != "yes" && online != "no")
-                return usage("--online takes yes or no");
-            accounts->setOnline(*account, online == "yes");
-        }
+        if (options.contains("--online"))
+            accounts->setOnline(*account, options["--online"] == "yes");
         std::fprintf(out, "astrologer %lld: %s\n", static_cast<long long>(*account),
                      profile.name.c_str());
         return 0;

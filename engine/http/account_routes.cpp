@@ -194,8 +194,11 @@ Json consultJson(const store::Consult &c, Party party)
     const auto allowed = store::allowedMinutes(c.minutes, c.rate, c.seekerBalance);
     json["allowed_min"] = allowed ? Json(*allowed) : Json(nullptr);
     json["balance"] = rupees(c.seekerBalance);
-    if (party == Party::Astrologer)
+    if (party == Party::Astrologer) {
         json["earning"] = rupees(c.earning);
+        json["unread"] = c.unread;
+        json["last"] = c.last ? messageJson(*c.last) : Json(nullptr);
+    }
     if (c.rating) {
         json["rating"] = *c.rating;
         json["review"] = c.review;

@@ -581,10 +581,46 @@ public:
         for (auto &c : list)
             settle(w.db, c, now);
         const auto balance = balanceOf(w.db, account);
-        for (auto &c : list)
+        for (auto &c : list) {
             c.seekerBalance = party == Party::Seeker ? balance : balanceOf(w.db, c.seeker);
+            c.unread = static_cast<int>(
+                single(w.db,
+                       "SELECT COUNT(*) FROM messages WHERE consult_id = ? AND sender = 'user' "
+                       "AND id > ?",
+                       c.id, c.astrologerLastRead)
+                    .value_or(0));
+            Statement last(w.db, "SELECT id, sender, text, at FROM messages WHERE consult_id = ? "
+                                 "ORDER BY id DESC LIMIT 1");
+            last.bind(c.id);
+            if (last.step())
+                c.last =
+                    Message{.id = last.integer(0),
+                            .sender = last.text(1) == "user" ? Party::Seeker : Party::Astrologer,
+                            .text = last.text(2),
+                            .at = last.integer(3)};
+        }
         w.commit();
         return list;
+    }
+
+    Earnings earnings(Id astrologer, std::int64_t todayStart) override
+    {
+        Read r(*this);
+        Earnings figures;
+        Statement totals(r.db, "SELECT COALESCE(SUM(amount), 0), COALESCE(SUM(gross), 0), "
+                               "COALESCE(SUM(minutes), 0), COALESCE(SUM(CASE WHEN at >= ? THEN "
+                               "amount ELSE 0 END), 0) FROM earnings WHERE astrologer_id = ?");
+        totals.bind(todayStart).bind(astrologer);
+        if (totals.step()) {
+            figures.earned = totals.integer(0);
+            figures.gross = totals.integer(1);
+            figures.minutes = static_cast<int>(totals.integer(2));
+            figures.today = totals.integer(3);
+        }
+        figures.consults = static_cast<int>(
+            single(r.db, "SELECT COUNT(*) FROM consults WHERE astrologer_id = ?", astrologer)
+                .value_or(0));
+        return figures;
     }
 
 private:

@@ -145,6 +145,19 @@ struct Consult
     std::optional<std::int64_t> startedAt; // billing start; none while waiting
     std::optional<std::int64_t> endedAt;
     Id astrologerLastRead = 0;
+    // Filled by consultsOf: the seeker's messages after astrologerLastRead, and the last one.
+    int unread = 0;
+    std::optional<Message> last;
+};
+
+// An astrologer's figures for the console.
+struct Earnings
+{
+    Paise today = 0;  // the astrologer's share billed since the given instant
+    Paise earned = 0; // the share in total
+    Paise gross = 0;  // billed to seekers in total
+    int minutes = 0;
+    int consults = 0;
 };
 
 struct ConsultAnswer
@@ -215,6 +228,7 @@ public:
     virtual ConsultAnswer rateConsult(Id id, Id seeker, int rating, const std::string &review,
                                       std::int64_t now) = 0;
     virtual std::vector<Consult> consultsOf(Id account, Party party, std::int64_t now) = 0;
+    virtual Earnings earnings(Id astrologer, std::int64_t todayStart) = 0;
 };
 
 // The SQLite backend on one file (created and migrated when needed): WAL, synchronous=FULL,

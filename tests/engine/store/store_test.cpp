@@ -159,3 +159,43 @@ TEST(Billing, AllowedMinutesCountWhatTheBalanceStillBuys)
 }
 
 } // namespace
+
+namespace {
+
+// What the astrologer's console will read: unread counts, the last message and earnings.
+TEST(Consults, TheAstrologerSeesUnreadMessagesAndEarnings)
+{
+    auto accounts = store::openSqliteStore(freshFile("console"));
+    const auto seeker =
+        accounts->createAccount({.name = "Seeker", .email = "s@x.in", .passwordHash = "-"}, 0);
+    const auto guru =
+        accounts->createAccount({.name = "Guru", .email = "g@x.in", .passwordHash = "-"}, 0);
+    accounts->saveAstrologer({.account = guru, .name = "Guru", .rate = 1001});
+    accounts->setOnline(guru, true);
+    accounts->credit(seeker, 10000, "topup", "", 0);
+    constexpr std::int64_t kStart = 86400 * 10;
+    const auto id = accounts->startConsult(seeker, guru, "", 30, kStart);
+    accounts->postMessage(id, seeker, store::Party::Seeker, "one", 0, kStart + 1);
+    accounts->postMessage(id, seeker, store::Party::Seeker, "two", 0, kStart + 2);
+
+    auto waiting = accounts->consultsOf(guru, store::Party::Astrologer, kStart + 3);
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].unread, 2);
+    ASSERT_TRUE(waiting[0].last);
+    EXPECT_EQ(waiting[0].last->text, "two");
+    EXPECT_EQ(waiting[0].customer, "Seeker");
+
+    accounts->consult(id, guru, store::Party::Astrologer, 0, kStart + 4); // reading marks read
+    accounts->endConsult(id, guru, store::Party::Astrologer, 0, kStart + 61);
+    EXPECT_EQ(accounts->consultsOf(guru, store::Party::Astrologer, kStart + 62)[0].unread, 0);
+
+    const auto figures = accounts->earnings(guru, kStart + 30);
+    EXPECT_EQ(figures.gross, 2002);
+    EXPECT_EQ(figures.earned, 2 * 700); // 70 % of 10.01, rounded down per minute
+    EXPECT_EQ(figures.today, 700);      // the second minute, billed after the day began
+    EXPECT_EQ(figures.minutes, 2);
+    EXPECT_EQ(figures.consults, 1);
+    EXPECT_EQ(accounts->balance(seeker), 10000 - 2002);
+}
+
+} // namespace

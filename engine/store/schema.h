@@ -31,7 +31,7 @@ CREATE TABLE ledger(
     ref TEXT NOT NULL,
     amount INTEGER NOT NULL,
     at INTEGER NOT NULL);
-CREATE INDEX ledger_account ON ledger(account_id, id);
+CREATE INDEX ledger_account ON ledger(account_id, id, amount); -- covers the balance sum
 CREATE TABLE payments(
     id TEXT PRIMARY KEY,
     account_id INTEGER NOT NULL REFERENCES accounts(id),

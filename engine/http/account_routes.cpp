@@ -5,6 +5,7 @@
 #include "http/http_error.h"
 #include "pdf/reports.h"
 #include "store/billing.h"
+#include "store/identity.h"
 #include "store/secrets.h"
 
 #include <algorithm>
@@ -117,19 +118,6 @@ bool isHex64(const std::string &token)
     return token.size() == 64 && std::all_of(token.begin(), token.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
            });
-}
-
-std::string lowerCase(std::string text)
-{
-    for (auto &c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// E-mail addresses are matched without regard to case; phones as typed.
-std::string identifier(const std::string &emailOrPhone)
-{
-    return emailOrPhone.find('@') != std::string::npos ? lowerCase(emailOrPhone) : emailOrPhone;
 }
 
 Json astrologerJson(const store::AstrologerProfile &a)
@@ -355,20 +343,23 @@ private:
     {
         const auto body = parseJsonObject(request.body);
         const auto name = trimmed(textField(body, "name", kMaxName));
-        const auto email = lowerCase(trimmed(textField(body, "email", 254)));
-        const auto phone = trimmed(textField(body, "phone", 20));
+        const auto email = store::emailKey(trimmed(textField(body, "email", 254)));
+        const auto typedPhone = trimmed(textField(body, "phone", 20));
+        const auto phone = store::phoneKey(typedPhone);
         const auto password = textField(body, "password", kMaxPassword);
         if (name.empty())
             throw HttpError(Status::UnprocessableEntity, "Name is required.");
-        if (email.empty() && phone.empty())
+        if (email.empty() && typedPhone.empty())
             throw HttpError(Status::UnprocessableEntity,
                             "Provide at least an email or phone number.");
         if (!email.empty() && (email.find('@') == std::string::npos ||
                                email.find_first_of(" \t") != std::string::npos))
             throw HttpError(Status::UnprocessableEntity, "Enter a valid email address.");
-        if (!phone.empty() && (phone.find('@') != std::string::npos ||
-                               std::count_if(phone.begin(), phone.end(),
-                                             [](char c) { return c >= '0' && c <= '9'; }) < 6))
+        // Digits with the usual separators: 6 to 15 of them (the international limit).
+        const auto digits = phone.size() - (phone.starts_with('+') ? 1 : 0);
+        if (!typedPhone.empty() &&
+            (digits < 6 || digits > 15 ||
+             typedPhone.find_first_not_of("+0123456789 -().") != std::string::npos))
             throw HttpError(Status::UnprocessableEntity, "Enter a valid mobile number.");
         if (characters(password) < 6)
             throw HttpError(Status::UnprocessableEntity, "Password must be at least 6 characters.");
@@ -383,7 +374,7 @@ private:
     Response login(const Request &request)
     {
         const auto body = parseJsonObject(request.body);
-        const auto who = identifier(trimmed(textField(body, "email_or_phone", 254)));
+        const auto who = store::loginKey(trimmed(textField(body, "email_or_phone", 254)));
         const auto password = textField(body, "password", kMaxPassword);
         if (who.empty() || password.empty())
             throw HttpError(Status::UnprocessableEntity, "Enter your email or phone and password.");

@@ -2,6 +2,7 @@
 
 #include "http/fields.h"
 #include "http/http_error.h"
+#include "store/identity.h"
 #include "store/store.h"
 
 #include <cmath>
@@ -81,10 +82,7 @@ int runAdmin(const std::vector<std::string> &arguments, const std::string &defau
         const int experience = options.contains("--experience")
                                    ? parseInteger(options["--experience"], "experience", 0, 100)
                                    : 0;
-        auto identifier = options["--account"];
-        if (identifier.find('@') != std::string::npos)
-            for (auto &c : identifier)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const auto identifier = store::loginKey(options["--account"]);
         const auto account = accounts->findAccount(identifier);
         if (!account) {
             std::fprintf(err, "rader-engine admin: no account with the email or phone %s\n",

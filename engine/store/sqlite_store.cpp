@@ -19,6 +19,7 @@ using sqlite::Transaction;
 
 constexpr std::size_t kPoolSize = 4;
 constexpr std::size_t kMessagesPerAnswer = 500;
+constexpr std::int64_t kFailureMemorySeconds = 24 * 3600;
 
 std::optional<std::string> orNull(const std::string &text)
 {
@@ -247,6 +248,8 @@ public:
         Write w(*this);
         execute(w.db, "INSERT INTO login_failures(scope, key, at) VALUES (?, ?, ?)", scope, key,
                 now);
+        // Counts look back minutes, not days: older rows only take space.
+        execute(w.db, "DELETE FROM login_failures WHERE at < ?", now - kFailureMemorySeconds);
         w.commit();
     }
 

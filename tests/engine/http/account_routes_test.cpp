@@ -32,7 +32,8 @@ TEST_F(AccountRoutes, RegisterSignsInAndLoginFindsTheAccountByEmailOrPhone)
               json({{"name", "Asha"}, {"balance", 0}, {"astrologer", nullptr}}));
     EXPECT_EQ(registered.body["token"].get<std::string>().size(), 64u);
 
-    for (const char *who : {"asha@example.in", " ASHA@example.IN ", "+91 98765 43210"}) {
+    for (const char *who :
+         {"asha@example.in", " ASHA@example.IN ", "+91 98765 43210", "+91-98765-43210"}) {
         const auto login =
             post(api("/account/login"), {{"email_or_phone", who}, {"password", "      "}});
         ASSERT_EQ(login.status, 200) << who << login.raw;
@@ -46,8 +47,11 @@ TEST_F(AccountRoutes, RegisterSignsInAndLoginFindsTheAccountByEmailOrPhone)
 TEST_F(AccountRoutes, DuplicateEmailOrPhoneIsAConflictTheScreenCanShow)
 {
     signUp("First", "one@example.in", "9876543210");
-    for (const auto &[email, phone] : std::vector<std::pair<std::string, std::string>>{
-             {"ONE@example.in", ""}, {"", "9876543210"}, {"other@example.in", "9876543210"}}) {
+    for (const auto &[email, phone] :
+         std::vector<std::pair<std::string, std::string>>{{"ONE@example.in", ""},
+                                                          {"", "9876543210"},
+                                                          {"", "98765 43210"},
+                                                          {"other@example.in", "9876543210"}}) {
         const auto again =
             post(api("/account/register"),
                  {{"name", "Second"}, {"email", email}, {"phone", phone}, {"password", "secret1"}});
@@ -74,6 +78,15 @@ TEST_F(AccountRoutes, RegistrationRefusesWhatTheClientWouldRefuse)
          422,
          "Password must be at least 6 characters."},
         {{{"name", "A"}, {"email", 5}, {"password", "secret1"}}, 400, "\"email\" must be text."},
+        {{{"name", "A"}, {"phone", "12345"}, {"password", "secret1"}},
+         422,
+         "Enter a valid mobile number."},
+        {{{"name", "A"}, {"phone", "call 9876543210"}, {"password", "secret1"}},
+         422,
+         "Enter a valid mobile number."},
+        {{{"name", "A"}, {"email", "not an address"}, {"password", "secret1"}},
+         422,
+         "Enter a valid email address."},
         {{{"name", "A"}, {"email", "a@b.in"}, {"password", json::array()}},
          400,
          "\"password\" must be text."},
@@ -273,7 +286,7 @@ TEST_F(AccountRoutes, InjectionTextsAreKeptAsText)
 {
     const std::string evil = "Robert'); DROP TABLE accounts;-- \" OR '1'='1";
     const std::string email = "o'neil\"--@example.in";
-    const std::string phone = "98765' OR 1=1--0";
+    const std::string phone = "98765 43210";
     const auto registered =
         post(api("/account/register"),
              {{"name", evil}, {"email", email}, {"phone", phone}, {"password", evil}});

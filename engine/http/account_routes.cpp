@@ -526,6 +526,9 @@ private:
         const auto found = body.find("astrologer_id");
         if (found == body.end() || !found->is_number_integer())
             throw HttpError(Status::BadRequest, "\"astrologer_id\" must be a whole number.");
+        if (found->get<Id>() == seeker)
+            throw HttpError(Status::UnprocessableEntity,
+                            "You cannot start a consultation with yourself.");
         std::string details;
         if (const auto seekerField = body.find("seeker");
             seekerField != body.end() && !seekerField->is_null()) {

@@ -412,6 +412,10 @@ TEST_F(AccountRoutes, StartingNeedsOneMinutesMoneyAndAKnownAstrologer)
     const auto unknown = post(api("/consults/start"), {{"astrologer_id", astrologer + 100}}, token);
     EXPECT_EQ(unknown.status, 404);
     EXPECT_EQ(unknown.body["detail"], "There is no such astrologer.");
+    const auto guru = post(api("/account/login"),
+                           {{"email_or_phone", "guru@example.in"}, {"password", "secret1"}})
+                          .body.value("token", "");
+    EXPECT_EQ(post(api("/consults/start"), {{"astrologer_id", astrologer}}, guru).status, 422);
 }
 
 TEST_F(AccountRoutes, LeaveAMessageIsBilledFromTheAstrologersFirstAnswer)

@@ -1,5 +1,7 @@
 // rader-engine: the local astrology server of Rader.
 #include "astro/ephemeris.h"
+#include "http/account_routes.h"
+#include "http/admin_command.h"
 #include "http/astro_routes.h"
 #include "http/command_line.h"
 #include "http/help_routes.h"
@@ -70,6 +72,9 @@ std::filesystem::path defaultDataDir()
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "admin")
+        return http::runAdmin(std::vector<std::string>(argv + 2, argv + argc),
+                              defaultDataDir().string(), stdout, stderr);
     const auto line = http::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (line.help) {
         std::fputs(http::usageText().c_str(), stdout);
@@ -80,8 +85,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    // Readings keep nothing; the folder is made now so that a bad path shows at start-up,
-    // not when accounts first need it.
+    // The folder holds the account store; a bad path shows at start-up.
     const auto dataDir =
         line.dataDir.empty() ? defaultDataDir() : std::filesystem::path(line.dataDir);
     std::error_code error;
@@ -98,10 +102,16 @@ int main(int argc, char **argv)
         http::Clock clock = http::systemClock;
         if (line.now)
             clock = [now = *line.now] { return now; };
+        const auto accounts = store::openSqliteStore(http::accountStorePath(dataDir.string()));
         http::Router router;
         http::addAstroRoutes(router, ephemeris, clock);
         http::HelpService help(dataDir, clock);
         http::addHelpRoutes(router, help);
+        http::addAccountRoutes(router, *accounts, ephemeris, clock,
+                               {.payments = line.instantPayments
+                                                ? http::AccountSettings::Payments::Instant
+                                                : http::AccountSettings::Payments::Page,
+                                .commissionPercent = line.commissionPercent});
         http::EngineServer server(std::move(router));
         const int port = server.bind(line.address, line.port);
         if (port < 0) {

@@ -45,8 +45,14 @@ The local astrology server of Rader: JSON over HTTP on a loopback address.
   --ephe DIR         folder of the Swiss Ephemeris files (default )" RADER_EPHE_DIR R"();
                      without files there the built-in Moshier ephemeris is used
   --now INSTANT      fix the engine's clock, as 2024-03-01T06:30:00Z or Unix seconds
+  --payments MODE    page (default): top-ups go through the engine's test payment
+                     page; instant: credited at once
+  --commission-percent N  the platform's share of each consultation minute
+                     (default 30)
   --exit-with-stdin  stop when standard input ends (the parent holding the pipe is gone)
   --help             show this text
+
+  rader-engine admin ...  manage astrologers (rader-engine admin --help)
 )";
 }
 
@@ -88,6 +94,13 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
                 line.ephemeris.path = v;
             } else if (name == "--now") {
                 line.now = parseInstant(v);
+            } else if (name == "--payments") {
+                if (v == "page" || v == "instant")
+                    line.instantPayments = v == "instant";
+                else
+                    line.error = "--payments takes page or instant";
+            } else if (name == "--commission-percent") {
+                line.commissionPercent = parseInteger(v, "commission", 0, 100);
             } else if (name == "--sunrise") {
                 if (v == "centre" || v == "center")
                     line.ephemeris.sunrise = astro::SunriseRule::DiscCentre;

@@ -18,6 +18,8 @@ struct CommandLine
     std::string dataDir;     // empty: the user's data folder
     astro::EphemerisOptions ephemeris;
     std::optional<std::int64_t> now; // a fixed clock, seconds since 1970-01-01 UTC
+    bool instantPayments = false;    // top-ups credited at once, without the payment page
+    int commissionPercent = 30;      // the platform's share of each consultation minute
     // Stop as on SIGTERM when standard input reaches its end: the parent holding the other
     // end of the pipe has gone, however it ended.
     bool exitWithStdin = false;

@@ -7,12 +7,16 @@ namespace http {
 
 enum class Status {
     Ok = 200,
-    BadRequest = 400, // the input cannot be read: bad syntax, wrong type, missing
-    NotFound = 404,   // unknown path or city
+    BadRequest = 400,      // the input cannot be read: bad syntax, wrong type, missing
+    Unauthorized = 401,    // no valid session, or wrong credentials
+    PaymentRequired = 402, // the wallet cannot pay for it
+    NotFound = 404,        // unknown path or city
     MethodNotAllowed = 405,
+    Conflict = 409, // a duplicate account, a consultation already ended or rated
     PayloadTooLarge = 413,
     UriTooLong = 414,
     UnprocessableEntity = 422, // readable, but out of range (a 30 February, a latitude of 91)
+    TooManyRequests = 429,     // too many failed sign-ins
     HeaderFieldsTooLarge = 431,
     InternalError = 500,
     NotImplemented = 501,

@@ -14,6 +14,8 @@ TEST(CommandLine, DefaultsToLoopbackAndTheAlmanacConventions)
     EXPECT_EQ(line.ephemeris.node, astro::NodeKind::Mean);
     EXPECT_EQ(line.ephemeris.ayanamsa, astro::Ayanamsa::Lahiri);
     EXPECT_FALSE(line.now);
+    EXPECT_FALSE(line.instantPayments);
+    EXPECT_EQ(line.commissionPercent, 30);
     EXPECT_TRUE(line.error.empty());
 }
 
@@ -37,6 +39,10 @@ TEST(CommandLine, ReadsEveryOptionInBothForms)
     EXPECT_EQ(http::parseCommandLine({"--now", "1709274615"}).now, 1709274615);
     EXPECT_EQ(http::parseCommandLine({"--now=2024-03-01T06:30Z"}).now, 1709274600);
     EXPECT_TRUE(http::parseCommandLine({"--help"}).help);
+    const auto paid = http::parseCommandLine({"--payments=instant", "--commission-percent", "0"});
+    EXPECT_TRUE(paid.instantPayments);
+    EXPECT_EQ(paid.commissionPercent, 0);
+    EXPECT_FALSE(http::parseCommandLine({"--payments", "page"}).instantPayments);
 }
 
 TEST(CommandLine, RefusesWhatItCannotUse)
@@ -50,6 +56,9 @@ TEST(CommandLine, RefusesWhatItCannotUse)
                                                {"--ayanamsa", "fagan"},
                                                {"--now", "yesterday"},
                                                {"--now", "2024-03-01T25:00Z"},
+                                               {"--payments", "card"},
+                                               {"--commission-percent", "101"},
+                                               {"--commission-percent", "-1"},
                                                {"--verbose", "1"},
                                                {"stray"}}) {
         EXPECT_FALSE(http::parseCommandLine(arguments).error.empty()) << arguments[0];

@@ -3,6 +3,7 @@
 #include "raw_connection.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -188,6 +189,62 @@ TEST(EngineProcess, KeepsServingWhenStdinEndsWithoutTheOption)
     ASSERT_TRUE(engine.firstLine());
     engine.closeInput();
     EXPECT_FALSE(engine.exitCode(1s));
+}
+
+// The operator's admin command writes to the data folder an engine is serving; the engine
+// sees the new astrologer at once.
+TEST(EngineProcess, AdminCommandAddsAnAstrologerWhileTheEngineServes)
+{
+    EngineProcess engine({"--port", "0", "--payments", "instant"});
+    const auto line = engine.firstLine();
+    ASSERT_TRUE(line);
+    httplib::Client client("127.0.0.1", portOf(*line));
+    client.set_read_timeout(std::chrono::seconds(30));
+    // The folder outlives runs: a fresh address each time.
+    const auto email = "guru" + std::to_string(::getpid()) + "-" +
+                       std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) +
+                       "@example.in";
+    const auto registered = client.Post(
+        "/api/v1/astro/account/register",
+        nlohmann::json{{"name", "Guru"}, {"email", email}, {"phone", ""}, {"password", "secret1"}}
+            .dump(),
+        "application/json");
+    ASSERT_TRUE(registered);
+    ASSERT_EQ(registered->status, 200) << registered->body;
+
+    std::vector<std::string> arguments{RADER_ENGINE_BINARY,
+                                       "admin",
+                                       "astrologer",
+                                       "add",
+                                       "--data",
+                                       ::testing::TempDir() + "engine-process",
+                                       "--account",
+                                       email,
+                                       "--name",
+                                       "Acharya " + email,
+                                       "--rate",
+                                       "15",
+                                       "--online",
+                                       "yes"};
+    std::vector<char *> argv;
+    for (auto &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t admin = 0;
+    ASSERT_EQ(::posix_spawn(&admin, RADER_ENGINE_BINARY, nullptr, nullptr, argv.data(), environ),
+              0);
+    int status = 0;
+    ::waitpid(admin, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const auto listed = client.Get("/api/v1/astro/astrologers");
+    ASSERT_TRUE(listed);
+    bool found = false;
+    const auto answer = nlohmann::json::parse(listed->body);
+    for (const auto &astrologer : answer["astrologers"])
+        found = found || (astrologer["name"] == "Acharya " + email && astrologer["rate"] == 15 &&
+                          astrologer["online"] == true);
+    EXPECT_TRUE(found) << listed->body;
 }
 
 } // namespace

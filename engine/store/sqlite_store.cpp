@@ -1,0 +1,805 @@
+// The SQLite backend of the account store.
+#include "store/billing.h"
+#include "store/schema.h"
+#include "store/sqlite_db.h"
+#include "store/store.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace store {
+namespace {
+
+using sqlite::execute;
+using sqlite::single;
+using sqlite::Statement;
+using sqlite::Transaction;
+
+constexpr std::size_t kPoolSize = 4;
+constexpr std::size_t kMessagesPerAnswer = 500;
+constexpr std::int64_t kFailureMemorySeconds = 24 * 3600;
+
+std::optional<std::string> orNull(const std::string &text)
+{
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
+}
+
+const char *senderWord(Party party)
+{
+    return party == Party::Seeker ? "user" : "astro";
+}
+
+Paise balanceOf(sqlite3 *db, Id account)
+{
+    return single(db, "SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE account_id = ?", account)
+        .value_or(0);
+}
+
+Id addLedgerRow(sqlite3 *db, Id account, const std::string &kind, const std::string &ref,
+                Paise amount, std::int64_t now)
+{
+    execute(db, "INSERT INTO ledger(account_id, kind, ref, amount, at) VALUES (?, ?, ?, ?, ?)",
+            account, kind, ref, amount, now);
+    return sqlite3_last_insert_rowid(db);
+}
+
+constexpr const char *kAstrologerColumns =
+    "account_id, name, photo, bio, skills, languages, experience, rate, online, rating_sum, "
+    "reviews";
+
+AstrologerProfile readAstrologer(const Statement &row)
+{
+    return {.account = row.integer(0),
+            .name = row.text(1),
+            .photo = row.text(2),
+            .bio = row.text(3),
+            .skills = row.text(4),
+            .languages = row.text(5),
+            .experience = static_cast<int>(row.integer(6)),
+            .rate = row.integer(7),
+            .online = row.integer(8) != 0,
+            .ratingSum = static_cast<int>(row.integer(9)),
+            .reviews = static_cast<int>(row.integer(10))};
+}
+
+constexpr const char *kConsultSelect =
+    "SELECT c.id, c.seeker_id, s.name, c.astrologer_id, a.name, a.photo, c.state, "
+    "c.seeker_details, c.rate, c.commission_percent, c.minutes, c.cost, c.earning, c.rating, "
+    "c.review, c.created_at, c.started_at, c.ended_at, c.astrologer_last_read "
+    "FROM consults c JOIN accounts s ON s.id = c.seeker_id "
+    "JOIN astrologers a ON a.account_id = c.astrologer_id ";
+
+Consult readConsult(const Statement &row)
+{
+    Consult c{.id = row.integer(0),
+              .seeker = row.integer(1),
+              .customer = row.text(2),
+              .astrologer = row.integer(3),
+              .astrologerName = row.text(4),
+              .astrologerPhoto = row.text(5),
+              .state = row.text(6),
+              .seekerDetails = row.text(7),
+              .rate = row.integer(8),
+              .commissionPercent = static_cast<int>(row.integer(9)),
+              .minutes = static_cast<int>(row.integer(10)),
+              .cost = row.integer(11),
+              .earning = row.integer(12),
+              .review = row.text(14),
+              .createdAt = row.integer(15),
+              .astrologerLastRead = row.integer(18)};
+    if (!row.isNull(13))
+        c.rating = static_cast<int>(row.integer(13));
+    if (!row.isNull(16))
+        c.startedAt = row.integer(16);
+    if (!row.isNull(17))
+        c.endedAt = row.integer(17);
+    return c;
+}
+
+std::optional<Consult> loadConsult(sqlite3 *db, Id id)
+{
+    Statement row(db, (std::string(kConsultSelect) + "WHERE c.id = ?").c_str());
+    row.bind(id);
+    if (!row.step())
+        return std::nullopt;
+    return readConsult(row);
+}
+
+// Bills what has come due, inside the caller's write transaction.
+void settle(sqlite3 *db, Consult &c, std::int64_t now)
+{
+    if (c.state != "active" || !c.startedAt)
+        return;
+    const auto bill =
+        billDue(*c.startedAt, c.minutes, c.rate, c.commissionPercent, balanceOf(db, c.seeker), now);
+    if (bill.minutes > 0) {
+        if (bill.cost > 0) {
+            addLedgerRow(db, c.seeker, "consult", c.astrologerName, -bill.cost, now);
+            execute(db,
+                    "INSERT INTO earnings(astrologer_id, consult_id, minutes, gross, amount, at) "
+                    "VALUES (?, ?, ?, ?, ?, ?)",
+                    c.astrologer, c.id, bill.minutes, bill.cost, bill.earning, now);
+        }
+        execute(db,
+                "UPDATE consults SET minutes = minutes + ?, cost = cost + ?, earning = earning + "
+                "? WHERE id = ?",
+                bill.minutes, bill.cost, bill.earning, c.id);
+        c.minutes += bill.minutes;
+        c.cost += bill.cost;
+        c.earning += bill.earning;
+    }
+    if (bill.ends) {
+        execute(db, "UPDATE consults SET state = 'ended', ended_at = ? WHERE id = ?", bill.endsAt,
+                c.id);
+        c.state = "ended";
+        c.endedAt = bill.endsAt;
+    }
+}
+
+std::vector<Message> messagesAfter(sqlite3 *db, Id consult, Id after)
+{
+    Statement rows(db, "SELECT id, sender, text, at FROM messages WHERE consult_id = ? AND id > ? "
+                       "ORDER BY id LIMIT ?");
+    rows.bind(consult).bind(after).bind(static_cast<std::int64_t>(kMessagesPerAnswer));
+    std::vector<Message> messages;
+    while (rows.step())
+        messages.push_back({.id = rows.integer(0),
+                            .sender = rows.text(1) == "user" ? Party::Seeker : Party::Astrologer,
+                            .text = rows.text(2),
+                            .at = rows.integer(3)});
+    return messages;
+}
+
+class SqliteStore final : public Store
+{
+public:
+    explicit SqliteStore(std::string path) : _path(std::move(path))
+    {
+        auto lease = acquire();
+        migrate(lease.db);
+    }
+    ~SqliteStore() override
+    {
+        for (auto *db : _idle)
+            sqlite3_close(db);
+    }
+
+    Id createAccount(const NewAccount &account, std::int64_t now) override
+    {
+        Write w(*this);
+        const auto taken = single(w.db,
+                                  "SELECT id FROM accounts WHERE email = ? OR phone = ? "
+                                  "OR email = ? OR phone = ?",
+                                  orNull(account.email), orNull(account.phone),
+                                  orNull(account.phone), orNull(account.email));
+        if (taken)
+            throw StoreRefusal(Refusal::Duplicate,
+                               "An account with this email or phone number already exists.");
+        execute(w.db,
+                "INSERT INTO accounts(name, email, phone, password_hash, created_at) "
+                "VALUES (?, ?, ?, ?, ?)",
+                account.name, orNull(account.email), orNull(account.phone), account.passwordHash,
+                now);
+        const Id id = sqlite3_last_insert_rowid(w.db);
+        w.commit();
+        return id;
+    }
+
+    std::optional<Login> findLogin(const std::string &emailOrPhone) override
+    {
+        Read r(*this);
+        Statement row(r.db, "SELECT id, password_hash FROM accounts WHERE email = ? OR phone = ? "
+                            "ORDER BY id LIMIT 1");
+        row.bind(emailOrPhone).bind(emailOrPhone);
+        if (!row.step())
+            return std::nullopt;
+        return Login{.account = row.integer(0), .passwordHash = row.text(1)};
+    }
+
+    void addSession(const std::string &tokenHash, Id account, std::int64_t expiresAt) override
+    {
+        Write w(*this);
+        execute(w.db, "INSERT INTO sessions(token_hash, account_id, expires_at) VALUES (?, ?, ?)",
+                tokenHash, account, expiresAt);
+        w.commit();
+    }
+
+    std::optional<Id> sessionAccount(const std::string &tokenHash, std::int64_t now) override
+    {
+        Read r(*this);
+        return single(r.db,
+                      "SELECT account_id FROM sessions WHERE token_hash = ? AND expires_at > ?",
+                      tokenHash, now);
+    }
+
+    void removeSession(const std::string &tokenHash) override
+    {
+        Write w(*this);
+        execute(w.db, "DELETE FROM sessions WHERE token_hash = ?", tokenHash);
+        w.commit();
+    }
+
+    Me me(Id account) override
+    {
+        Read r(*this);
+        Statement row(r.db, "SELECT name FROM accounts WHERE id = ?");
+        row.bind(account);
+        if (!row.step())
+            throw StoreRefusal(Refusal::NotFound, "This account no longer exists.");
+        Me me{.name = row.text(0), .balance = balanceOf(r.db, account)};
+        me.astrologer = astrologerIn(r.db, account);
+        return me;
+    }
+
+    int failures(const std::string &scope, const std::string &key, std::int64_t since) override
+    {
+        Read r(*this);
+        return static_cast<int>(
+            single(r.db,
+                   "SELECT COUNT(*) FROM login_failures WHERE scope = ? AND key = ? AND at > ?",
+                   scope, key, since)
+                .value_or(0));
+    }
+
+    void addFailure(const std::string &scope, const std::string &key, std::int64_t now) override
+    {
+        Write w(*this);
+        execute(w.db, "INSERT INTO login_failures(scope, key, at) VALUES (?, ?, ?)", scope, key,
+                now);
+        // Counts look back minutes, not days: older rows only take space.
+        execute(w.db, "DELETE FROM login_failures WHERE at < ?", now - kFailureMemorySeconds);
+        w.commit();
+    }
+
+    void clearFailures(const std::string &scope, const std::string &key) override
+    {
+        Write w(*this);
+        execute(w.db, "DELETE FROM login_failures WHERE scope = ? AND key = ?", scope, key);
+        w.commit();
+    }
+
+    Paise balance(Id account) override
+    {
+        Read r(*this);
+        return balanceOf(r.db, account);
+    }
+
+    std::vector<LedgerRow> ledger(Id account) override
+    {
+        Read r(*this);
+        Statement rows(r.db, "SELECT kind, ref, amount, at FROM ledger WHERE account_id = ? "
+                             "ORDER BY id DESC LIMIT 1000");
+        rows.bind(account);
+        std::vector<LedgerRow> ledger;
+        while (rows.step())
+            ledger.push_back({.kind = rows.text(0),
+                              .ref = rows.text(1),
+                              .amount = rows.integer(2),
+                              .at = rows.integer(3)});
+        return ledger;
+    }
+
+    Paise credit(Id account, Paise amount, const std::string &kind, const std::string &ref,
+                 std::int64_t now) override
+    {
+        Write w(*this);
+        addLedgerRow(w.db, account, kind, ref, amount, now);
+        const auto balance = balanceOf(w.db, account);
+        w.commit();
+        return balance;
+    }
+
+    Paise debit(Id account, Paise amount, const std::string &kind, const std::string &ref,
+                std::int64_t now) override
+    {
+        Write w(*this);
+        const auto balance = balanceOf(w.db, account);
+        if (balance < amount)
+            throw StoreRefusal(Refusal::ShortOfMoney, "Your wallet balance is too low.");
+        addLedgerRow(w.db, account, kind, ref, -amount, now);
+        w.commit();
+        return balance - amount;
+    }
+
+    void openPayment(const Payment &payment, std::int64_t now) override
+    {
+        Write w(*this);
+        execute(w.db,
+                "INSERT INTO payments(id, account_id, amount, state, created_at, expires_at) "
+                "VALUES (?, ?, ?, 'open', ?, ?)",
+                payment.id, payment.account, payment.amount, now, payment.expiresAt);
+        w.commit();
+    }
+
+    std::optional<Payment> payment(const std::string &id) override
+    {
+        Read r(*this);
+        return paymentIn(r.db, id);
+    }
+
+    PayOutcome completePayment(const std::string &id, std::int64_t now) override
+    {
+        Write w(*this);
+        const auto found = paymentIn(w.db, id);
+        if (!found)
+            return PayOutcome::Unknown;
+        if (found->state == "paid")
+            return PayOutcome::AlreadyPaid;
+        if (found->state == "cancelled")
+            return PayOutcome::Cancelled;
+        if (found->expiresAt <= now)
+            return PayOutcome::Expired;
+        const Id row =
+            addLedgerRow(w.db, found->account, "topup", "Test payment", found->amount, now);
+        execute(w.db, "UPDATE payments SET state = 'paid', ledger_id = ? WHERE id = ?", row, id);
+        w.commit();
+        return PayOutcome::Credited;
+    }
+
+    bool cancelPayment(const std::string &id) override
+    {
+        Write w(*this);
+        execute(w.db, "UPDATE payments SET state = 'cancelled' WHERE id = ? AND state = 'open'",
+                id);
+        const bool cancelled = sqlite3_changes(w.db) == 1;
+        w.commit();
+        return cancelled;
+    }
+
+    std::optional<Id> findAccount(const std::string &emailOrPhone) override
+    {
+        Read r(*this);
+        return single(r.db, "SELECT id FROM accounts WHERE email = ? OR phone = ? ORDER BY id",
+                      emailOrPhone, emailOrPhone);
+    }
+
+    void saveAstrologer(const AstrologerProfile &p) override
+    {
+        Write w(*this);
+        execute(w.db,
+                "INSERT INTO astrologers(account_id, name, photo, bio, skills, languages, "
+                "experience, rate) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
+                "ON CONFLICT(account_id) DO UPDATE SET name = excluded.name, "
+                "photo = excluded.photo, bio = excluded.bio, skills = excluded.skills, "
+                "languages = excluded.languages, experience = excluded.experience, "
+                "rate = excluded.rate",
+                p.account, p.name, p.photo, p.bio, p.skills, p.languages, p.experience, p.rate);
+        w.commit();
+    }
+
+    std::vector<AstrologerProfile> astrologers() override
+    {
+        Read r(*this);
+        Statement rows(r.db, (std::string("SELECT ") + kAstrologerColumns +
+                              " FROM astrologers ORDER BY online DESC, name, account_id")
+                                 .c_str());
+        std::vector<AstrologerProfile> list;
+        while (rows.step())
+            list.push_back(readAstrologer(rows));
+        return list;
+    }
+
+    std::optional<AstrologerProfile> astrologer(Id id) override
+    {
+        Read r(*this);
+        return astrologerIn(r.db, id);
+    }
+
+    void setOnline(Id astrologer, bool online) override
+    {
+        Write w(*this);
+        execute(w.db, "UPDATE astrologers SET online = ? WHERE account_id = ?", online ? 1 : 0,
+                astrologer);
+        w.commit();
+    }
+
+    void setProfileTexts(Id astrologer, const std::string &bio, const std::string &languages,
+                         const std::string &skills) override
+    {
+        Write w(*this);
+        execute(w.db,
+                "UPDATE astrologers SET bio = ?, languages = ?, skills = ? WHERE account_id = ?",
+                bio, languages, skills, astrologer);
+        w.commit();
+    }
+
+    std::vector<ReportOffer> reportOffers() override
+    {
+        Read r(*this);
+        Statement rows(r.db, "SELECT id, kind, title, description, price FROM report_offers "
+                             "ORDER BY id");
+        std::vector<ReportOffer> offers;
+        while (rows.step())
+            offers.push_back(readOffer(rows));
+        return offers;
+    }
+
+    Order buyReport(Id account, Id offer, const Order &details, std::int64_t now) override
+    {
+        Write w(*this);
+        Statement row(w.db, "SELECT id, kind, title, description, price FROM report_offers "
+                            "WHERE id = ?");
+        row.bind(offer);
+        if (!row.step())
+            throw StoreRefusal(Refusal::NotFound, "There is no such report.");
+        const auto found = readOffer(row);
+        if (balanceOf(w.db, account) < found.price)
+            throw StoreRefusal(Refusal::ShortOfMoney,
+                               "Your wallet balance is too low for this report. Add money first.");
+        const Id ledgerRow = addLedgerRow(w.db, account, "report", found.title, -found.price, now);
+        execute(w.db,
+                "INSERT INTO report_orders(account_id, offer_id, kind, title, person, name, dob, "
+                "tob, city, at, ledger_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                account, offer, found.kind, found.title, details.person, details.name, details.dob,
+                details.tob, details.city, now, ledgerRow);
+        Order order = details;
+        order.id = sqlite3_last_insert_rowid(w.db);
+        order.account = account;
+        order.offer = offer;
+        order.kind = found.kind;
+        order.title = found.title;
+        order.at = now;
+        w.commit();
+        return order;
+    }
+
+    std::vector<Order> orders(Id account) override
+    {
+        Read r(*this);
+        Statement rows(
+            r.db, (std::string(kOrderSelect) + "WHERE account_id = ? ORDER BY id DESC").c_str());
+        rows.bind(account);
+        std::vector<Order> list;
+        while (rows.step())
+            list.push_back(readOrder(rows));
+        return list;
+    }
+
+    std::optional<Order> order(Id id) override
+    {
+        Read r(*this);
+        Statement row(r.db, (std::string(kOrderSelect) + "WHERE id = ?").c_str());
+        row.bind(id);
+        if (!row.step())
+            return std::nullopt;
+        return readOrder(row);
+    }
+
+    Id startConsult(Id seeker, Id astrologer, const std::string &seekerDetails,
+                    int commissionPercent, std::int64_t now) override
+    {
+        Write w(*this);
+        const auto profile = astrologerIn(w.db, astrologer);
+        if (!profile)
+            throw StoreRefusal(Refusal::NotFound, "There is no such astrologer.");
+        if (profile->rate > 0 && balanceOf(w.db, seeker) < profile->rate)
+            throw StoreRefusal(Refusal::ShortOfMoney,
+                               "Your balance does not cover one minute with this astrologer. "
+                               "Add money to your wallet.");
+        // An online astrologer is billed from now; an offline one from their first answer.
+        const bool billedFromNow = profile->online;
+        execute(w.db,
+                "INSERT INTO consults(seeker_id, astrologer_id, state, seeker_details, rate, "
+                "commission_percent, created_at, started_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                seeker, astrologer, billedFromNow ? "active" : "waiting", seekerDetails,
+                profile->rate, commissionPercent, now,
+                billedFromNow ? std::optional<std::int64_t>(now) : std::nullopt);
+        const Id id = sqlite3_last_insert_rowid(w.db);
+        auto c = loadConsult(w.db, id);
+        settle(w.db, *c, now);
+        w.commit();
+        return id;
+    }
+
+    ConsultAnswer consult(Id id, Id viewer, Party party, Id after, std::int64_t now) override
+    {
+        Write w(*this);
+        auto c = partyConsult(w.db, id, viewer, party);
+        settle(w.db, c, now);
+        auto answer = answerFor(w.db, c, party, after);
+        w.commit();
+        return answer;
+    }
+
+    ConsultAnswer postMessage(Id id, Id viewer, Party party, const std::string &text, Id after,
+                              std::int64_t now) override
+    {
+        Write w(*this);
+        auto c = partyConsult(w.db, id, viewer, party);
+        settle(w.db, c, now);
+        if (c.state == "ended") {
+            w.commit(); // the bill that ended it stands
+            throw StoreRefusal(Refusal::Ended, "This consultation has ended.");
+        }
+        if (c.state == "waiting" && party == Party::Astrologer) {
+            execute(w.db, "UPDATE consults SET state = 'active', started_at = ? WHERE id = ?", now,
+                    c.id);
+            c.state = "active";
+            c.startedAt = now;
+            settle(w.db, c, now);
+        }
+        // The answer that started billing may have found no money for its first minute.
+        if (c.state != "ended")
+            execute(w.db, "INSERT INTO messages(consult_id, sender, text, at) VALUES (?, ?, ?, ?)",
+                    c.id, senderWord(party), text, now);
+        auto answer = answerFor(w.db, c, party, after);
+        w.commit();
+        return answer;
+    }
+
+    ConsultAnswer endConsult(Id id, Id viewer, Party party, Id after, std::int64_t now) override
+    {
+        Write w(*this);
+        auto c = partyConsult(w.db, id, viewer, party);
+        settle(w.db, c, now);
+        if (c.state != "ended") {
+            execute(w.db, "UPDATE consults SET state = 'ended', ended_at = ? WHERE id = ?", now,
+                    c.id);
+            c.state = "ended";
+            c.endedAt = now;
+        }
+        auto answer = answerFor(w.db, c, party, after);
+        w.commit();
+        return answer;
+    }
+
+    ConsultAnswer rateConsult(Id id, Id seeker, int rating, const std::string &review,
+                              std::int64_t now) override
+    {
+        Write w(*this);
+        auto c = partyConsult(w.db, id, seeker, Party::Seeker);
+        settle(w.db, c, now);
+        if (c.state != "ended")
+            throw StoreRefusal(Refusal::NotEnded, "End the consultation before rating it.");
+        if (c.rating)
+            throw StoreRefusal(Refusal::AlreadyRated, "You have already rated this consultation.");
+        execute(w.db, "UPDATE consults SET rating = ?, review = ? WHERE id = ?", rating, review,
+                c.id);
+        execute(w.db,
+                "UPDATE astrologers SET rating_sum = rating_sum + ?, reviews = reviews + 1 "
+                "WHERE account_id = ?",
+                rating, c.astrologer);
+        c.rating = rating;
+        c.review = review;
+        auto answer = answerFor(w.db, c, Party::Seeker, 0);
+        answer.messages.clear();
+        w.commit();
+        return answer;
+    }
+
+    std::vector<Consult> consultsOf(Id account, Party party, std::int64_t now) override
+    {
+        Write w(*this);
+        Statement rows(w.db, (std::string(kConsultSelect) +
+                              (party == Party::Seeker ? "WHERE c.seeker_id = ?"
+                                                      : "WHERE c.astrologer_id = ?") +
+                              " ORDER BY c.id DESC LIMIT 200")
+                                 .c_str());
+        rows.bind(account);
+        std::vector<Consult> list;
+        while (rows.step())
+            list.push_back(readConsult(rows));
+        for (auto &c : list)
+            settle(w.db, c, now);
+        const auto balance = balanceOf(w.db, account);
+        for (auto &c : list) {
+            c.seekerBalance = party == Party::Seeker ? balance : balanceOf(w.db, c.seeker);
+            c.unread = static_cast<int>(
+                single(w.db,
+                       "SELECT COUNT(*) FROM messages WHERE consult_id = ? AND sender = 'user' "
+                       "AND id > ?",
+                       c.id, c.astrologerLastRead)
+                    .value_or(0));
+            Statement last(w.db, "SELECT id, sender, text, at FROM messages WHERE consult_id = ? "
+                                 "ORDER BY id DESC LIMIT 1");
+            last.bind(c.id);
+            if (last.step())
+                c.last =
+                    Message{.id = last.integer(0),
+                            .sender = last.text(1) == "user" ? Party::Seeker : Party::Astrologer,
+                            .text = last.text(2),
+                            .at = last.integer(3)};
+        }
+        w.commit();
+        return list;
+    }
+
+    Earnings earnings(Id astrologer, std::int64_t todayStart) override
+    {
+        Read r(*this);
+        Earnings figures;
+        Statement totals(r.db, "SELECT COALESCE(SUM(amount), 0), COALESCE(SUM(gross), 0), "
+                               "COALESCE(SUM(minutes), 0), COALESCE(SUM(CASE WHEN at >= ? THEN "
+                               "amount ELSE 0 END), 0) FROM earnings WHERE astrologer_id = ?");
+        totals.bind(todayStart).bind(astrologer);
+        if (totals.step()) {
+            figures.earned = totals.integer(0);
+            figures.gross = totals.integer(1);
+            figures.minutes = static_cast<int>(totals.integer(2));
+            figures.today = totals.integer(3);
+        }
+        figures.consults = static_cast<int>(
+            single(r.db, "SELECT COUNT(*) FROM consults WHERE astrologer_id = ?", astrologer)
+                .value_or(0));
+        return figures;
+    }
+
+private:
+    // A connection borrowed from the pool for one call.
+    struct Lease
+    {
+        SqliteStore &store;
+        sqlite3 *db;
+        explicit Lease(SqliteStore &owner) : store(owner), db(owner.take()) {}
+        ~Lease() { store.give(db); }
+        Lease(const Lease &) = delete;
+        Lease &operator=(const Lease &) = delete;
+    };
+    struct Read
+    {
+        Lease lease;
+        sqlite3 *db;
+        explicit Read(SqliteStore &owner) : lease(owner), db(lease.db) {}
+    };
+    // Writers of this process queue on a mutex rather than spin in SQLite's busy handler;
+    // the busy timeout still covers another process (the admin command).
+    struct Write
+    {
+        std::unique_lock<std::mutex> turn;
+        Lease lease;
+        sqlite3 *db;
+        Transaction transaction;
+        explicit Write(SqliteStore &owner)
+            : turn(owner._writing), lease(owner), db(lease.db), transaction(db, true)
+        {
+        }
+        void commit() { transaction.commit(); }
+    };
+
+    Lease acquire() { return Lease(*this); }
+
+    sqlite3 *take()
+    {
+        std::unique_lock lock(_poolMutex);
+        _poolFree.wait(lock, [this] { return !_idle.empty() || _open < kPoolSize; });
+        if (!_idle.empty()) {
+            auto *db = _idle.back();
+            _idle.pop_back();
+            return db;
+        }
+        ++_open;
+        lock.unlock();
+        try {
+            return sqlite::openConnection(_path);
+        } catch (...) {
+            lock.lock();
+            --_open;
+            _poolFree.notify_one();
+            throw;
+        }
+    }
+
+    void give(sqlite3 *db)
+    {
+        std::scoped_lock lock(_poolMutex);
+        _idle.push_back(db);
+        _poolFree.notify_one();
+    }
+
+    static void migrate(sqlite3 *db)
+    {
+        Transaction transaction(db, true);
+        const auto version = single(db, "PRAGMA user_version").value_or(0);
+        for (auto i = static_cast<std::size_t>(version); i < kMigrations.size(); ++i) {
+            char *error = nullptr;
+            if (sqlite3_exec(db, kMigrations[i], nullptr, nullptr, &error) != SQLITE_OK) {
+                const std::string message = error ? error : "unknown";
+                sqlite3_free(error);
+                throw sqlite::Error(SQLITE_ERROR,
+                                    "migration " + std::to_string(i + 1) + ": " + message);
+            }
+        }
+        if (static_cast<std::size_t>(version) < kMigrations.size()) {
+            // PRAGMA takes no bound parameters; the number is our own constant.
+            const auto set = "PRAGMA user_version = " + std::to_string(kMigrations.size());
+            sqlite3_exec(db, set.c_str(), nullptr, nullptr, nullptr);
+        }
+        transaction.commit();
+    }
+
+    static std::optional<AstrologerProfile> astrologerIn(sqlite3 *db, Id id)
+    {
+        Statement row(db, (std::string("SELECT ") + kAstrologerColumns +
+                           " FROM astrologers WHERE account_id = ?")
+                              .c_str());
+        row.bind(id);
+        if (!row.step())
+            return std::nullopt;
+        return readAstrologer(row);
+    }
+
+    static std::optional<Payment> paymentIn(sqlite3 *db, const std::string &id)
+    {
+        Statement row(db, "SELECT id, account_id, amount, state, expires_at FROM payments "
+                          "WHERE id = ?");
+        row.bind(id);
+        if (!row.step())
+            return std::nullopt;
+        return Payment{.id = row.text(0),
+                       .account = row.integer(1),
+                       .amount = row.integer(2),
+                       .state = row.text(3),
+                       .expiresAt = row.integer(4)};
+    }
+
+    static ReportOffer readOffer(const Statement &row)
+    {
+        return {.id = row.integer(0),
+                .kind = row.text(1),
+                .title = row.text(2),
+                .description = row.text(3),
+                .price = row.integer(4)};
+    }
+
+    static constexpr const char *kOrderSelect =
+        "SELECT id, account_id, offer_id, kind, title, person, name, dob, tob, city, at "
+        "FROM report_orders ";
+
+    static Order readOrder(const Statement &row)
+    {
+        return {.id = row.integer(0),
+                .account = row.integer(1),
+                .offer = row.integer(2),
+                .kind = row.text(3),
+                .title = row.text(4),
+                .person = row.text(5),
+                .name = row.text(6),
+                .dob = row.text(7),
+                .tob = row.text(8),
+                .city = row.text(9),
+                .at = row.integer(10)};
+    }
+
+    // The consultation when the viewer is its party of that side; NotFound to anyone else,
+    // so another account cannot even learn that it exists.
+    static Consult partyConsult(sqlite3 *db, Id id, Id viewer, Party party)
+    {
+        auto c = loadConsult(db, id);
+        if (!c || (party == Party::Seeker ? c->seeker : c->astrologer) != viewer)
+            throw StoreRefusal(Refusal::NotFound, "There is no such consultation.");
+        return *c;
+    }
+
+    static ConsultAnswer answerFor(sqlite3 *db, Consult &c, Party party, Id after)
+    {
+        c.seekerBalance = balanceOf(db, c.seeker);
+        ConsultAnswer answer{.consult = c, .messages = messagesAfter(db, c.id, after)};
+        if (party == Party::Astrologer) {
+            const auto last = single(db, "SELECT MAX(id) FROM messages WHERE consult_id = ?", c.id);
+            if (last && *last > c.astrologerLastRead) {
+                execute(db, "UPDATE consults SET astrologer_last_read = ? WHERE id = ?", *last,
+                        c.id);
+                answer.consult.astrologerLastRead = *last;
+            }
+        }
+        return answer;
+    }
+
+    std::string _path;
+    std::mutex _writing;
+    std::mutex _poolMutex;
+    std::condition_variable _poolFree;
+    std::vector<sqlite3 *> _idle;
+    std::size_t _open = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Store> openSqliteStore(const std::string &path)
+{
+    return std::make_unique<SqliteStore>(path);
+}
+
+} // namespace store

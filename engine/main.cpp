@@ -3,6 +3,7 @@
 #include "http/astro_routes.h"
 #include "http/command_line.h"
 #include "http/server.h"
+#include "http/static_routes.h"
 
 #include <QStandardPaths>
 #include <QString>
@@ -99,6 +100,8 @@ int main(int argc, char **argv)
             clock = [now = *line.now] { return now; };
         http::Router router;
         http::addAstroRoutes(router, ephemeris, clock);
+        // Files published into the data folder come before the ones the engine ships.
+        http::addStaticRoutes(router, {dataDir / "static", http::builtInStaticDir()});
         http::EngineServer server(std::move(router));
         const int port = server.bind(line.address, line.port);
         if (port < 0) {

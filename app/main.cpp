@@ -34,7 +34,8 @@ QCoro::Task<> startApp(QPointer<QWidget> host, std::unique_ptr<PrefsStore> prefs
     app->start();
     // Later starts hand their link to this window, which comes to the front for it.
     auto *instance = new TavoInstance(app);
-    instance->listen();
+    if (instance->listen())
+        qInfo("single instance: listening"); // later starts now hand over to this one
     QObject::connect(instance, &TavoInstance::received, app, [app](const QString &message) {
         QWidget *window = app->window();
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);

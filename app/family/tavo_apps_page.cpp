@@ -29,7 +29,7 @@ QLabel *emojiLabel(const QString &emoji, int size, QWidget *parent = nullptr)
     QFont font = label->font();
     font.setPixelSize(size);
     label->setFont(font);
-    label->setFixedWidth(size + 10);
+    label->setFixedSize(size + 10, size + 10); // glyphs differ in height; rows must not
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -47,7 +47,9 @@ QWidget *detailChip(const QString &text)
     auto *chip = new TintTile(Theme::colors().accent);
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(10, 4, 10, 4);
-    row->addWidget(makeLabel(text, Theme::TextRole::Small, Theme::colors().onSurface));
+    auto *label = makeLabel(text, Theme::TextRole::Small, Theme::colors().onSurface);
+    label->setWordWrap(false); // a chip keeps its label on one line; the row wraps instead
+    row->addWidget(label);
     return chip;
 }
 
@@ -225,15 +227,19 @@ void TavoAppsPage::rebuild()
     auto *body = new CardsPage(this);
     body->add(connectCard());
     body->add(updatesCard());
+    // Two columns of tiles when the window is wide enough, in the family's order.
+    auto *tiles = body->add(new Cols(420, CardsPage::kGap));
     for (const auto &app : tavoApps())
         if (app.id != QLatin1String(kTavoSelfId))
-            body->add(tile(app));
+            tiles->add(tile(app));
     _stack->addWidget(body);
     _stack->setCurrentWidget(body);
     if (_body) {
         // Keep the reader's place when the page redraws under them.
         body->verticalScrollBar()->setValue(_body->verticalScrollBar()->value());
         _stack->removeWidget(_body);
+        _body->hide();
+        _body->setParent(nullptr); // the old controls are gone at once, not at the next turn
         _body->deleteLater();
     }
     _body = body;
@@ -290,7 +296,7 @@ QWidget *TavoAppsPage::updatesCard()
     const auto &c = Theme::colors();
     auto *card = new PaddedPanel(std::nullopt, 0.3, Theme::shapes().card, 16);
     auto *head = card->add(new Row(8));
-    head->add(iconLabel(Icon::Refresh, c.accent, 22), 0, Qt::AlignVCenter);
+    head->add(iconLabel(Icon::Sparkle, c.accent, 22), 0, Qt::AlignVCenter);
     head->add(makeLabel(rt(QStringLiteral("Updates")), Theme::TextRole::MediumTitle), 1);
     if (_checking) {
         auto *spinner = head->add(smallSpinner(18), 0, Qt::AlignVCenter);

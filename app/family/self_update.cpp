@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 
-
 void TavoUpdateCount::set(int value)
 {
     if (value == _value)

@@ -212,10 +212,10 @@ QCoro::Task<> TavoAppsPage::connectApps()
         co_return;
     _connecting = false;
     rebuild();
-    showMessage(this, others < 1
-                          ? rt(QStringLiteral("No other TAVO app to connect yet."))
-                          : rt(QStringLiteral(
-                                "Connected — your other TAVO apps now have these details.")));
+    showMessage(
+        this, others < 1
+                  ? rt(QStringLiteral("No other TAVO app to connect yet."))
+                  : rt(QStringLiteral("Connected — your other TAVO apps now have these details.")));
 }
 
 void TavoAppsPage::rebuild()
@@ -343,8 +343,8 @@ QWidget *TavoAppsPage::updateRow(const std::optional<TavoApp> &app, const QStrin
         row->add(iconLabel(Icon::Check, c.good, 22), 0, Qt::AlignVCenter);
         return row;
     }
-    auto *update = row->add(makeButton(rt(QStringLiteral("Update")), ButtonKind::Filled), 0,
-                            Qt::AlignVCenter);
+    auto *update =
+        row->add(makeButton(rt(QStringLiteral("Update")), ButtonKind::Filled), 0, Qt::AlignVCenter);
     connect(update, &QPushButton::clicked, this,
             [this, chosen = *offer] { runTavoUpdate(_context, chosen); });
     return row;

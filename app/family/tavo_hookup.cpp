@@ -76,10 +76,11 @@ QCoro::Task<> handleTavoLink(AppContext &context, TavoTabSelector selectTab, Tav
 {
     if (link.isEmpty())
         co_return;
-    static const QMap<QString, int> tabs = {
-        {QStringLiteral("panchang"), 0}, {QStringLiteral("milan"), 2},
-        {QStringLiteral("horoscope"), 3}, {QStringLiteral("medini"), 4},
-        {QStringLiteral("consult"), 5}};
+    static const QMap<QString, int> tabs = {{QStringLiteral("panchang"), 0},
+                                            {QStringLiteral("milan"), 2},
+                                            {QStringLiteral("horoscope"), 3},
+                                            {QStringLiteral("medini"), 4},
+                                            {QStringLiteral("consult"), 5}};
     if (const auto tab = tabs.constFind(link.action); tab != tabs.constEnd()) {
         selectTab(*tab);
         co_return;

@@ -34,8 +34,9 @@ std::optional<TavoLinkIn> parseTavoLink(const QString &text)
         return std::nullopt;
     TavoLinkIn link;
     // "scheme://kundli?…" carries the action as the host, "scheme:kundli?…" as the path.
-    link.action = url.host().isEmpty() ? url.path().section(QLatin1Char('/'), 0, 0, QString::SectionSkipEmpty)
-                                       : url.host();
+    link.action = url.host().isEmpty()
+                      ? url.path().section(QLatin1Char('/'), 0, 0, QString::SectionSkipEmpty)
+                      : url.host();
     link.action = link.action.toLower();
     const QUrlQuery query(url);
     for (const auto &[name, value] : query.queryItems(QUrl::FullyDecoded))

@@ -34,7 +34,8 @@ ProfileState &state()
 class ProfileWatch : public QObject
 {
 public:
-    ProfileWatch(TavoProfileApply apply, QObject *parent) : QObject(parent), _apply(std::move(apply))
+    ProfileWatch(TavoProfileApply apply, QObject *parent)
+        : QObject(parent), _apply(std::move(apply))
     {
         connect(qApp, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState now) {
@@ -80,7 +81,7 @@ QString tavoProfilePath()
 const QStringList &tavoProfileKeys()
 {
     static const QStringList keys = {
-        QStringLiteral("name"),    QStringLiteral("dob"),     QStringLiteral("mobile"),
+        QStringLiteral("name"),     QStringLiteral("dob"),     QStringLiteral("mobile"),
         QStringLiteral("business"), QStringLiteral("vehicle"), QStringLiteral("plot_l"),
         QStringLiteral("plot_b"),   QStringLiteral("bearing"), QStringLiteral("facing")};
     return keys;

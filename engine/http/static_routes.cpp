@@ -53,7 +53,8 @@ std::optional<fs::path> resolveUnder(const fs::path &root, const fs::path &relat
         file = fs::canonical(file / "index.html", error); // a web page's folder
     if (error)
         return std::nullopt;
-    const auto [baseEnd, fileAt] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
+    const auto [baseEnd, fileAt] =
+        std::mismatch(base.begin(), base.end(), file.begin(), file.end());
     if (baseEnd != base.end() || fileAt == file.end())
         return std::nullopt; // a link that leads out of the root
     if (!fs::is_regular_file(file, error))
@@ -74,7 +75,8 @@ std::string entityTag(const fs::path &file, std::uintmax_t size)
 Response serve(const std::vector<fs::path> &roots, const Request &request)
 {
     const auto found = request.captures.find("*");
-    const auto relative = found == request.captures.end() ? std::nullopt : safeRelative(found->second);
+    const auto relative =
+        found == request.captures.end() ? std::nullopt : safeRelative(found->second);
     if (!relative)
         return errorResponse(Status::NotFound, "Not found");
     for (const auto &root : roots) {
@@ -130,8 +132,9 @@ std::string staticContentType(const std::string &name)
 
 void addStaticRoutes(Router &router, std::vector<fs::path> roots)
 {
-    router.add("GET", "/static/*",
-               [roots = std::move(roots)](const Request &request) { return serve(roots, request); });
+    router.add("GET", "/static/*", [roots = std::move(roots)](const Request &request) {
+        return serve(roots, request);
+    });
 }
 
 fs::path builtInStaticDir()

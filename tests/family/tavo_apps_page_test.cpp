@@ -1,11 +1,11 @@
 #include "family/tavo_apps_page.h"
 #include "family_support.h"
 #include "screens/screen_support.h"
+#include "store/person.h"
 #include "support/await.h"
 #include "support/fake_server.h"
 #include "support/qt_printers.h"
 #include "support/widgets.h"
-#include "store/person.h"
 #include "toolkit/navigator.h"
 #include "ui/common.h"
 #include "ui/tap_row.h"
@@ -76,7 +76,8 @@ TEST_F(AppsPage, OwnDetailsOverTheProfileUnlessBlank)
     ASSERT_TRUE(awaitTask(shareTavoProfile({{"name", "Old"}, {"mobile", "98100"}})) > 0);
     _app = std::make_unique<TestApp>();
     People &people = _app->context().people();
-    awaitTask(people.put(Person{people.newId(), "Ravi", "1991-01-01", "12:00", Place::cityPlace("Delhi")}));
+    awaitTask(people.put(
+        Person{people.newId(), "Ravi", "1991-01-01", "12:00", Place::cityPlace("Delhi")}));
     // The hook-up, once the people are in, offers the first person's details.
     ASSERT_TRUE(waitUntil([] { return tavoProfileOf()().value("name") == "Ravi"; }));
     tavoProfileOf() = [] {
@@ -91,8 +92,9 @@ TEST_F(AppsPage, OwnDetailsOverTheProfileUnlessBlank)
     ASSERT_TRUE(connectButton()->isEnabled());
 
     click(connectButton());
-    ASSERT_TRUE(waitUntil(
-        [&] { return texts().contains("Connected — your other TAVO apps now have these details."); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return texts().contains("Connected — your other TAVO apps now have these details.");
+    }));
     EXPECT_EQ(loadTavoProfile().value("name"), "Asha");
     EXPECT_EQ(loadTavoProfile().value("_by"), "astro");
 }
@@ -146,9 +148,8 @@ TEST_F(AppsPage, ButtonBadgesTheUpdateCount)
     EXPECT_FALSE(apps->badgeShown());
 
     click(apps);
-    ASSERT_TRUE(waitUntil([&] {
-        return qobject_cast<TavoAppsPage *>(_app->app()->navigator()->top()) != nullptr;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return qobject_cast<TavoAppsPage *>(_app->app()->navigator()->top()) != nullptr; }));
 }
 
 TEST(TavoBuildDate, IsTheBuildsDayInIndia)
@@ -182,7 +183,8 @@ TEST_F(AppsPage, RenderPageAndBadge)
         QCoreApplication::processEvents();
         auto *apps = _app->shell()->findChild<TavoAppsButton *>()->appsButton();
         const QImage shell(renderToPng(_app->window(), QStringLiteral("family_badge_") + tag));
-        const QRect badge(apps->mapTo(_app->window(), QPoint(apps->width() - 18, 2)), QSize(16, 16));
+        const QRect badge(apps->mapTo(_app->window(), QPoint(apps->width() - 18, 2)),
+                          QSize(16, 16));
         // The badge is drawn in the danger colour over the bar.
         const QColor centre = shell.pixelColor(badge.center());
         EXPECT_GT(centre.red(), centre.blue() + 40) << tag.toStdString();

@@ -19,8 +19,8 @@ namespace {
 
 TEST(TavoLinkText, ReadsActionAndParameters)
 {
-    const auto link = parseTavoLink(
-        QStringLiteral("derizadoz://kundli?name=%20Asha%20Rao&dob=1990-05-17&tob=7:05&dob=2000-01-01"));
+    const auto link = parseTavoLink(QStringLiteral(
+        "derizadoz://kundli?name=%20Asha%20Rao&dob=1990-05-17&tob=7:05&dob=2000-01-01"));
     ASSERT_TRUE(link);
     EXPECT_EQ(link->action, "kundli");
     EXPECT_EQ(link->params.value("name"), " Asha Rao");
@@ -52,8 +52,8 @@ protected:
     {
         auto link = parseTavoLink(url);
         ASSERT_TRUE(link) << url.toStdString();
-        awaitTask(handleTavoLink(_app->context(),
-                                 [this](int tab) { _app->shell()->selectTab(tab); }, *link));
+        awaitTask(handleTavoLink(
+            _app->context(), [this](int tab) { _app->shell()->selectTab(tab); }, *link));
     }
     const std::vector<Person> &people() const { return _app->context().people().list(); }
     PersonScreen *openChart() const
@@ -66,7 +66,8 @@ protected:
 
 TEST_F(LinkHandling, KundliLinkAddsThePersonOnceAndOpensTheChart)
 {
-    const QString link = QStringLiteral("derizadoz://kundli?dob=1990-05-17&tob=7:05&name=%20Asha%20");
+    const QString link =
+        QStringLiteral("derizadoz://kundli?dob=1990-05-17&tob=7:05&name=%20Asha%20");
     handle(link);
     ASSERT_EQ(people().size(), 1u);
     const Person added = people().front();
@@ -114,24 +115,26 @@ TEST_P(KundliLink, FallsBackToDefaults)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KundliLink,
-    testing::Values(
-        KundliCase{"DotTime", "tob=7.05", "12:00", {}},
-        KundliCase{"ShortMinutes", "tob=19:5", "12:00", {}},
-        KundliCase{"TwoDigitHour", "tob=19:45", "19:45", {}},
-        KundliCase{"LatWithoutLon", "tob=7:05&lat=12.97&city=Pune", "7:05",
-                   Place::cityPlace("Pune")},
-        KundliCase{"LatWithoutLonOrCity", "lat=12.97", "12:00", {}},
-        KundliCase{"Coordinates", "lat=12.97&lon=77.59&tz=5.5&place=Bengaluru", "12:00",
-                   Place::coordinates(12.97, 77.59, 5.5, "Bengaluru")},
-        KundliCase{"BadNumbers", "lat=north&lon=x&tz=IST", "12:00",
-                   Place::coordinates(28.61, 77.21, 5.5, "")}),
+    testing::Values(KundliCase{"DotTime", "tob=7.05", "12:00", {}},
+                    KundliCase{"ShortMinutes", "tob=19:5", "12:00", {}},
+                    KundliCase{"TwoDigitHour", "tob=19:45", "19:45", {}},
+                    KundliCase{"LatWithoutLon", "tob=7:05&lat=12.97&city=Pune", "7:05",
+                               Place::cityPlace("Pune")},
+                    KundliCase{"LatWithoutLonOrCity", "lat=12.97", "12:00", {}},
+                    KundliCase{"Coordinates", "lat=12.97&lon=77.59&tz=5.5&place=Bengaluru", "12:00",
+                               Place::coordinates(12.97, 77.59, 5.5, "Bengaluru")},
+                    KundliCase{"BadNumbers", "lat=north&lon=x&tz=IST", "12:00",
+                               Place::coordinates(28.61, 77.21, 5.5, "")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LinkHandling, TabLinksOnlySwitchTabs)
 {
     const std::pair<const char *, int> cases[] = {
-        {"derizadoz://panchang", 0}, {"derizadoz://milan", 2},   {"derizadoz://horoscope", 3},
-        {"derizadoz://medini", 4},   {"derizadoz://consult", 5},
+        {"derizadoz://panchang", 0},
+        {"derizadoz://milan", 2},
+        {"derizadoz://horoscope", 3},
+        {"derizadoz://medini", 4},
+        {"derizadoz://consult", 5},
         {"derizadoz://kundli?dob=17-05-1990&name=Asha", 1}, // not a date: the tab only
         {"derizadoz://kundli?dob=1990-02-30", 1}};
     for (const auto &[url, tab] : cases) {
@@ -171,16 +174,18 @@ TEST(TavoInstanceSocket, HandsMessagesToTheRunningInstanceOnly)
     auto *running = new TavoInstance;
     running->moveToThread(&thread);
     QStringList received;
-    QObject::connect(running, &TavoInstance::received, running,
-                     [&](const QString &message) { received << message; }, Qt::DirectConnection);
+    QObject::connect(
+        running, &TavoInstance::received, running,
+        [&](const QString &message) { received << message; }, Qt::DirectConnection);
     thread.start();
     bool listening = false;
-    QMetaObject::invokeMethod(running, [&] { listening = running->listen(name); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        running, [&] { listening = running->listen(name); }, Qt::BlockingQueuedConnection);
     ASSERT_TRUE(listening);
     EXPECT_TRUE(TavoInstance::handOff(QStringLiteral("derizadoz://panchang"), name));
     EXPECT_TRUE(TavoInstance::handOff(QStringLiteral("activate"), name));
-    QMetaObject::invokeMethod(running, [&] { delete running; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        running, [&] { delete running; }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
     EXPECT_EQ(received, (QStringList{"derizadoz://panchang", "activate"}));

@@ -71,8 +71,9 @@ TEST_F(Profile, SharingWritesTrimmedDetailsInOrderThenTheBookkeeping)
                                                    {"colour", "blue"},
                                                    {"dob", "1990-05-17"}}));
     EXPECT_EQ(others, 15);
-    EXPECT_EQ(readProfile(),
-              R"({"name":"Asha","dob":"1990-05-17","facing":"East","_at":"1767225600123","_by":"astro"})");
+    EXPECT_EQ(
+        readProfile(),
+        R"({"name":"Asha","dob":"1990-05-17","facing":"East","_at":"1767225600123","_by":"astro"})");
     TestEnvironment::pinClock({});
 }
 
@@ -121,18 +122,19 @@ TEST_P(ProfileFile, LoadsAsTextOrNotAtAll)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProfileFile,
-    testing::Values(
-        LoadCase{"Object", R"({"name":"Asha","_at":1700,"ok":true,"gone":null})",
-                 {{"name", "Asha"}, {"_at", "1700"}, {"ok", "true"}, {"gone", ""}}},
-        LoadCase{"List", R"([{"name":"Asha"}])", {}},
-        LoadCase{"Empty", "", {}},
-        LoadCase{"NotJson", "{\"name\":", {}},
-        LoadCase{"NestedValuesLeftOut",
-                 QByteArray(R"({"name":"Asha","deep":)") + QByteArray(20000, '[') +
-                     QByteArray(20000, ']') + "}",
-                 {{"name", "Asha"}}},
-        LoadCase{"Huge", QByteArray(R"({"name":")") + QByteArray(kTavoProfileMaxBytes, 'a') + "\"}",
-                 {}}),
+    testing::Values(LoadCase{"Object",
+                             R"({"name":"Asha","_at":1700,"ok":true,"gone":null})",
+                             {{"name", "Asha"}, {"_at", "1700"}, {"ok", "true"}, {"gone", ""}}},
+                    LoadCase{"List", R"([{"name":"Asha"}])", {}}, LoadCase{"Empty", "", {}},
+                    LoadCase{"NotJson", "{\"name\":", {}},
+                    LoadCase{"NestedValuesLeftOut",
+                             QByteArray(R"({"name":"Asha","deep":)") + QByteArray(20000, '[') +
+                                 QByteArray(20000, ']') + "}",
+                             {{"name", "Asha"}}},
+                    LoadCase{"Huge",
+                             QByteArray(R"({"name":")") + QByteArray(kTavoProfileMaxBytes, 'a') +
+                                 "\"}",
+                             {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Profile, NoFileLoadsEmpty)
@@ -155,8 +157,9 @@ TEST_F(Profile, NeverTakesOverItsOwnOrAnUndatedProfile)
 {
     writeProfile(R"({"name":"Asha","_at":"99999999999999","_by":"astro"})");
     EXPECT_FALSE(syncApplies());
-    for (const QByteArray &undated : {QByteArray(R"({"name":"Asha","_by":"vastu"})"),
-                                      QByteArray(R"({"name":"Asha","_at":"soon","_by":"vastu"})")}) {
+    for (const QByteArray &undated :
+         {QByteArray(R"({"name":"Asha","_by":"vastu"})"),
+          QByteArray(R"({"name":"Asha","_at":"soon","_by":"vastu"})")}) {
         writeProfile(undated);
         EXPECT_FALSE(syncApplies()) << undated.constData();
     }
@@ -194,8 +197,8 @@ TEST_F(Profile, OpeningAnAppAsksForItsHomePage)
     });
     TavoApp app = builtInTavoApps().at(1);
     EXPECT_TRUE(openTavoApp(app));
-    EXPECT_EQ(opened.toString(),
-              QString::fromLatin1(kUnreachableServer) + "/static/" + app.web + "/?do=home&from=astro");
+    EXPECT_EQ(opened.toString(), QString::fromLatin1(kUnreachableServer) + "/static/" + app.web +
+                                     "/?do=home&from=astro");
     setTavoUrlOpener([](const QUrl &) { return false; });
     EXPECT_FALSE(openTavoApp(app));
     setTavoUrlOpener({});

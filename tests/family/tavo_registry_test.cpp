@@ -47,9 +47,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RegistryDocument,
     testing::Values(
         RegistryCase{"OneApp", registryWith({"astro"}), false, {}},
-        RegistryCase{"TwoWithoutSelf", registryWith({"vastu", "gita"}), true,
-                     {"vastu", "gita", "astro"}},
-        RegistryCase{"SelfKeptInPlace", registryWith({"gita", "astro", "vastu"}), true,
+        RegistryCase{
+            "TwoWithoutSelf", registryWith({"vastu", "gita"}), true, {"vastu", "gita", "astro"}},
+        RegistryCase{"SelfKeptInPlace",
+                     registryWith({"gita", "astro", "vastu"}),
+                     true,
                      {"gita", "astro", "vastu"}},
         RegistryCase{"NotAnObject", "[1,2]", false, {}},
         RegistryCase{"AppsNotAList", R"({"apps":{"id":"a"}})", false, {}},
@@ -110,8 +112,8 @@ TEST_F(FamilyTest, UnforcedRefreshesShareOneRequestAndAForcedOneAsksAgain)
     EXPECT_EQ(server.count("GET", "/static/tavo-apps.json"), 1);
     // The query changes each minute so no cache on the way answers with an old copy.
     EXPECT_EQ(server.lastRequest().param("t"),
-              std::to_string(QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC)
-                                 .toMSecsSinceEpoch() / 60000));
+              std::to_string(
+                  QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch() / 60000));
 
     EXPECT_TRUE(awaitTask(refreshTavoRegistry(true)));
     EXPECT_EQ(server.count("GET", "/static/tavo-apps.json"), 2);

@@ -95,7 +95,8 @@ TEST_F(StaticRoutes, AnUnchangedFileAnswersNotModified)
     ASSERT_TRUE(first);
     const std::string tag = first->get_header_value("ETag");
     ASSERT_FALSE(tag.empty());
-    const auto again = client.Get("/static/app-content/astro/manifest.json", {{"If-None-Match", tag}});
+    const auto again =
+        client.Get("/static/app-content/astro/manifest.json", {{"If-None-Match", tag}});
     ASSERT_TRUE(again);
     EXPECT_EQ(again->status, 304);
     EXPECT_TRUE(again->body.empty());
@@ -104,11 +105,16 @@ TEST_F(StaticRoutes, AnUnchangedFileAnswersNotModified)
 TEST(StaticContentTypes, FollowTheFileEnding)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"a.json", "application/json; charset=utf-8"}, {"a.css", "text/css; charset=utf-8"},
-        {"a.js", "text/javascript; charset=utf-8"},    {"a.png", "image/png"},
-        {"a.svg", "image/svg+xml"},                    {"a.zip", "application/zip"},
-        {"a.tar.gz", "application/gzip"},              {"a.sig", "application/octet-stream"},
-        {"a.txt", "text/plain; charset=utf-8"},        {"a.exe", "application/octet-stream"},
+        {"a.json", "application/json; charset=utf-8"},
+        {"a.css", "text/css; charset=utf-8"},
+        {"a.js", "text/javascript; charset=utf-8"},
+        {"a.png", "image/png"},
+        {"a.svg", "image/svg+xml"},
+        {"a.zip", "application/zip"},
+        {"a.tar.gz", "application/gzip"},
+        {"a.sig", "application/octet-stream"},
+        {"a.txt", "text/plain; charset=utf-8"},
+        {"a.exe", "application/octet-stream"},
     };
     for (const auto &[name, type] : cases)
         EXPECT_EQ(http::staticContentType(name), type) << name;

@@ -57,10 +57,12 @@ void hookUpTavo(AppContext &context, TavoTabSelector selectTab)
         details.insert(QStringLiteral("dob"), first.dob);
         return details;
     };
-    watchTavoProfile([store](const TavoProfile &profile) {
-        if (store)
-            store->applyTavoProfile(profile);
-    });
+    watchTavoProfile(
+        [store](const TavoProfile &profile) {
+            if (store)
+                store->applyTavoProfile(profile);
+        },
+        &people);
     [](AppContext &context, TavoTabSelector selectTab) -> QCoro::Task<> {
         auto asking = initialTavoLink();
         const TavoLinkIn link = co_await asking;

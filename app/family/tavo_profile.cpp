@@ -170,10 +170,10 @@ QCoro::Task<> syncTavoProfile(TavoProfileApply apply)
     s.syncing = false;
 }
 
-void watchTavoProfile(TavoProfileApply apply)
+void watchTavoProfile(TavoProfileApply apply, QObject *owner)
 {
     syncTavoProfile(apply);
-    new ProfileWatch(std::move(apply), qApp);
+    new ProfileWatch(std::move(apply), owner);
 }
 
 QCoro::Task<TavoLinkIn> initialTavoLink()

@@ -31,8 +31,9 @@ QCoro::Task<int> shareTavoProfile(TavoProfile details);
 using TavoProfileApply = std::function<void(const TavoProfile &)>;
 // Takes over a profile another app wrote, once per writing.
 QCoro::Task<> syncTavoProfile(TavoProfileApply apply);
-// Syncs now and on every return of the app to the foreground, for the rest of the run.
-void watchTavoProfile(TavoProfileApply apply);
+// Syncs now and on every return of the app to the foreground, for as long as `owner` (the
+// store the profile is applied to) lives: the rest of the run.
+void watchTavoProfile(TavoProfileApply apply, QObject *owner);
 
 // An incoming link: what to open and its parameters.
 struct TavoLinkIn

@@ -2,6 +2,7 @@
 #include "family_support.h"
 #include "i18n/i18n.h"
 #include "platform/prefs_store.h"
+#include "store/person.h"
 #include "support/await.h"
 #include "support/qt_printers.h"
 #include "support/widgets.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -177,6 +179,23 @@ TEST_F(Profile, AppliedProfileReachesThePeopleList)
     EXPECT_EQ(people.list().front().tob, "12:00");
     // What this app offers for sharing follows the first person.
     EXPECT_EQ(tavoProfileOf()(), (TavoProfile{{"name", "Asha"}, {"dob", "1990-05-17"}}));
+}
+
+TEST_F(Profile, ANewerProfileIsTakenOverOnReturnToTheForeground)
+{
+    TestApp app;
+    People &people = app.context().people();
+    awaitTask(
+        people.put(Person{people.newId(), "", "1990-05-17", "12:00", Place::cityPlace("Delhi")}));
+    // Once hooked up, the app offers its first person's details.
+    ASSERT_TRUE(waitUntil([] { return tavoProfileOf()().value("dob") == "1990-05-17"; }));
+    writeProfile(R"({"name":"Asha","dob":"1990-05-17","_at":"2000","_by":"vastu"})");
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(people.list().front().name, ""); // not while in the background
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(waitUntil([&] { return people.list().front().name == "Asha"; }));
+    EXPECT_EQ(people.list().size(), 1u);
 }
 
 TEST_F(Profile, FieldNamesAreTranslatedLabelsOrTheKey)

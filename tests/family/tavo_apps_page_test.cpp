@@ -1,5 +1,6 @@
 #include "family/tavo_apps_page.h"
 #include "family_support.h"
+#include "i18n/i18n.h"
 #include "screens/screen_support.h"
 #include "store/person.h"
 #include "support/await.h"
@@ -191,6 +192,17 @@ TEST_F(AppsPage, RenderPageAndBadge)
         tavoUpdateCount().set(0);
         _app.reset();
     }
+}
+
+TEST_F(AppsPage, RenderPageInHindi)
+{
+    _app = std::make_unique<TestApp>(QSize(600, 900));
+    QCoro::waitFor(setLang(QStringLiteral("hi")));
+    open();
+    EXPECT_EQ(_page->bar()->title(), "TAVO ऐप्स");
+    EXPECT_TRUE(texts().contains("यह ऐप"));
+    const QImage page(renderToPng(_app->window(), QStringLiteral("family_apps_page_hi_600x900")));
+    EXPECT_EQ(page.size(), QSize(600, 900));
 }
 
 } // namespace

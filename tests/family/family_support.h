@@ -1,10 +1,10 @@
 #pragma once
 
 #include "family/tavo_registry.h"
+#include "support/env_guard.h"
 #include "support/test_app.h"
 
-#include <QFile>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -19,19 +19,22 @@ inline std::string registryWith(std::initializer_list<const char *> ids)
     return Json{{"apps", apps}}.dump();
 }
 
-// Every family test starts from a fresh run: built-in list, nothing loaded or fetched.
+// Every family test starts from a fresh run: built-in list, nothing loaded or fetched, and a
+// home folder of its own, so the shared profile file it writes never reaches other tests.
 class FamilyTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        resetTavoRegistry();
-        QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                      QStringLiteral("/TAVO/profile.json"));
-    }
+    FamilyTest() : _home("HOME", homeFolder()) {}
+    void SetUp() override { resetTavoRegistry(); }
     void TearDown() override
     {
         detachTavoFamily();
         resetTavoRegistry();
     }
+
+private:
+    QByteArray homeFolder() { return _homeDir.path().toUtf8(); }
+
+    QTemporaryDir _homeDir;
+    EnvGuard _home;
 };

@@ -60,7 +60,8 @@ extern "C" Q_DECL_EXPORT int rader_app_main(int argc, char **argv, QWidget *cont
     const QString link = tavoLinkArgument(arguments);
     // A program already runs for this user: it takes the link (or comes to the front), and
     // this start ends without a window.
-    if (TavoInstance::handOff(link.isEmpty() ? QString::fromLatin1(TavoInstance::kActivate) : link)) {
+    if (TavoInstance::handOff(link.isEmpty() ? QString::fromLatin1(TavoInstance::kActivate)
+                                             : link)) {
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return 0;
     }

@@ -105,4 +105,24 @@ TEST(TwoStarts, ALinkGivenToASecondStartOpensTheChartInTheRunningWindow)
     EXPECT_TRUE(opened.at(1).endsWith(people.front().id));
 }
 
+TEST(TwoStarts, AFirstStartWithALinkOpensTheChart)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    Program program(home.path());
+    program.start({QStringLiteral("--some-flag"),
+                   QStringLiteral("derizadoz://kundli?dob=1985-11-02&name=Ravi&city=Pune")});
+    ASSERT_TRUE(waitUntil([&] { return program.log().contains("opened the chart"); },
+                          std::chrono::seconds(60)))
+        << program.log().toStdString();
+    EXPECT_TRUE(program.log().contains("single instance: listening"));
+    program.process().terminate();
+    program.process().waitForFinished(10000);
+    const auto people = storedPeople(home.path());
+    ASSERT_EQ(people.size(), 1u);
+    EXPECT_EQ(people.front().name, "Ravi");
+    EXPECT_EQ(people.front().tob, "12:00");
+    EXPECT_EQ(people.front().place, Place::cityPlace("Pune"));
+}
+
 } // namespace

@@ -1,5 +1,9 @@
 #include "astro_app.h"
 
+#include "api/api.h"
+#include "family/tavo_hookup.h"
+#include "family/tavo_link.h"
+#include "family/tavo_registry.h"
 #include "home_shell.h"
 #include "i18n/i18n.h"
 #include "platform/prefs_store.h"
@@ -11,6 +15,7 @@
 #include "toolkit/navigator.h"
 #include "ui/city_list.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 AstroApp::AstroApp(std::unique_ptr<PrefsStore> prefs, std::unique_ptr<SecretStore> secrets,
@@ -33,12 +38,16 @@ AstroApp::AstroApp(std::unique_ptr<PrefsStore> prefs, std::unique_ptr<SecretStor
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_navigator);
     _messages = new MessageBar(this);
+    attachTavoFamily(_prefs.get(), [context = _context.get()] { return context->api().baseUrl(); });
 }
 
 AstroApp::~AstroApp()
 {
     // Screens go before the stores they use.
     setLangStore(nullptr);
+    setTavoLinkReceiver(nullptr);
+    tavoProfileOf() = [] { return TavoProfile(); };
+    detachTavoFamily();
     delete _navigator;
     _context.reset();
     if (_prefs)
@@ -54,6 +63,20 @@ void AstroApp::start()
             t("Your saved people could not be read. A copy was kept on this device."),
             2 * MessageBar::kDefaultMs);
     });
-    _context->people().load();
+    loadPeopleThenHookUp();
     loadCities(_context->service());
+}
+
+QCoro::Task<> AstroApp::loadPeopleThenHookUp()
+{
+    QPointer self(this);
+    auto loading = _context->people().load();
+    co_await loading;
+    if (!self)
+        co_return;
+    // Links are handled only once the saved people are in memory.
+    hookUpTavo(*_context, [shell = QPointer(_shell)](int index) {
+        if (shell)
+            shell->selectTab(index);
+    });
 }

@@ -2,6 +2,7 @@
 
 #include "app_context.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
 #include <memory>
@@ -28,6 +29,8 @@ public:
     void start();
 
 private:
+    QCoro::Task<> loadPeopleThenHookUp();
+
     std::unique_ptr<PrefsStore> _prefs;
     std::unique_ptr<SecretStore> _secrets;
     std::unique_ptr<AppContext> _context;

@@ -1,5 +1,6 @@
 #include "home_shell.h"
 
+#include "family/tavo_apps_page.h"
 #include "i18n/i18n.h"
 #include "screens/horoscope_screen.h"
 #include "screens/kundli_screen.h"
@@ -118,6 +119,7 @@ HomeShell::HomeShell(AppContext &context, QWidget *parent)
     titlePalette.setColor(QPalette::WindowText, c.onSurface);
     _title->setPalette(titlePalette);
     titleRow->addWidget(_title, 1);
+    titleRow->addWidget(new TavoAppsButton(context, titleBar));
 
     _language->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     _language->setIcon(makeIcon(Icon::Translate, c.onSurface, 22));

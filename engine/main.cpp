@@ -6,6 +6,7 @@
 #include "http/command_line.h"
 #include "http/help_routes.h"
 #include "http/server.h"
+#include "http/static_routes.h"
 
 #include <QStandardPaths>
 #include <QString>
@@ -112,6 +113,8 @@ int main(int argc, char **argv)
                                                 ? http::AccountSettings::Payments::Instant
                                                 : http::AccountSettings::Payments::Page,
                                 .commissionPercent = line.commissionPercent});
+        // Files published into the data folder come before the ones the engine ships.
+        http::addStaticRoutes(router, {dataDir / "static", http::builtInStaticDir()});
         http::EngineServer server(std::move(router));
         const int port = server.bind(line.address, line.port);
         if (port < 0) {

@@ -58,6 +58,8 @@ Json parseText(const QString &text)
     return value;
 }
 
+} // namespace
+
 // The date part of an ISO 8601 date, optionally followed by a time; none for anything else,
 // including dates that do not exist (1990-02-30).
 std::optional<QString> isoDatePart(const QString &text)
@@ -76,8 +78,6 @@ std::optional<QString> isoDatePart(const QString &text)
         return std::nullopt;
     return text.left(10);
 }
-
-} // namespace
 
 QString shortestNumber(double value)
 {

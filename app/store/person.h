@@ -24,6 +24,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The date part (YYYY-MM-DD) of an ISO 8601 date, optionally followed by a time; none for
+// anything else, including dates that do not exist (1990-02-30).
+std::optional<QString> isoDatePart(const QString &text);
+
 // A number's shortest decimal form that reads back as the same number, ".0" after a whole
 // number: 5 -> "5.0", 5.5 -> "5.5", 77.209 -> "77.209".
 QString shortestNumber(double value);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "family/build_number.h"
+
 #include "platform/json_view.h"
 
 #include <QCoroTask>
@@ -16,8 +18,6 @@ class PrefsStore;
 // /static/app-content/astro/ names each file with its version, exact size and the oldest
 // build that may use it; newer files are checked and stored in a folder of the app's own.
 
-// This program's own build number: minutes since 2026-01-01 00:00 UTC.
-inline constexpr qint64 kTavoBuild = 429567;
 
 // Where one refresh reads and writes.
 struct TavoContentSource

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "family/build_number.h"
+
 // Stand-ins for the self-update: no offer is ever known yet, so the apps page shows "Up to
 // date" and the title-bar badge stays hidden. The self-update replaces these bodies.
 
@@ -25,8 +27,6 @@ struct TavoUpdate
     bool isSelf() const { return app.id == kTavoSelfId; }
 };
 
-// This build's number: minutes since 2026-01-01 00:00 UTC.
-inline constexpr qint64 kTavoBuild = 429567;
 
 // The number of offers the last check found; the title-bar button badges it.
 class TavoUpdateCount : public QObject

@@ -1,5 +1,7 @@
 #include "family/tavo_apps_page.h"
 
+#include "family/help_page.h"
+
 #include "app_context.h"
 #include "i18n/i18n.h"
 #include "theme.h"
@@ -104,7 +106,7 @@ TavoAppsButton::TavoAppsButton(AppContext &context, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
-    // The family's help button (TavoHelpButton) is inserted here, before the apps button.
+    row->addWidget(new TavoHelpButton(_context, this));
     row->addWidget(_apps);
     connect(_apps, &QToolButton::clicked, this,
             [this] { Navigator::openFrom(this, new TavoAppsPage(_context)); });
@@ -140,7 +142,7 @@ TavoAppsPage::TavoAppsPage(AppContext &context, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(_bar);
-    // The family's help button (TavoHelpButton) goes into the bar here: _bar->addAction(…).
+    _bar->addAction(new TavoHelpButton(_context, _bar));
     connect(_bar, &PageBar::back, this, [this] { Navigator::closePage(this); });
     auto *holder = new QWidget(this);
     _stack = new QStackedLayout(holder);

@@ -87,7 +87,9 @@ QCoro::Task<> loadStoredRegistry()
     s.loading = false;
     emit s.loadDone();
     refreshTavoRegistry();
-    // The content-pack refresh (refreshTavoContent) starts here as well once packs exist.
+    if (s.prefs)
+        refreshTavoContent(TavoContentSource{
+            .baseUrl = tavoServerUrl(), .prefs = s.prefs, .dir = tavoContentDir()});
 }
 
 QCoro::Task<bool> fetchRegistry()

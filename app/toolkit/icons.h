@@ -52,6 +52,15 @@ enum class Icon {
     Warning,
     Hand,
     Hash,
+    Wallet,
+    Chat,
+    Lock,
+    Phone,
+    Mail,
+    Send,
+    Logout,
+    History,
+    HangUp,
 };
 
 void paintIcon(QPainter &painter, Icon icon, const QRectF &box, const QColor &color);

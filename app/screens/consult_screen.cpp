@@ -189,10 +189,17 @@ ConsultScreen::ConsultScreen(AppContext &context, QWidget *parent)
     connect(&context.session(), &Session::changed, this, [this] { rebuild(); });
     connect(&langNotifier(), &LangNotifier::changed, this, [this] { rebuild(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-        if (s == Qt::ApplicationActive)
+        if (s == Qt::ApplicationActive && _loads > 0)
             reload();
     });
-    reload();
+}
+
+void ConsultScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The tab is built with the shell; its first load waits until somebody looks at it.
+    if (_loads == 0)
+        reload();
 }
 
 QCoro::Task<> ConsultScreen::reload()
@@ -311,6 +318,7 @@ void ConsultScreen::rebuild()
         QStringLiteral("Consultations are with independent astrologers — for guidance only.")));
 
     _layout->addWidget(page, 1);
+    page->show();
     page->verticalScrollBar()->setValue(scroll);
 }
 

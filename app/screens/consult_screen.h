@@ -41,6 +41,9 @@ public:
     // Pushes the astrologer console; the page reloads when it closes.
     void openConsole();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void rebuild();
     void pushThenReload(QWidget *page);

@@ -61,6 +61,7 @@ QCoro::Task<std::optional<QString>> Session::_storedToken()
 QCoro::Task<> Session::init()
 {
     QPointer self(this); // the app may close while the stores are read
+    const int changes = _changes;
     auto readingToken = _storedToken();
     const std::optional<QString> token = co_await readingToken;
     if (!self)
@@ -74,6 +75,11 @@ QCoro::Task<> Session::init()
     }
     if (!self)
         co_return;
+    // A sign-in that finished while the stores were read is newer than what they hold.
+    if (_changes != changes) {
+        emit changed();
+        co_return;
+    }
     _service.api().setToken(token);
     _name = name;
     if (_name) {
@@ -114,6 +120,7 @@ void Session::_me(const Json &answer)
     _balance = me.number("balance").value_or(0);
     const JsonView astrologer = me["astrologer"];
     _astrologer = astrologer.isObject() ? std::optional<Json>(astrologer.json()) : std::nullopt;
+    ++_changes;
     emit changed();
 }
 
@@ -138,6 +145,7 @@ QCoro::Task<std::optional<QString>> Session::_do(QCoro::Task<Json> call)
         const std::optional<QString> token =
             view["token"].isString() ? std::optional<QString>(view.text("token")) : std::nullopt;
         _service.api().setToken(token);
+        ++_changes;
         _me(answer);
         if (token) {
             try {
@@ -177,6 +185,7 @@ QCoro::Task<> Session::_clear()
     _name.reset();
     _balance = 0;
     _astrologer.reset();
+    ++_changes;
     emit changed();
     // The stores outlive the session's callers; failures leave a stale copy that the next
     // sign-in overwrites.
@@ -206,6 +215,7 @@ void Session::setAccount(const QString &name, double balance)
 {
     _name = name;
     _balance = balance;
+    ++_changes;
     emit changed();
 }
 

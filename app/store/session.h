@@ -64,6 +64,7 @@ private:
     std::optional<QString> _name;
     double _balance = 0;
     std::optional<Json> _astrologer;
+    int _changes = 0; // sign-ins and sign-outs so far, so init never undoes a newer one
 };
 
 // The balance as the account menu shows it: rounded to whole rupees.

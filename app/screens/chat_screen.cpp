@@ -39,13 +39,21 @@ namespace {
 constexpr int kBubbleMaxWidth = 520;
 constexpr int kScrollMs = 250;
 
-// A message in a rounded box washed with its side's colour.
+// A message in a rounded box washed with its side's colour, as wide as its text needs and
+// at most kBubbleMaxWidth.
 class Bubble : public QWidget
 {
 public:
-    Bubble(const QColor &color, QWidget *parent = nullptr) : QWidget(parent), _color(color)
+    Bubble(const QColor &color, int textWidth, QWidget *parent = nullptr)
+        : QWidget(parent), _color(color), _textWidth(textWidth)
     {
-        setMaximumWidth(kBubbleMaxWidth);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override
+    {
+        const QMargins m = layout()->contentsMargins();
+        const int width = std::min(kBubbleMaxWidth, _textWidth + m.left() + m.right());
+        return {width, layout()->heightForWidth(width)};
     }
 
 protected:
@@ -60,6 +68,7 @@ protected:
 
 private:
     QColor _color;
+    int _textWidth;
 };
 
 // The input: Enter sends, Shift+Enter breaks the line; one to four lines high.
@@ -71,6 +80,10 @@ public:
     MessageInput()
     {
         setTabChangesFocus(true);
+        // The field frame around it draws the outline and the fill.
+        setFrameShape(QFrame::NoFrame);
+        viewport()->setAutoFillBackground(false);
+        document()->setDocumentMargin(2);
         connect(this, &QPlainTextEdit::textChanged, this, [this] { fitLines(); });
         fitLines();
     }
@@ -90,9 +103,11 @@ protected:
 private:
     void fitLines()
     {
-        const int lines = std::clamp(int(document()->size().height()), 1, 4);
+        const int wanted = int(document()->size().height());
+        const int lines = std::clamp(wanted, 1, 4);
+        setVerticalScrollBarPolicy(wanted > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         const int line = fontMetrics().lineSpacing();
-        setFixedHeight(lines * line + 2 * int(document()->documentMargin()) + 8);
+        setFixedHeight(lines * line + 2 * int(document()->documentMargin()) + 2 * frameWidth() + 6);
     }
 };
 
@@ -131,6 +146,7 @@ ChatScreen::ChatScreen(AppContext &context, qint64 consultId, QWidget *parent)
 
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->viewport()->setAutoFillBackground(false);
 
     auto *inputLayout = new QHBoxLayout(_inputRow);
     inputLayout->setContentsMargins(16, 8, 16, 12);
@@ -309,16 +325,23 @@ void ChatScreen::rebuild()
             hint->setAlignment(Qt::AlignCenter);
             rows->addWidget(hint);
         }
-        for (const auto &message : messages)
-            rows->addWidget(bubble(message),
-                            0, message.text("sender") == QLatin1String("user") ? Qt::AlignRight
-                                                                               : Qt::AlignLeft);
+        for (const auto &message : messages) {
+            auto *row = new Row;
+            const bool mine = message.text("sender") == QLatin1String("user");
+            if (mine)
+                row->addStretch();
+            row->add(bubble(message));
+            if (!mine)
+                row->addStretch();
+            rows->addWidget(row);
+        }
         if (!active && received)
             rows->addWidget(summary());
         rows->addStretch();
     }
     QWidget *old = _scroll->takeWidget();
     _scroll->setWidget(list);
+    list->setAutoFillBackground(false); // the HUD background shows through
     _list = list;
     delete old;
     _scroll->verticalScrollBar()->setValue(scroll);
@@ -328,18 +351,21 @@ QWidget *ChatScreen::bubble(const JsonView &message)
 {
     const auto &c = Theme::colors();
     const bool mine = message.text("sender") == QLatin1String("user");
-    auto *box = new Bubble(mine ? c.caution : c.secondary);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(14, 10, 14, 8);
-    layout->setSpacing(4);
     auto *text = makeLabel(message.text("text"), Theme::TextRole::Body);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setMaximumWidth(kBubbleMaxWidth - 28);
-    layout->addWidget(text);
     const QString when = fmtIst(message.text("at"));
     const qsizetype comma = when.lastIndexOf(QStringLiteral(", "));
     auto *time = makeLabel(comma < 0 ? when : when.mid(comma + 2), Theme::TextRole::Small,
                            c.muted);
+    // The widest line decides the width; a long message wraps at the bubble's maximum.
+    int textWidth = time->sizeHint().width();
+    for (const QString &line : message.text("text").split(QLatin1Char('\n')))
+        textWidth = std::max(textWidth, text->fontMetrics().horizontalAdvance(line) + 4);
+    auto *box = new Bubble(mine ? c.caution : c.secondary, textWidth);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(14, 10, 14, 8);
+    layout->setSpacing(4);
+    layout->addWidget(text);
     layout->addWidget(time, 0, Qt::AlignRight);
     return box;
 }

@@ -762,10 +762,13 @@ QCoro::Task<> ConsultScreen::history()
     auto *close = header->add(makeIconButton(Icon::Close, t("Close")));
     connect(close, &QToolButton::clicked, sheet, &BottomSheet::close);
     sheet->body()->addWidget(header);
-    auto *list = new Column(2);
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 4, 8, 4);
+    rows->setSpacing(12);
     const auto txns = JsonView(answer).list("txns");
     if (txns.empty())
-        list->add(makeLabel(t("Nothing yet."), Theme::TextRole::Body, c.muted));
+        rows->addWidget(makeLabel(t("Nothing yet."), Theme::TextRole::Body, c.muted));
     for (const auto &txn : txns) {
         const QString kind = txn.text("kind");
         QString title = kind == QLatin1String("topup")     ? t("Added")
@@ -775,18 +778,23 @@ QCoro::Task<> ConsultScreen::history()
         if (txn.has("ref") && !txn["ref"].isNull())
             title += QStringLiteral(" · ") + txn.text("ref");
         const double amount = txn.number("amount").value_or(0);
-        auto *row = list->add(new Row(10));
+        auto *row = new Row(10);
         auto *text = row->add(new Column(0), 1);
         text->add(makeLabel(title, Theme::TextRole::BodyMedium));
         text->add(makeLabel(fmtIst(txn.text("at")), Theme::TextRole::Small, c.muted));
         row->add(boldLabel((amount >= 0 ? QStringLiteral("+") : QString()) + rupees(txn["amount"]),
                            amount >= 0 ? c.good : c.caution),
                  0, Qt::AlignVCenter);
+        rows->addWidget(row);
     }
+    rows->addStretch();
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(list);
+    // The sheet's own surface shows through, as under every other sheet's content.
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
     scroll->setMinimumHeight(int(window()->height() * 0.6) - 120);
     sheet->body()->addWidget(scroll, 1);
     auto running = sheet->run();

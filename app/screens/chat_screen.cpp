@@ -300,9 +300,9 @@ void ChatScreen::rebuild()
     const auto left = bannerMinutes();
     _banner->setVisible(left.has_value());
     if (left)
-        _banner->setText(t("About") + QLatin1Char(' ') + QString::number(*left) +
-                         QLatin1Char(' ') +
-                         t("min left in your wallet — the chat ends when it runs out."));
+        // One sentence for the translators: word order around the number differs by language.
+        _banner->setText(
+            t("About %1 min left in your wallet — the chat ends when it runs out.").arg(*left));
     _errorLabel->setVisible(!_error.isEmpty());
     _errorLabel->setText(t(_error));
 

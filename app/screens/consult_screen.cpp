@@ -417,7 +417,7 @@ QWidget *ConsultScreen::astrologerCard(const JsonView &astrologer)
     bottom->add(boldLabel(rupees(astrologer["rate"]) + QLatin1Char('/') + t("min"), c.caution), 1,
                 Qt::AlignVCenter);
     auto *chat = bottom->add(
-        makeButton(t(online ? "Chat now" : "Leave a message"),
+        makeButton(online ? t("Chat now") : t("Leave a message"),
                    online ? ButtonKind::Filled : ButtonKind::Outlined, Icon::Chat));
     connect(chat, &QPushButton::clicked, this,
             [this, a = astrologer.json()] { startConsult(a); });

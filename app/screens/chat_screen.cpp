@@ -441,12 +441,7 @@ QCoro::Task<> ChatScreen::end()
                                             t("min") + QStringLiteral(" (") +
                                             rupees(consult["cost"]) + QStringLiteral(")."),
                                         Theme::TextRole::Body, {}, dialog->panel()));
-    auto *stay = makeButton(t("Continue chatting"), ButtonKind::Text, {}, dialog->panel());
-    auto *stop = makeButton(t("End"), ButtonKind::Danger, {}, dialog->panel());
-    dialog->actions()->addWidget(stay);
-    dialog->actions()->addWidget(stop);
-    connect(stay, &QPushButton::clicked, dialog, &HudDialog::reject);
-    connect(stop, &QPushButton::clicked, dialog, &HudDialog::accept);
+    addDialogActions(dialog, t("Continue chatting"), t("End"), ButtonKind::Danger);
     auto running = dialog->run();
     const int answer = co_await running;
     if (answer != HudDialog::Accepted || !self)
@@ -497,12 +492,7 @@ QCoro::Task<> ChatScreen::rate()
     connect(review, &QPlainTextEdit::textChanged, review,
             [review, typed] { *typed = review->toPlainText(); });
     dialog->body()->addWidget(new FieldFrame(t("Review (optional)"), review, std::nullopt, panel));
-    auto *cancel = makeButton(t("Cancel"), ButtonKind::Text, {}, panel);
-    auto *submit = makeButton(t("Submit"), ButtonKind::Filled, {}, panel);
-    dialog->actions()->addWidget(cancel);
-    dialog->actions()->addWidget(submit);
-    connect(cancel, &QPushButton::clicked, dialog, &HudDialog::reject);
-    connect(submit, &QPushButton::clicked, dialog, &HudDialog::accept);
+    addDialogActions(dialog, t("Cancel"), t("Submit"));
     auto running = dialog->run();
     const int answer = co_await running;
     if (answer != HudDialog::Accepted || !self)

@@ -75,18 +75,6 @@ QLabel *boldLabel(const QString &text, const QColor &color)
     return label;
 }
 
-// Cancel and the dialog's own action; returns the latter.
-QPushButton *addDialogActions(HudDialog *dialog, const QString &accept)
-{
-    auto *cancel = makeButton(t("Cancel"), ButtonKind::Text, {}, dialog->panel());
-    auto *ok = makeButton(accept, ButtonKind::Filled, {}, dialog->panel());
-    dialog->actions()->addWidget(cancel);
-    dialog->actions()->addWidget(ok);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &HudDialog::reject);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &HudDialog::accept);
-    return ok;
-}
-
 QString placeLabel(const Place &place)
 {
     return place.label.isEmpty() ? place.city : place.label;
@@ -485,6 +473,16 @@ void ConsultScreen::showFailure(const std::exception_ptr &failure, bool signsOut
     try {
         std::rethrow_exception(failure);
     } catch (const ApiException &error) {
+        if (error.status() == 402) {
+            // Not enough money: the message stays until the user adds some or dismisses it.
+            QPointer self(this);
+            if (auto *bar = MessageBar::of(this))
+                bar->showPersistent(t(error.message()), t("Add money"), [self] {
+                    if (self)
+                        self->topup();
+                });
+            return;
+        }
         if (signsOut && error.status() == 401)
             _context.session().expired();
         showMessage(this, t(error.message()));
@@ -541,7 +539,7 @@ QCoro::Task<> ConsultScreen::startConsult(Json astrologerJson)
     dialog->body()->addSpacing(6);
     dialog->body()->addWidget(
         new FieldFrame(t("Share birth details with the astrologer"), share, std::nullopt, panel));
-    addDialogActions(dialog, t("Start consultation"));
+    addDialogActions(dialog, t("Cancel"), t("Start consultation"));
     auto running = dialog->run();
     const int answer = co_await running;
     if (answer != HudDialog::Accepted || !self)
@@ -556,18 +554,6 @@ QCoro::Task<> ConsultScreen::startConsult(Json astrologerJson)
         if (!self)
             co_return;
         openChat(qint64(JsonView(started)["consult"].number("id").value_or(0)));
-    } catch (const ApiException &error) {
-        if (!self)
-            co_return;
-        if (error.status() == 402) {
-            if (auto *bar = MessageBar::of(this))
-                bar->showPersistent(t(error.message()), t("Add money"), [self] {
-                    if (self)
-                        self->topup();
-                });
-            co_return;
-        }
-        showFailure(std::current_exception(), true);
     } catch (...) {
         if (self)
             showFailure(std::current_exception(), true);
@@ -596,7 +582,7 @@ QCoro::Task<> ConsultScreen::topup()
     auto typed = std::make_shared<QString>(amount->text());
     connect(amount, &QLineEdit::textChanged, amount, [typed](const QString &text) { *typed = text; });
     connect(amount, &QLineEdit::returnPressed, dialog, &HudDialog::accept);
-    addDialogActions(dialog, t("Continue"));
+    addDialogActions(dialog, t("Cancel"), t("Continue"));
     auto running = dialog->run();
     const int answer = co_await running;
     if (answer != HudDialog::Accepted || !self)
@@ -658,7 +644,7 @@ QCoro::Task<> ConsultScreen::buy(Json offerJson)
     row->addStretch();
     dialog->body()->addWidget(row);
     auto *confirm =
-        addDialogActions(dialog, t("Buy") + QLatin1Char(' ') + rupees(offer["price"]));
+        addDialogActions(dialog, t("Cancel"), t("Buy") + QLatin1Char(' ') + rupees(offer["price"]));
 
     // One radio row per saved person; rebuilt when "New details" adds one.
     auto fill = std::make_shared<std::function<void()>>();
@@ -716,21 +702,9 @@ QCoro::Task<> ConsultScreen::buy(Json offerJson)
         showMessage(this, t("Report ready — download it under My reports."));
         auto reloading = reload();
         co_await reloading;
-    } catch (const ApiException &error) {
-        if (!self)
-            co_return;
-        if (error.status() == 402) {
-            if (auto *bar = MessageBar::of(this))
-                bar->showPersistent(t(error.message()), t("Add money"), [self] {
-                    if (self)
-                        self->topup();
-                });
-            co_return;
-        }
-        showFailure(std::current_exception(), false); // a 401 here does not sign out
     } catch (...) {
         if (self)
-            showFailure(std::current_exception(), false);
+            showFailure(std::current_exception(), false); // a 401 here does not sign out
     }
 }
 

@@ -52,7 +52,7 @@ private:
     QWidget *astrologerCard(const JsonView &astrologer);
     QWidget *reportsCard();
     QWidget *consultRow(const JsonView &consult);
-    // Shows a failed request; 401 signs out first where `signsOut`.
+    // Shows a failed request; 402 offers "Add money", 401 signs out first where `signsOut`.
     void showFailure(const std::exception_ptr &failure, bool signsOut);
 
     AppContext &_context;

@@ -516,7 +516,7 @@ void paintIcon(QPainter &painter, Icon icon, const QRectF &box, const QColor &co
     painter.restore();
 }
 
-QIcon makeIcon(Icon icon, const QColor &color, int size)
+QIcon paintedIcon(int size, const std::function<void(QPainter &)> &paint)
 {
     QIcon result;
     for (const int scale : {1, 2}) {
@@ -524,9 +524,16 @@ QIcon makeIcon(Icon icon, const QColor &color, int size)
         pixmap.setDevicePixelRatio(scale);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
-        paintIcon(painter, icon, QRectF(0, 0, size, size), color);
+        paint(painter);
         painter.end();
         result.addPixmap(pixmap);
     }
     return result;
+}
+
+QIcon makeIcon(Icon icon, const QColor &color, int size)
+{
+    return paintedIcon(size, [&](QPainter &painter) {
+        paintIcon(painter, icon, QRectF(0, 0, size, size), color);
+    });
 }

@@ -1,5 +1,7 @@
 #include "ui/common.h"
 
+#include "toolkit/hud_dialog.h"
+
 #include "toolkit/centered_layout.h"
 #include "toolkit/flow_layout.h"
 #include "ui/hud.h"
@@ -346,4 +348,16 @@ QWidget *barCell(QWidget *item, QWidget *parent)
     layout->addWidget(item, 0, Qt::AlignVCenter);
     cell->setFixedHeight(qMax(kRowHeight, item->sizeHint().height()));
     return cell;
+}
+
+QPushButton *addDialogActions(HudDialog *dialog, const QString &cancel, const QString &accept,
+                              ButtonKind kind)
+{
+    auto *no = makeButton(cancel, ButtonKind::Text, {}, dialog->panel());
+    auto *yes = makeButton(accept, kind, {}, dialog->panel());
+    dialog->actions()->addWidget(no);
+    dialog->actions()->addWidget(yes);
+    QObject::connect(no, &QPushButton::clicked, dialog, &HudDialog::reject);
+    QObject::connect(yes, &QPushButton::clicked, dialog, &HudDialog::accept);
+    return yes;
 }

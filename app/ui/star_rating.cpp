@@ -1,5 +1,7 @@
 #include "ui/star_rating.h"
 
+#include "toolkit/icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -70,16 +72,8 @@ void StarRating::paintEvent(QPaintEvent *)
 
 QIcon StarRating::starIcon(bool filled, int size, const QColor &color)
 {
-    QIcon icon;
-    for (const int scale : {1, 2}) {
-        QPixmap pixmap(size * scale, size * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
+    return paintedIcon(size, [&](QPainter &painter) {
         painter.setRenderHint(QPainter::Antialiasing);
         paintStar(painter, QRectF(0, 0, size, size), filled, color);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    });
 }

@@ -159,11 +159,8 @@ TEST(Chat, SendsTrimmedTextAndNothingForWhiteSpace)
     c.chat->input()->setPlainText("  When will I marry?\n");
     awaitTask(c.chat->send());
     ASSERT_EQ(server.count("POST", kPath + "/message"), 1);
-    Json sent;
-    for (const auto &request : server.requests())
-        if (request.method == "POST")
-            sent = Json::parse(request.body);
-    EXPECT_EQ(sent, (Json{{"text", "When will I marry?"}, {"after", 2}}));
+    EXPECT_EQ(lastBody(server, kPath + "/message"),
+              (Json{{"text", "When will I marry?"}, {"after", 2}}));
     EXPECT_TRUE(c.chat->input()->toPlainText().isEmpty());
     EXPECT_EQ(c.chat->messages().size(), 3u);
 }
@@ -220,11 +217,7 @@ TEST(Chat, RatingSendsTheChosenStarsAndTheTrimmedReview)
     dialog->findChild<QPlainTextEdit *>()->setPlainText("  Clear and kind.  ");
     clickText(dialog, "Submit");
     awaitTask(std::move(rating));
-    Json sent;
-    for (const auto &request : server.requests())
-        if (request.method == "POST")
-            sent = Json::parse(request.body);
-    EXPECT_EQ(sent, (Json{{"rating", 3}, {"review", "Clear and kind."}}));
+    EXPECT_EQ(lastBody(server, kPath + "/rate"), (Json{{"rating", 3}, {"review", "Clear and kind."}}));
     EXPECT_TRUE(c.app.visibleTexts().contains(QString::fromUtf8("Your rating: ★★★")));
     EXPECT_EQ(c.app.app()->messageBar()->text(), "Thanks for your feedback");
 }

@@ -99,13 +99,7 @@ TEST(ConsultHub, StartDialogShowsEndlessMinutesForAFreeRateAndSharesNobodyWithou
     EXPECT_EQ(share->currentText(), "Don't share");
     clickText(hub.dialog(), "Start consultation");
     awaitTask(std::move(starting));
-    bool sawStart = false;
-    for (const auto &request : server.requests())
-        if (request.path == "/api/v1/astro/consults/start") {
-            sawStart = true;
-            EXPECT_EQ(Json::parse(request.body), (Json{{"astrologer_id", 9}}));
-        }
-    EXPECT_TRUE(sawStart);
+    EXPECT_EQ(lastBody(server, "/api/v1/astro/consults/start"), (Json{{"astrologer_id", 9}}));
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<ChatScreen *>(hub.app.context().navigator->top()); }));
     EXPECT_EQ(qobject_cast<ChatScreen *>(hub.app.context().navigator->top())->consultId(), 44);
 }
@@ -238,24 +232,15 @@ TEST(ConsultHub, BuyingForASavedPersonDebitsAndReloads)
     scriptConsultServer(server, true);
     server.on("POST", "/api/v1/astro/reports/3/buy", 200, R"({"balance": 751})");
     ConsultApp hub(server, true);
-    Person person;
-    person.id = "p1";
-    person.name = "Ravi";
-    person.dob = "1988-02-01";
-    person.tob = "09:15";
-    person.place = Place::cityPlace("Delhi");
-    awaitTask(hub.app.context().people().put(person));
+    awaitTask(hub.app.context().people().put(savedPerson()));
     const int loads = hub.screen->loadCount();
     auto buying = hub.screen->buy(Json{{"id", 3}, {"title", "Career"}, {"price", 499}});
     ASSERT_TRUE(hub.waitForDialog());
     EXPECT_TRUE(testing_widgets::visibleTexts(hub.dialog()).contains("01-02-1988 · Delhi"));
     clickText(hub.dialog(), QString::fromUtf8("Buy ₹499"));
     awaitTask(std::move(buying));
-    Json body;
-    for (const auto &request : server.requests())
-        if (request.path == "/api/v1/astro/reports/3/buy")
-            body = Json::parse(request.body);
-    EXPECT_EQ(body["name"], "Ravi");
+    const Json body = lastBody(server, "/api/v1/astro/reports/3/buy");
+    EXPECT_EQ(body["name"], "Ravi Kumar");
     EXPECT_EQ(body["dob"], "1988-02-01");
     EXPECT_EQ(hub.screen->loadCount(), loads + 1);
     EXPECT_EQ(hub.message(), QString::fromUtf8("Report ready — download it under My reports."));

@@ -146,13 +146,7 @@ TEST_P(ConsultPictures, ConsultTabSignedOutAndIn)
     hub.dialog()->reject();
     awaitTask(std::move(starting));
 
-    Person person;
-    person.id = "p1";
-    person.name = "Ravi Kumar";
-    person.dob = "1988-02-01";
-    person.tob = "09:15";
-    person.place = Place::cityPlace("Delhi");
-    awaitTask(hub.app.context().people().put(person));
+    awaitTask(hub.app.context().people().put(savedPerson()));
     auto buying = hub.screen->buy(
         Json{{"id", 3}, {"title", "Career and wealth, 5 years"}, {"price", 499}});
     ASSERT_TRUE(hub.waitForDialog());

@@ -5,6 +5,7 @@
 #include "home_shell.h"
 #include "screens/consult_screen.h"
 #include "screens/screen_support.h"
+#include "store/person.h"
 #include "store/session.h"
 #include "support/fake_server.h"
 #include "support/test_app.h"
@@ -41,6 +42,28 @@ inline void scriptConsultServer(FakeServer &server, bool signedIn)
         {"kind": "topup", "at": "2025-03-04T10:00:00Z", "amount": 500},
         {"kind": "report", "ref": "Career", "at": "2025-03-03T12:00:00Z", "amount": -499.5},
         {"kind": "refund", "at": "2025-03-02T12:00:00Z", "amount": 20}]})");
+}
+
+// A saved person for the dialogs that offer the user's people.
+inline Person savedPerson()
+{
+    Person person;
+    person.id = QStringLiteral("p1");
+    person.name = QStringLiteral("Ravi Kumar");
+    person.dob = QStringLiteral("1988-02-01");
+    person.tob = QStringLiteral("09:15");
+    person.place = Place::cityPlace(QStringLiteral("Delhi"));
+    return person;
+}
+
+// The body of the last request to the path; null when there was none.
+inline Json lastBody(const FakeServer &server, const std::string &path)
+{
+    Json body;
+    for (const auto &request : server.requests())
+        if (request.path == path)
+            body = Json::parse(request.body);
+    return body;
 }
 
 // The app pointed at the server, on the Consult tab, loaded.

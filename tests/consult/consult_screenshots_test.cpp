@@ -4,6 +4,7 @@
 #include "support/await.h"
 #include "toolkit/bottom_sheet.h"
 #include "toolkit/navigator.h"
+#include "i18n/i18n.h"
 #include "ui/common.h"
 
 #include <QAbstractButton>
@@ -200,6 +201,30 @@ TEST_P(ConsultPictures, ChatActiveWithBannerAndEnded)
     expectShown(app, {"Consultation ended", "10 min · ₹250 · Balance ₹0", "Rate this consultation"},
                 "ended");
     expectNoOverlap(chat, "ended");
+}
+
+TEST_P(ConsultPictures, ConsultTabAndChatInHindi)
+{
+    FakeServer server;
+    scriptConsultServer(server, true);
+    server.on("GET", "/api/v1/astro/consults/21", 200,
+              R"({"consult": {"status": "active", "astrologer": {"name": "Pt. Ravi Shastri"},
+                  "minutes": 9, "cost": 225, "rate": 25, "allowed_min": 10, "balance": 25},
+                  "messages": [{"id": 1, "sender": "user", "text": "नमस्ते", "at": "2025-03-05T08:37:00Z"}]})");
+    ConsultApp hub(server, true, GetParam());
+    QCoro::waitFor(setLang(QStringLiteral("hi")));
+    ASSERT_TRUE(waitUntil([&] { return hub.app.visibleTexts().contains(t("Add money")); }));
+    EXPECT_NE(t("Add money"), "Add money");
+    shoot(hub.app.window(), "consult_signed_in_hi" + suffix());
+    expectNoOverlap(hub.screen->page()->widget(), "hindi");
+    hub.screen->openChat(21);
+    auto *chat = qobject_cast<ChatScreen *>(hub.app.context().navigator->top());
+    ASSERT_TRUE(chat);
+    ASSERT_TRUE(waitUntil([&] { return chat->messages().size() == 1; }));
+    shoot(hub.app.window(), "chat_hi" + suffix());
+    expectShown(hub.app, {t("About %1 min left in your wallet — the chat ends when it runs out.").arg(1)},
+                "hindi chat");
+    expectNoOverlap(chat, "hindi chat");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ConsultPictures,

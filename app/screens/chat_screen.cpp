@@ -6,7 +6,6 @@
 #include "i18n/i18n.h"
 #include "store/session.h"
 #include "theme.h"
-#include "toolkit/field_frame.h"
 #include "toolkit/hud_dialog.h"
 #include "toolkit/message_bar.h"
 #include "toolkit/navigator.h"
@@ -80,9 +79,6 @@ public:
     MessageInput()
     {
         setTabChangesFocus(true);
-        // The field frame around it draws the outline and the fill.
-        setFrameShape(QFrame::NoFrame);
-        viewport()->setAutoFillBackground(false);
         document()->setDocumentMargin(2);
         connect(this, &QPlainTextEdit::textChanged, this, [this] { fitLines(); });
         fitLines();
@@ -107,7 +103,7 @@ private:
         const int lines = std::clamp(wanted, 1, 4);
         setVerticalScrollBarPolicy(wanted > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         const int line = fontMetrics().lineSpacing();
-        setFixedHeight(lines * line + 2 * int(document()->documentMargin()) + 2 * frameWidth() + 6);
+        setFixedHeight(lines * line + 2 * int(document()->documentMargin()) + 2 * frameWidth() + 22);
     }
 };
 
@@ -153,7 +149,7 @@ ChatScreen::ChatScreen(AppContext &context, qint64 consultId, QWidget *parent)
     inputLayout->setSpacing(8);
     _input->setPlaceholderText(t("Type your message"));
     static_cast<MessageInput *>(_input)->onSend = [this] { send(); };
-    inputLayout->addWidget(new FieldFrame(QString(), _input), 1);
+    inputLayout->addWidget(_input, 1); // the theme gives text fields their outline
     _sendButton->setToolTip(t("Send"));
     _sendButton->setAccessibleName(t("Send"));
     inputLayout->addWidget(_sendButton, 0, Qt::AlignBottom);
@@ -491,7 +487,8 @@ QCoro::Task<> ChatScreen::rate()
     auto typed = std::make_shared<QString>();
     connect(review, &QPlainTextEdit::textChanged, review,
             [review, typed] { *typed = review->toPlainText(); });
-    dialog->body()->addWidget(new FieldFrame(t("Review (optional)"), review, std::nullopt, panel));
+    review->setPlaceholderText(t("Review (optional)"));
+    dialog->body()->addWidget(review);
     addDialogActions(dialog, t("Cancel"), t("Submit"));
     auto running = dialog->run();
     const int answer = co_await running;

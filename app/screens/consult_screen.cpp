@@ -174,7 +174,16 @@ ConsultScreen::ConsultScreen(AppContext &context, QWidget *parent)
 {
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->addWidget(_spinner, 0, Qt::AlignCenter);
-    connect(&context.session(), &Session::changed, this, [this] { rebuild(); });
+    connect(&context.session(), &Session::changed, this, [this] {
+        // Signed in from the account menu: the consultations are this account's to load.
+        const bool signedIn = _context.session().isSignedIn();
+        const bool arrived = signedIn && !_signedIn && _loads > 0;
+        _signedIn = signedIn;
+        if (arrived)
+            reload();
+        else
+            rebuild();
+    });
     connect(&langNotifier(), &LangNotifier::changed, this, [this] { rebuild(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive && _loads > 0)

@@ -61,6 +61,7 @@ private:
     Json _reports = Json::array();
     Json _orders = Json::array();
     bool _loading = true;
+    bool _signedIn = false; // as last seen, to tell a new sign-in from other changes
     QString _error;
     int _loads = 0;
     int _generation = 0;

@@ -48,6 +48,7 @@ LoginScreen::LoginScreen(AppContext &context, QWidget *parent)
     fields->setContentsMargins(22, 22, 22, 22);
     fields->setSpacing(14);
 
+    capitalizeWordsAsTyped(_name);
     _modes = new SegmentedButton({t("Sign in"), t("Create account")}, 0, card);
     connect(_modes, &SegmentedButton::chosen, this, [this](int index) { setMode(Mode(index)); });
     fields->addWidget(_modes);

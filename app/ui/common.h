@@ -29,6 +29,11 @@ QPushButton *makeButton(const QString &text, ButtonKind kind, std::optional<Icon
                         QWidget *parent = nullptr);
 
 class HudDialog;
+class QLineEdit;
+// Starts each word with a capital letter as it is typed (names); pasted or edited text in the
+// middle of a word stays as it is.
+void capitalizeWordsAsTyped(QLineEdit *field);
+
 // "Cancel" and the dialog's own action at the end of its action row; returns the latter.
 QPushButton *addDialogActions(HudDialog *dialog, const QString &cancel, const QString &accept,
                               ButtonKind kind = ButtonKind::Filled);

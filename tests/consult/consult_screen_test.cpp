@@ -54,6 +54,21 @@ TEST(ConsultHub, SignedInShowsTheWalletConsultationsAndSignOut)
     ASSERT_TRUE(waitUntil([&] { return hub.app.visibleTexts().contains("Talk to an astrologer"); }));
 }
 
+TEST(ConsultHub, SigningInElsewhereLoadsTheAccountsConsultations)
+{
+    FakeServer server;
+    scriptConsultServer(server, true);
+    server.on("POST", "/api/v1/astro/account/login", 200,
+              R"({"token": "t1", "me": {"name": "Asha", "balance": 1250}})");
+    ConsultApp hub(server, false);
+    EXPECT_EQ(server.count("GET", "/api/v1/astro/consults"), 0);
+    // As the account menu's login screen does it.
+    EXPECT_EQ(awaitTask(hub.app.context().session().login("asha@example.in", "secret")),
+              std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return hub.app.visibleTexts().contains("ONGOING CONSULTATION"); }));
+    EXPECT_EQ(server.count("GET", "/api/v1/astro/consults"), 1);
+}
+
 TEST(ConsultHub, ALoadAnswered401SignsOutAndShowsTheError)
 {
     FakeServer server;

@@ -111,6 +111,15 @@ TEST(Login, MobileOnlyAccountSendsTheEmailEmptyAndClosesWithTrue)
     EXPECT_TRUE(login.app.context().session().isSignedIn());
 }
 
+TEST(Login, TheNameGetsCapitalWordsAsTyped)
+{
+    FakeServer server;
+    LoginApp login(server);
+    login.screen->setMode(M::Create);
+    QTest::keyClicks(login.screen->name(), "asha rao");
+    EXPECT_EQ(login.screen->name()->text(), "Asha Rao");
+}
+
 TEST(Login, EnterInThePasswordSubmitsOnlyWhenSigningIn)
 {
     FakeServer server;

@@ -545,9 +545,11 @@ QCoro::Task<> ConsultScreen::startConsult(Json astrologerJson)
     // The dialog and its fields are gone once its result arrives.
     auto chosen = std::make_shared<int>(0);
     connect(share, &QComboBox::currentIndexChanged, share, [chosen](int index) { *chosen = index; });
+    // A plain themed drop-down keeps its arrow, which says the choice can change.
     dialog->body()->addSpacing(6);
-    dialog->body()->addWidget(
-        new FieldFrame(t("Share birth details with the astrologer"), share, std::nullopt, panel));
+    dialog->body()->addWidget(makeLabel(t("Share birth details with the astrologer"),
+                                        Theme::TextRole::Small, Theme::colors().muted, panel));
+    dialog->body()->addWidget(share);
     addDialogActions(dialog, t("Cancel"), t("Start consultation"));
     auto running = dialog->run();
     const int answer = co_await running;

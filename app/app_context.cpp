@@ -37,8 +37,7 @@ AstroService &AppContext::service()
 Session &AppContext::session()
 {
     if (!_session) {
-        service();
-        _session = std::make_unique<Session>(prefs, secrets);
+        _session = std::make_unique<Session>(service(), prefs, secrets);
     }
     return *_session;
 }

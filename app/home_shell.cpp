@@ -7,6 +7,8 @@
 #include "screens/medini_screen.h"
 #include "screens/milan_screen.h"
 #include "screens/panchang_screen.h"
+#include "screens/consult_screen.h"
+#include "screens/login_screen.h"
 #include "screens/tab_placeholder.h"
 #include "store/session.h"
 #include "theme.h"
@@ -90,6 +92,8 @@ QWidget *buildTabScreen(int index, AppContext &context)
         return new HoroscopeScreen(context);
     if (index == 4)
         return new MediniScreen(context);
+    if (index == 5)
+        return new ConsultScreen(context);
     const TabInfo &tab = tabTable().at(std::size_t(index));
     return new TabPlaceholder(tab.label, tab.icon);
 }
@@ -244,7 +248,7 @@ void HomeShell::rebuildAccountMenu()
     if (!session.isSignedIn()) {
         QAction *signIn = menu->addAction(t("Sign in"));
         signIn->setData(QStringLiteral("in"));
-        // The sign-in screen is pushed here once the account screens exist.
+        connect(signIn, &QAction::triggered, this, [this] { ::signIn(_context, this); });
         return;
     }
     QAction *who =

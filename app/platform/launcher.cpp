@@ -23,9 +23,19 @@ bool systemOpenFile(const QString &path, const QString &)
 
 } // namespace
 
+UrlOpener &urlReplacement()
+{
+    static UrlOpener opener;
+    return opener;
+}
+
 bool openUrl(const QUrl &url)
 {
-    return url.isValid() && QDesktopServices::openUrl(url);
+    if (!url.isValid())
+        return false;
+    if (const UrlOpener &opener = urlReplacement())
+        return opener(url);
+    return QDesktopServices::openUrl(url);
 }
 
 bool openFile(const QString &path, const QString &contentType)
@@ -38,6 +48,11 @@ bool openFile(const QString &path, const QString &contentType)
 void setFileOpener(FileOpener opener)
 {
     replacement() = std::move(opener);
+}
+
+void setUrlOpener(UrlOpener opener)
+{
+    urlReplacement() = std::move(opener);
 }
 
 } // namespace Launcher

@@ -19,4 +19,8 @@ bool openFile(const QString &path, const QString &contentType);
 // Replaces the system's file opener (tests); an empty function restores it.
 void setFileOpener(FileOpener opener);
 
+using UrlOpener = std::function<bool(const QUrl &url)>;
+// Replaces the browser hand-over (tests); an empty function restores it.
+void setUrlOpener(UrlOpener opener);
+
 } // namespace Launcher

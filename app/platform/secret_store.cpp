@@ -9,6 +9,9 @@ namespace {
 QCoro::Task<> finish(QKeychain::Job &job)
 {
     job.setAutoDelete(false);
+    // Without a keychain the library would keep secrets in a plain settings file; an error
+    // lets the caller hold the token in memory instead.
+    job.setInsecureFallback(false);
     job.start();
     co_await qCoro(&job, &QKeychain::Job::finished);
 }

@@ -1,38 +1,70 @@
 #pragma once
 
+#include "platform/json_view.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
+class AstroService;
 class PrefsStore;
 class SecretStore;
 
-// The signed-in account as the app knows it: name and wallet balance. Signed out when
-// there is no name. Announces every change.
+// The signed-in account as the app knows it: name, wallet balance and, for an astrologer's
+// account, the astrologer's profile. Signed out exactly when there is no name. It alone
+// writes the token the Api sends; the token lives in the keychain, the name in the
+// preferences. Announces every change.
 class Session : public QObject
 {
     Q_OBJECT
 public:
-    Session(PrefsStore &prefs, SecretStore &secrets, QObject *parent = nullptr);
+    static constexpr const char *kTokenKey = "astro_session_token";
+    static constexpr const char *kNameKey = "astro_session_name";
 
-    QString name() const { return _name; }
+    Session(AstroService &service, PrefsStore &prefs, SecretStore &secrets,
+            QObject *parent = nullptr);
+
+    // Empty when signed out; may be empty while signed in (an account without a name).
+    QString name() const { return _name.value_or(QString()); }
     double balance() const { return _balance; }
-    bool isSignedIn() const { return !_name.isEmpty(); }
+    bool isSignedIn() const { return _name.has_value(); }
+    const std::optional<Json> &astrologer() const { return _astrologer; }
+    AstroService &service() const { return _service; }
 
-    // Reads the saved name; the token stays in protected storage.
+    // Resumes the stored account; store failures are swallowed. Notifies once at the end.
     QCoro::Task<> init();
-    void setAccount(const QString &name, double balance);
-    // Forgets the token and the saved name; signed out in memory whatever the store says.
+    // Asks the server for the account; only a 401 changes anything but the account fields.
+    QCoro::Task<> refresh();
+    // None on success, else the text to show (the server's message or the offline text).
+    QCoro::Task<std::optional<QString>> login(QString emailOrPhone, QString password);
+    QCoro::Task<std::optional<QString>> registerAccount(Json body);
     QCoro::Task<> logout();
+    // A request answered 401: signs out, unless nobody is signed in.
+    void expired();
+    // A "balance" field of a server answer; anything but a number changes nothing.
+    void setBalance(std::optional<double> balance);
+    // Takes the "me" map of an answer; an answer without one changes nothing.
+    void _me(const Json &answer);
+    // Signed in as `name` without the server (tests and the account menu's own checks).
+    void setAccount(const QString &name, double balance);
 
 signals:
     void changed();
 
 private:
+    QCoro::Task<std::optional<QString>> _do(QCoro::Task<Json> call);
+    QCoro::Task<> _clear();
+    QCoro::Task<std::optional<QString>> _storedToken();
+
+    AstroService &_service;
     PrefsStore &_prefs;
     SecretStore &_secrets;
-    QString _name;
+    std::optional<QString> _name;
     double _balance = 0;
+    std::optional<Json> _astrologer;
+    int _changes = 0; // sign-ins and sign-outs so far, so init never undoes a newer one
 };
 
 // The balance as the account menu shows it: rounded to whole rupees.

@@ -439,6 +439,72 @@ void drawShape(QPainter &p, Icon icon, const QColor &color)
         p.drawLine(QPointF(4.5, 9), QPointF(20, 9));
         p.drawLine(QPointF(4, 15), QPointF(19.5, 15));
         break;
+    case Icon::Wallet:
+        p.drawRoundedRect(QRectF(3, 6.5, 18, 13), 2.5, 2.5);
+        p.drawLine(QPointF(5, 6.5), QPointF(16, 3.5));
+        p.drawRoundedRect(QRectF(14.5, 11, 6.5, 4.5), 1.5, 1.5);
+        break;
+    case Icon::Chat: {
+        QPainterPath path(QPointF(7, 17.5));
+        path.lineTo(QPointF(4, 20.5));
+        path.lineTo(QPointF(4, 6));
+        path.quadTo(QPointF(4, 4), QPointF(6, 4));
+        path.lineTo(QPointF(18, 4));
+        path.quadTo(QPointF(20, 4), QPointF(20, 6));
+        path.lineTo(QPointF(20, 15.5));
+        path.quadTo(QPointF(20, 17.5), QPointF(18, 17.5));
+        path.closeSubpath();
+        p.drawPath(path);
+        p.drawLine(QPointF(8, 9), QPointF(16, 9));
+        p.drawLine(QPointF(8, 12.5), QPointF(13.5, 12.5));
+        break;
+    }
+    case Icon::Lock:
+        p.drawRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
+        p.drawArc(QRectF(8, 4, 8, 10), 0, 180 * 16);
+        p.drawLine(QPointF(8, 9), QPointF(8, 10.5));
+        p.drawLine(QPointF(16, 9), QPointF(16, 10.5));
+        p.drawLine(QPointF(12, 14.5), QPointF(12, 16.5));
+        break;
+    case Icon::Phone:
+        p.drawRoundedRect(QRectF(7, 2.5, 10, 19), 2, 2);
+        p.drawLine(QPointF(10.5, 18.5), QPointF(13.5, 18.5));
+        break;
+    case Icon::Mail:
+        p.drawRoundedRect(QRectF(3, 5.5, 18, 13), 2, 2);
+        p.drawPolyline(QPolygonF({QPointF(3.5, 6.5), QPointF(12, 13), QPointF(20.5, 6.5)}));
+        break;
+    case Icon::Send: {
+        QPainterPath path(QPointF(3.5, 4));
+        path.lineTo(QPointF(21, 12));
+        path.lineTo(QPointF(3.5, 20));
+        path.lineTo(QPointF(6.5, 12));
+        path.closeSubpath();
+        p.drawPath(path);
+        p.drawLine(QPointF(6.5, 12), QPointF(13, 12));
+        break;
+    }
+    case Icon::Logout:
+        p.drawPolyline(QPolygonF({QPointF(13, 4), QPointF(5, 4), QPointF(5, 20), QPointF(13, 20)}));
+        p.drawLine(QPointF(10, 12), QPointF(20.5, 12));
+        p.drawPolyline(QPolygonF({QPointF(17, 8.5), QPointF(20.5, 12), QPointF(17, 15.5)}));
+        break;
+    case Icon::History:
+        p.drawArc(QRectF(4, 4, 16, 16), 200 * 16, -320 * 16);
+        p.drawPolyline(QPolygonF({QPointF(2.5, 9.5), QPointF(4.6, 13), QPointF(7.5, 10.5)}));
+        p.drawPolyline(QPolygonF({QPointF(12, 7.5), QPointF(12, 12), QPointF(15, 14)}));
+        break;
+    case Icon::HangUp: {
+        QPainterPath path(QPointF(3, 14.5));
+        path.cubicTo(QPointF(8, 8.5), QPointF(16, 8.5), QPointF(21, 14.5));
+        path.lineTo(QPointF(18, 17));
+        path.lineTo(QPointF(15.5, 13.8));
+        path.cubicTo(QPointF(13, 12.8), QPointF(11, 12.8), QPointF(8.5, 13.8));
+        path.lineTo(QPointF(6, 17));
+        path.closeSubpath();
+        p.drawPath(path);
+        break;
+    }
     }
 }
 
@@ -454,7 +520,7 @@ void paintIcon(QPainter &painter, Icon icon, const QRectF &box, const QColor &co
     painter.restore();
 }
 
-QIcon makeIcon(Icon icon, const QColor &color, int size)
+QIcon paintedIcon(int size, const std::function<void(QPainter &)> &paint)
 {
     QIcon result;
     for (const int scale : {1, 2}) {
@@ -462,9 +528,16 @@ QIcon makeIcon(Icon icon, const QColor &color, int size)
         pixmap.setDevicePixelRatio(scale);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
-        paintIcon(painter, icon, QRectF(0, 0, size, size), color);
+        paint(painter);
         painter.end();
         result.addPixmap(pixmap);
     }
     return result;
+}
+
+QIcon makeIcon(Icon icon, const QColor &color, int size)
+{
+    return paintedIcon(size, [&](QPainter &painter) {
+        paintIcon(painter, icon, QRectF(0, 0, size, size), color);
+    });
 }

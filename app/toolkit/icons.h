@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QIcon>
 #include <QRectF>
@@ -53,7 +55,18 @@ enum class Icon {
     Hand,
     Hash,
     Search,
+    Wallet,
+    Chat,
+    Lock,
+    Phone,
+    Mail,
+    Send,
+    Logout,
+    History,
+    HangUp,
 };
 
 void paintIcon(QPainter &painter, Icon icon, const QRectF &box, const QColor &color);
 QIcon makeIcon(Icon icon, const QColor &color, int size = 24);
+// An icon of `size` logical pixels at 1x and 2x, drawn by `paint` into a size × size box.
+QIcon paintedIcon(int size, const std::function<void(QPainter &)> &paint);

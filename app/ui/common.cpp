@@ -2,10 +2,12 @@
 
 #include "toolkit/centered_layout.h"
 #include "toolkit/flow_layout.h"
+#include "toolkit/hud_dialog.h"
 #include "ui/hud.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -13,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 QLabel *makeLabel(const QString &text, Theme::TextRole role, std::optional<QColor> color,
                   QWidget *parent)
@@ -346,4 +349,36 @@ QWidget *barCell(QWidget *item, QWidget *parent)
     layout->addWidget(item, 0, Qt::AlignVCenter);
     cell->setFixedHeight(qMax(kRowHeight, item->sizeHint().height()));
     return cell;
+}
+
+QPushButton *addDialogActions(HudDialog *dialog, const QString &cancel, const QString &accept,
+                              ButtonKind kind)
+{
+    auto *no = makeButton(cancel, ButtonKind::Text, {}, dialog->panel());
+    auto *yes = makeButton(accept, kind, {}, dialog->panel());
+    dialog->actions()->addWidget(no);
+    dialog->actions()->addWidget(yes);
+    QObject::connect(no, &QPushButton::clicked, dialog, &HudDialog::reject);
+    QObject::connect(yes, &QPushButton::clicked, dialog, &HudDialog::accept);
+    return yes;
+}
+
+void capitalizeWordsAsTyped(QLineEdit *field)
+{
+    auto last = std::make_shared<QString>(field->text());
+    QObject::connect(field, &QLineEdit::textEdited, field, [field, last](const QString &text) {
+        const int cursor = field->cursorPosition();
+        const int added = int(text.size()) - int(last->size());
+        QString fixed = text;
+        if (added > 0) {
+            for (int i = qMax(0, cursor - added); i < cursor && i < fixed.size(); ++i)
+                if (fixed.at(i).isLower() && (i == 0 || fixed.at(i - 1).isSpace()))
+                    fixed[i] = fixed.at(i).toUpper();
+        }
+        *last = fixed;
+        if (fixed != text) {
+            field->setText(fixed);
+            field->setCursorPosition(cursor);
+        }
+    });
 }

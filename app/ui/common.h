@@ -28,6 +28,16 @@ enum class ButtonKind { Filled, Outlined, Text, Danger }; // Danger: filled, for
 QPushButton *makeButton(const QString &text, ButtonKind kind, std::optional<Icon> icon = {},
                         QWidget *parent = nullptr);
 
+class HudDialog;
+class QLineEdit;
+// Starts each word with a capital letter as it is typed (names); pasted or edited text in the
+// middle of a word stays as it is.
+void capitalizeWordsAsTyped(QLineEdit *field);
+
+// "Cancel" and the dialog's own action at the end of its action row; returns the latter.
+QPushButton *addDialogActions(HudDialog *dialog, const QString &cancel, const QString &accept,
+                              ButtonKind kind = ButtonKind::Filled);
+
 // A borderless icon button. Bar: 22-pixel icon in the text colour on a 40-pixel square (page
 // and title bars, sheets). Small: 20-pixel icon in the accent on a 34-pixel square (inside
 // cards). `mirrored` flips the icon sideways (the back arrow as "next").

@@ -52,25 +52,9 @@ PersonForm::PersonForm(People &people, std::optional<Person> person, const QStri
     fields->setSpacing(14);
 
     _name = new QLineEdit(_person ? _person->name : QString());
-    _lastName = _name->text();
     _nameFrame = new FieldFrame(QString(), _name, Icon::Account, card);
     fields->addWidget(_nameFrame);
-    // Each word starts with a capital letter as it is typed.
-    connect(_name, &QLineEdit::textEdited, this, [this](const QString &text) {
-        const int cursor = _name->cursorPosition();
-        const int added = int(text.size()) - int(_lastName.size());
-        QString fixed = text;
-        if (added > 0) {
-            for (int i = qMax(0, cursor - added); i < cursor && i < fixed.size(); ++i)
-                if (fixed.at(i).isLower() && (i == 0 || fixed.at(i - 1).isSpace()))
-                    fixed[i] = fixed.at(i).toUpper();
-        }
-        _lastName = fixed;
-        if (fixed != text) {
-            _name->setText(fixed);
-            _name->setCursorPosition(cursor);
-        }
-    });
+    capitalizeWordsAsTyped(_name);
 
     _dateButton = makeButton(QString(), ButtonKind::Outlined, Icon::Cake, card);
     _dateButton->setProperty("align", QStringLiteral("left"));

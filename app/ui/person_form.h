@@ -68,7 +68,6 @@ private:
     PlacePicker *_picker;
     QLabel *_errorLabel;
     QPushButton *_save;
-    QString _lastName;
 };
 
 // Pushes the form as a full screen and completes with the saved person, or none when the

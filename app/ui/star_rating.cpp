@@ -1,5 +1,7 @@
 #include "ui/star_rating.h"
 
+#include "toolkit/icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -46,19 +48,32 @@ QSize StarRating::sizeHint() const
     return {5 * _size + 4 * kGap, _size};
 }
 
+namespace {
+void paintStar(QPainter &painter, const QRectF &box, bool filled, const QColor &color)
+{
+    const auto path = starPath(box);
+    if (filled) {
+        painter.fillPath(path, color);
+    } else {
+        painter.setPen(QPen(color, 1.4));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    }
+}
+} // namespace
+
 void StarRating::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < 5; ++i) {
-        const QRectF box(i * (_size + kGap), 0, _size, _size);
-        const auto path = starPath(box);
-        if (i < _filled) {
-            painter.fillPath(path, _color);
-        } else {
-            painter.setPen(QPen(_color, 1.4));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(path);
-        }
-    }
+    for (int i = 0; i < 5; ++i)
+        paintStar(painter, QRectF(i * (_size + kGap), 0, _size, _size), i < _filled, _color);
+}
+
+QIcon StarRating::starIcon(bool filled, int size, const QColor &color)
+{
+    return paintedIcon(size, [&](QPainter &painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintStar(painter, QRectF(0, 0, size, size), filled, color);
+    });
 }

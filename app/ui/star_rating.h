@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QIcon>
+
 #include <QColor>
 #include <QWidget>
 
@@ -14,6 +16,8 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
     // Whole stars of a rating: the whole part, clamped to 0…5 (3.5 fills three).
     static int starsFor(double rating);
+    // One star as an icon, for star buttons that pick a rating.
+    static QIcon starIcon(bool filled, int size, const QColor &color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,0 +1,238 @@
+#include "consult/consult_support.h"
+#include "screens/chat_screen.h"
+#include "support/await.h"
+#include "toolkit/navigator.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using testing_widgets::clickText;
+using testing_widgets::waitUntil;
+
+namespace {
+
+const std::string kPath = "/api/v1/astro/consults/21";
+
+std::string answer(const std::string &consult, const std::string &messages = "[]")
+{
+    return R"({"consult": )" + consult + R"(, "messages": )" + messages + "}";
+}
+
+const std::string kActive = R"({"status": "active", "astrologer": {"name": "Pt. Ravi"},
+    "minutes": 3, "cost": 75, "rate": 25, "allowed_min": 50, "balance": 1175})";
+const std::string kTwo = R"([{"id": 1, "sender": "user", "text": "Namaste", "at": "2025-03-05T08:37:00"},
+    {"id": 2, "sender": "astro", "text": "Namaste, tell me your question.", "at": "2025-03-05T08:38:10Z"}])";
+
+struct ChatApp
+{
+    ChatApp(FakeServer &server, QSize size = QSize(1280, 720)) : url(server.baseUrl()), app(size)
+    {
+        app.context().session().setAccount(QStringLiteral("Asha"), 1250);
+        chat = new ChatScreen(app.context(), 21);
+        app.context().navigator->open(chat);
+        waitUntil([this] { return chat->isVisible(); });
+    }
+    ServerUrl url;
+    TestApp app;
+    QPointer<ChatScreen> chat;
+};
+
+TEST(Chat, MergesMessagesByIdAndFollowsTheBalance)
+{
+    FakeServer server;
+    server.on("GET", kPath, 200, answer(kActive, kTwo));
+    ChatApp c(server);
+    ASSERT_TRUE(waitUntil([&] { return c.chat->messages().size() == 2; }));
+    EXPECT_EQ(server.lastRequest().param("after"), "0");
+    EXPECT_EQ(c.app.context().session().balance(), 1175);
+    const QStringList texts = c.app.visibleTexts();
+    for (const char *shown : {"Pt. Ravi", "3 min · ₹75 · ₹25/min", "Namaste", "14:07", "14:08"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(shown))) << shown;
+    // An overlapping answer repeats message 2: it is not added twice.
+    c.chat->take(Json::parse(answer(kActive, R"([{"id": 2, "sender": "astro", "text": "again"},
+        {"id": 3, "sender": "astro", "text": "Your Moon is strong."}])")));
+    ASSERT_EQ(c.chat->messages().size(), 3u);
+    EXPECT_EQ(c.chat->lastId(), 3);
+    awaitTask(c.chat->poll());
+    EXPECT_EQ(server.lastRequest().param("after"), "3");
+}
+
+struct BannerCase
+{
+    int allowed;
+    int used;
+    std::optional<int> left;
+};
+
+class LowBalance : public testing::TestWithParam<BannerCase>
+{
+};
+
+TEST_P(LowBalance, WarnsFromTwoMinutesLeft)
+{
+    FakeServer server;
+    const auto &p = GetParam();
+    server.on("GET", kPath, 200,
+              answer(R"({"status": "active", "allowed_min": )" + std::to_string(p.allowed) +
+                     R"(, "minutes": )" + std::to_string(p.used) + "}"));
+    ChatApp c(server);
+    ASSERT_TRUE(waitUntil([&] { return !c.chat->consult().empty(); }));
+    EXPECT_EQ(c.chat->bannerMinutes(), p.left);
+    const QString banner = QStringLiteral("About %1 min left in your wallet — the chat ends when "
+                                          "it runs out.")
+                               .arg(p.left.value_or(-1));
+    EXPECT_EQ(c.app.visibleTexts().contains(banner), p.left.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Minutes, LowBalance,
+                         testing::Values(BannerCase{10, 8, 2}, BannerCase{10, 7, std::nullopt},
+                                         BannerCase{10, 12, 0}, BannerCase{10, 10, 0}));
+
+TEST(Chat, AnEndedConsultationPollsOnceAndShowsTheSummary)
+{
+    FakeServer server;
+    server.on("GET", kPath, 200,
+              answer(R"({"status": "ended", "minutes": 12, "cost": 240, "balance": 1010})", kTwo));
+    ChatApp c(server);
+    ASSERT_TRUE(waitUntil([&] { return !c.chat->consult().empty(); }));
+    EXPECT_FALSE(c.chat->isPolling());
+    const QStringList texts = c.app.visibleTexts();
+    for (const char *shown : {"Consultation ended", "12 min · ₹240 · Balance ₹1010",
+                              "Rate this consultation", "Namaste", "Consultation"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(shown))) << shown;
+    EXPECT_FALSE(texts.contains("End"));
+    EXPECT_FALSE(texts.contains("Type your message"));
+    QTest::qWait(ChatScreen::kPollMs + 300);
+    EXPECT_EQ(server.count("GET", kPath), 1);
+}
+
+TEST(Chat, ARatedConsultationShowsItsStarsInsteadOfTheButton)
+{
+    FakeServer server;
+    server.on("GET", kPath, 200,
+              answer(R"({"status": "ended", "minutes": 2, "cost": 50, "rating": 4})"));
+    ChatApp c(server);
+    ASSERT_TRUE(waitUntil([&] { return !c.chat->consult().empty(); }));
+    const QStringList texts = c.app.visibleTexts();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("Your rating: ★★★★")));
+    EXPECT_FALSE(texts.contains("Rate this consultation"));
+}
+
+TEST(Chat, A401StopsPollingAndSignsOut)
+{
+    FakeServer server;
+    server.on("GET", kPath, 401, R"({"detail": "Please sign in again."})");
+    ChatApp c(server);
+    ASSERT_TRUE(waitUntil([&] { return !c.chat->error().isEmpty(); }));
+    EXPECT_FALSE(c.chat->isPolling());
+    EXPECT_FALSE(c.app.context().session().isSignedIn());
+    EXPECT_TRUE(c.app.visibleTexts().contains("Please sign in again."));
+}
+
+TEST(Chat, OtherPollFailuresShowAndPollingGoesOn)
+{
+    FakeServer server;
+    server.on("GET", kPath, 500, R"({"detail": "Busy."})");
+    ChatApp c(server);
+    ASSERT_TRUE(waitUntil([&] { return c.chat->error() == "Busy."; }));
+    EXPECT_TRUE(c.chat->isPolling());
+    server.on("GET", kPath, 200, answer(kActive));
+    awaitTask(c.chat->poll());
+    EXPECT_TRUE(c.chat->error().isEmpty());
+}
+
+TEST(Chat, SendsTrimmedTextAndNothingForWhiteSpace)
+{
+    FakeServer server;
+    server.on("GET", kPath, 200, answer(kActive, kTwo));
+    server.on("POST", kPath + "/message", 200,
+              answer(kActive, R"([{"id": 3, "sender": "user", "text": "When will I marry?"}])"));
+    ChatApp c(server);
+    ASSERT_TRUE(waitUntil([&] { return c.chat->messages().size() == 2; }));
+    c.chat->input()->setPlainText("   \n ");
+    awaitTask(c.chat->send());
+    EXPECT_EQ(server.count("POST", kPath + "/message"), 0);
+    c.chat->input()->setPlainText("  When will I marry?\n");
+    awaitTask(c.chat->send());
+    ASSERT_EQ(server.count("POST", kPath + "/message"), 1);
+    EXPECT_EQ(lastBody(server, kPath + "/message"),
+              (Json{{"text", "When will I marry?"}, {"after", 2}}));
+    EXPECT_TRUE(c.chat->input()->toPlainText().isEmpty());
+    EXPECT_EQ(c.chat->messages().size(), 3u);
+}
+
+TEST(Chat, ASendFailureKeepsTheText)
+{
+    FakeServer server;
+    server.on("GET", kPath, 200, answer(kActive));
+    server.on("POST", kPath + "/message", 409, R"({"detail": "The consultation has ended."})");
+    ChatApp c(server);
+    ASSERT_TRUE(waitUntil([&] { return !c.chat->consult().empty(); }));
+    c.chat->input()->setPlainText("Hello");
+    awaitTask(c.chat->send());
+    EXPECT_EQ(c.chat->input()->toPlainText(), "Hello");
+    EXPECT_EQ(c.app.app()->messageBar()->text(), "The consultation has ended.");
+}
+
+TEST(Chat, EndAsksFirstThenStopsPolling)
+{
+    FakeServer server;
+    server.on("GET", kPath, 200, answer(kActive));
+    server.on("POST", kPath + "/end", 200,
+              answer(R"({"status": "ended", "minutes": 3, "cost": 75, "balance": 1175})"));
+    ChatApp c(server);
+    ASSERT_TRUE(waitUntil([&] { return !c.chat->consult().empty(); }));
+    auto ending = c.chat->end();
+    HudDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = c.app.window()->findChild<HudDialog *>()); }));
+    EXPECT_EQ(dialog->title(), "End the consultation?");
+    EXPECT_TRUE(testing_widgets::visibleTexts(dialog).contains(
+        QString::fromUtf8("You will be charged for 3 min (₹75).")));
+    clickText(dialog, "End");
+    awaitTask(std::move(ending));
+    EXPECT_FALSE(c.chat->isPolling());
+    EXPECT_TRUE(c.app.visibleTexts().contains("Consultation ended"));
+}
+
+TEST(Chat, RatingSendsTheChosenStarsAndTheTrimmedReview)
+{
+    FakeServer server;
+    server.on("GET", kPath, 200, answer(R"({"status": "ended", "minutes": 2, "cost": 50})"));
+    server.on("POST", kPath + "/rate", 200,
+              answer(R"({"status": "ended", "minutes": 2, "cost": 50, "rating": 3})"));
+    ChatApp c(server);
+    ASSERT_TRUE(waitUntil([&] { return !c.chat->consult().empty(); }));
+    auto rating = c.chat->rate();
+    HudDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = c.app.window()->findChild<HudDialog *>()); }));
+    auto stars = dialog->findChildren<QToolButton *>();
+    ASSERT_GE(stars.size(), 5);
+    for (auto *star : stars)
+        if (star->accessibleName() == "3")
+            star->click();
+    dialog->findChild<QPlainTextEdit *>()->setPlainText("  Clear and kind.  ");
+    clickText(dialog, "Submit");
+    awaitTask(std::move(rating));
+    EXPECT_EQ(lastBody(server, kPath + "/rate"), (Json{{"rating", 3}, {"review", "Clear and kind."}}));
+    EXPECT_TRUE(c.app.visibleTexts().contains(QString::fromUtf8("Your rating: ★★★")));
+    EXPECT_EQ(c.app.app()->messageBar()->text(), "Thanks for your feedback");
+}
+
+TEST(Chat, ClosingMidPollLeavesTheScreenAlone)
+{
+    FakeServer server;
+    server.on("GET", kPath, 200, answer(kActive));
+    server.delay("GET", kPath, std::chrono::milliseconds(200));
+    ChatApp c(server);
+    auto polling = c.chat->poll();
+    delete c.chat.data();
+    // Under AddressSanitizer a touch of the deleted screen fails here.
+    awaitTask(std::move(polling));
+    SUCCEED();
+}
+
+} // namespace

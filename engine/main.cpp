@@ -102,7 +102,9 @@ int main(int argc, char **argv)
         http::Clock clock = http::systemClock;
         if (line.now)
             clock = [now = *line.now] { return now; };
-        const auto accounts = store::openSqliteStore(http::accountStorePath(dataDir.string()));
+        const auto accounts = line.database.empty()
+                                  ? store::openSqliteStore(http::accountStorePath(dataDir.string()))
+                                  : store::openPostgresStore(line.database);
         http::Router router;
         http::addAstroRoutes(router, ephemeris, clock);
         http::HelpService help(dataDir, clock);

@@ -16,6 +16,7 @@ struct CommandLine
     std::string address = "127.0.0.1";
     int port = kDefaultPort; // 0: any free port
     std::string dataDir;     // empty: the user's data folder
+    std::string database;    // a PostgreSQL URL for the account store; empty: SQLite in dataDir
     astro::EphemerisOptions ephemeris;
     std::optional<std::int64_t> now; // a fixed clock, seconds since 1970-01-01 UTC
     bool instantPayments = false;    // top-ups credited at once, without the payment page

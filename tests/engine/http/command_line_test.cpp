@@ -43,6 +43,19 @@ TEST(CommandLine, ReadsEveryOptionInBothForms)
     EXPECT_TRUE(paid.instantPayments);
     EXPECT_EQ(paid.commissionPercent, 0);
     EXPECT_FALSE(http::parseCommandLine({"--payments", "page"}).instantPayments);
+    EXPECT_EQ(http::parseCommandLine({"--database", "postgresql://r@10.0.0.5/rader"}).database,
+              "postgresql://r@10.0.0.5/rader");
+    EXPECT_EQ(http::parseCommandLine({"--database=postgres://db/rader"}).database,
+              "postgres://db/rader");
+    EXPECT_TRUE(http::parseCommandLine({}).database.empty());
+}
+
+TEST(CommandLine, ABadDatabaseIsRefusedWithoutEchoingIt)
+{
+    // A mistyped URL may still carry the password.
+    const auto line = http::parseCommandLine({"--database", "mysql://rader:hunter2@db/rader"});
+    EXPECT_FALSE(line.error.empty());
+    EXPECT_EQ(line.error.find("hunter2"), std::string::npos) << line.error;
 }
 
 TEST(CommandLine, RefusesWhatItCannotUse)

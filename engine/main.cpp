@@ -114,7 +114,7 @@ int main(int argc, char **argv)
                                                 ? http::AccountSettings::Payments::Instant
                                                 : http::AccountSettings::Payments::Page,
                                 .commissionPercent = line.commissionPercent});
-        http::EngineServer server(std::move(router));
+        http::EngineServer server(std::move(router), {.trustedProxy = line.trustedProxy});
         const int port = server.bind(line.address, line.port);
         if (port < 0) {
             std::fprintf(stderr, "rader-engine: cannot listen on %s port %d\n",

@@ -42,6 +42,8 @@ The local astrology server of Rader: JSON over HTTP on a loopback address.
   --database URL     keep accounts in PostgreSQL, as postgresql://USER@HOST:PORT/DB,
                      shared by several engines (default: SQLite in the data folder);
                      give the password through PGPASSWORD or a .pgpass file
+  --trusted-proxy A  the reverse proxy's address: its X-Forwarded-For names the
+                     client whose failed sign-ins are counted
   --sunrise RULE     centre: centre of the Sun's disc on the horizon, no refraction
                      (default, as Hindu almanacs); limb: upper limb with refraction
   --node KIND        mean (default) or true lunar node
@@ -100,6 +102,8 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
                     line.database = v;
                 else
                     line.error = "--database takes a postgresql:// URL";
+            } else if (name == "--trusted-proxy") {
+                line.trustedProxy = v;
             } else if (name == "--ephe") {
                 line.ephemeris.path = v;
             } else if (name == "--now") {

@@ -6,12 +6,10 @@
 #include "store/sql_db.h"
 #include "store/store.h"
 
-#include <algorithm>
-#include <functional>
-#include <set>
-
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 

@@ -48,6 +48,7 @@ TEST(CommandLine, ReadsEveryOptionInBothForms)
     EXPECT_EQ(http::parseCommandLine({"--database=postgres://db/rader"}).database,
               "postgres://db/rader");
     EXPECT_TRUE(http::parseCommandLine({}).database.empty());
+    EXPECT_EQ(http::parseCommandLine({"--trusted-proxy", "10.0.0.2"}).trustedProxy, "10.0.0.2");
 }
 
 TEST(CommandLine, ABadDatabaseIsRefusedWithoutEchoingIt)

@@ -1,6 +1,6 @@
 // Two rader-engine processes on one PostgreSQL database, as behind a load balancer: a
 // consultation moves between them, and debits racing through both keep the wallet exact.
-#include "engine/store/postgres_server.h"
+#include "engine/store/postgres_environment.h"
 #include "engine_process.h"
 #include "store/store.h"
 

@@ -2,11 +2,8 @@
 // A private PostgreSQL server for one test binary run: initdb into a temporary folder,
 // postgres on a free loopback port with its socket in that folder, stopped (and the folder
 // removed) when the run ends. PostgreSQL refuses to run as root, so as root the server runs
-// as "nobody". Tests that need it ask for a fresh database; if the server cannot start they
-// fail with the reason, they never skip.
+// as "nobody". Tests reach it through PostgresEnvironment; benchmarks start their own.
 #include <libpq-fe.h>
-
-#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -262,36 +259,5 @@ private:
     pid_t _pid = -1;
     int _databases = 0;
 };
-
-// The run's one server, started by the first test that asks for it and stopped by the
-// environment's TearDown, which gtest runs however the tests went.
-class PostgresEnvironment : public testing::Environment
-{
-public:
-    static PostgresServer &server()
-    {
-        if (!_server) {
-            if (!_failure.empty())
-                throw std::runtime_error(_failure);
-            try {
-                _server = std::make_unique<PostgresServer>();
-            } catch (const std::exception &error) {
-                _failure = std::string("the PostgreSQL test server did not start (is Debian's "
-                                       "postgresql installed? scripts/setup installs it): ") +
-                           error.what();
-                throw std::runtime_error(_failure);
-            }
-        }
-        return *_server;
-    }
-    void TearDown() override { _server.reset(); }
-
-private:
-    static inline std::unique_ptr<PostgresServer> _server;
-    static inline std::string _failure;
-};
-
-inline testing::Environment *const kEnvironment =
-    testing::AddGlobalTestEnvironment(new PostgresEnvironment);
 
 } // namespace pgtest

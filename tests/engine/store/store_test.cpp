@@ -1,7 +1,7 @@
 // The account store on its own, on both backends (SQLite in a file, PostgreSQL on a private
 // server): the wallet under concurrent debits, payments, migrations and the astrologer's
 // figures; then the billing rule.
-#include "postgres_server.h"
+#include "postgres_environment.h"
 #include "store/billing.h"
 #include "store/sql_db.h"
 #include "store/store.h"

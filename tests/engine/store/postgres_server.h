@@ -105,6 +105,9 @@ private:
         if (_uid && ::chown(passwordFile.c_str(), *_uid, *_gid) != 0)
             throw std::runtime_error("cannot hand the password file to nobody");
 
+        for (const char *program : {"initdb", "postgres"})
+            if (::access((std::string(kBinaries) + "/" + program).c_str(), X_OK) != 0)
+                throw std::runtime_error(std::string("no ") + kBinaries + "/" + program);
         const auto initLog = _root / "initdb.log";
         const int initdb = waitFor(
             spawn({std::string(kBinaries) + "/initdb", "-D", (_root / "data").string(), "-U", kUser,

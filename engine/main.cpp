@@ -103,7 +103,9 @@ int main(int argc, char **argv)
         http::Clock clock = http::systemClock;
         if (line.now)
             clock = [now = *line.now] { return now; };
-        const auto accounts = store::openSqliteStore(http::accountStorePath(dataDir.string()));
+        const auto accounts = line.database.empty()
+                                  ? store::openSqliteStore(http::accountStorePath(dataDir.string()))
+                                  : store::openPostgresStore(line.database);
         http::Router router;
         http::addAstroRoutes(router, ephemeris, clock);
         http::HelpService help(dataDir, clock);
@@ -115,7 +117,7 @@ int main(int argc, char **argv)
                                 .commissionPercent = line.commissionPercent});
         // Files published into the data folder come before the ones the engine ships.
         http::addStaticRoutes(router, {dataDir / "static", http::builtInStaticDir()});
-        http::EngineServer server(std::move(router));
+        http::EngineServer server(std::move(router), {.trustedProxy = line.trustedProxy});
         const int port = server.bind(line.address, line.port);
         if (port < 0) {
             std::fprintf(stderr, "rader-engine: cannot listen on %s port %d\n",

@@ -21,10 +21,10 @@ std::string adminUsageText()
 {
     return R"(Usage: rader-engine admin astrologer add --account EMAIL-OR-PHONE --name NAME --rate RUPEES
                      [--photo URL] [--skills TEXT] [--languages TEXT] [--experience YEARS]
-                     [--bio TEXT] [--online yes|no] [--data DIR]
-       rader-engine admin astrologer list [--data DIR]
+                     [--bio TEXT] [--online yes|no] [--data DIR | --database URL]
+       rader-engine admin astrologer list [--data DIR | --database URL]
 Turns an existing account into an astrologer (or updates the profile) with a rate in rupees
-per minute; works while an engine serves the same data folder.
+per minute; works while engines serve the same data folder or PostgreSQL database.
 )";
 }
 
@@ -40,10 +40,10 @@ int runAdmin(const std::vector<std::string> &arguments, const std::string &defau
         return usage("unknown command");
     const bool adding = arguments[1] == "add";
     const std::set<std::string> known =
-        adding
-            ? std::set<std::string>{"--data",   "--account",   "--name",       "--rate", "--photo",
-                                    "--skills", "--languages", "--experience", "--bio",  "--online"}
-            : std::set<std::string>{"--data"};
+        adding ? std::set<std::string>{"--data",       "--database", "--account", "--name",
+                                       "--rate",       "--photo",    "--skills",  "--languages",
+                                       "--experience", "--bio",      "--online"}
+               : std::set<std::string>{"--data", "--database"};
     std::map<std::string, std::string> options;
     for (std::size_t i = 2; i < arguments.size(); ++i) {
         auto name = arguments[i];
@@ -61,9 +61,16 @@ int runAdmin(const std::vector<std::string> &arguments, const std::string &defau
         options[name] = value;
     }
     const auto dataDir = options.contains("--data") ? options["--data"] : defaultDataDir;
+    if (options.contains("--database") && !store::isPostgresUrl(options["--database"]))
+        return usage("--database takes a postgresql:// URL"); // not echoed: it may hold a password
     try {
-        std::filesystem::create_directories(dataDir);
-        auto accounts = store::openSqliteStore(accountStorePath(dataDir));
+        std::unique_ptr<store::Store> accounts;
+        if (options.contains("--database")) {
+            accounts = store::openPostgresStore(options["--database"]);
+        } else {
+            std::filesystem::create_directories(dataDir);
+            accounts = store::openSqliteStore(accountStorePath(dataDir));
+        }
         if (!adding) {
             for (const auto &a : accounts->astrologers())
                 std::fprintf(out, "%lld\t%s\t%lld.%02lld/min\t%s\n",

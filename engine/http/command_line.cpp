@@ -3,6 +3,7 @@
 #include "astro/dates.h"
 #include "http/fields.h"
 #include "http/http_error.h"
+#include "store/store.h"
 
 namespace http {
 namespace {
@@ -38,6 +39,11 @@ The local astrology server of Rader: JSON over HTTP on a loopback address.
   --port N           port (default 8765; 0 takes any free port, named in the
                      "listening on http://ADDRESS:PORT" line)
   --data DIR         data folder (default: rader-engine in the user's data folder)
+  --database URL     keep accounts in PostgreSQL, as postgresql://USER@HOST:PORT/DB,
+                     shared by several engines (default: SQLite in the data folder);
+                     give the password through PGPASSWORD or a .pgpass file
+  --trusted-proxy A  the reverse proxy's address: its X-Forwarded-For names the
+                     client whose failed sign-ins are counted
   --sunrise RULE     centre: centre of the Sun's disc on the horizon, no refraction
                      (default, as Hindu almanacs); limb: upper limb with refraction
   --node KIND        mean (default) or true lunar node
@@ -90,6 +96,14 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
                 line.port = parseInteger(v, "port", 0, 65535);
             } else if (name == "--data") {
                 line.dataDir = v;
+            } else if (name == "--database") {
+                // The value is never echoed: it may hold a password.
+                if (store::isPostgresUrl(v))
+                    line.database = v;
+                else
+                    line.error = "--database takes a postgresql:// URL";
+            } else if (name == "--trusted-proxy") {
+                line.trustedProxy = v;
             } else if (name == "--ephe") {
                 line.ephemeris.path = v;
             } else if (name == "--now") {

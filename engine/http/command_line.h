@@ -14,8 +14,10 @@ inline constexpr int kDefaultPort = 8765;
 struct CommandLine
 {
     std::string address = "127.0.0.1";
-    int port = kDefaultPort; // 0: any free port
-    std::string dataDir;     // empty: the user's data folder
+    int port = kDefaultPort;  // 0: any free port
+    std::string dataDir;      // empty: the user's data folder
+    std::string database;     // a PostgreSQL URL for the account store; empty: SQLite in dataDir
+    std::string trustedProxy; // see ServerLimits::trustedProxy
     astro::EphemerisOptions ephemeris;
     std::optional<std::int64_t> now; // a fixed clock, seconds since 1970-01-01 UTC
     bool instantPayments = false;    // top-ups credited at once, without the payment page

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -88,8 +89,8 @@ std::string peerAddress(MHD_Connection *connection)
     if (!info || !info->client_addr)
         return {};
     const auto *address = info->client_addr;
-    const socklen_t size = address->sa_family == AF_INET6 ? sizeof(sockaddr_in6)
-                                                            : sizeof(sockaddr_in);
+    const socklen_t size =
+        address->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
     char host[NI_MAXHOST] = {};
     if (::getnameinfo(address, size, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0)
         return {};
@@ -97,6 +98,24 @@ std::string peerAddress(MHD_Connection *connection)
 }
 
 } // namespace
+
+std::string clientAddress(const std::string &peer, const Request &request,
+                          const std::string &trustedProxy)
+{
+    if (trustedProxy.empty() || peer != trustedProxy)
+        return peer;
+    const auto [first, end] = request.headers.equal_range("x-forwarded-for");
+    if (first == end)
+        return peer;
+    const auto &list = std::prev(end)->second;
+    const auto comma = list.rfind(',');
+    auto last = comma == std::string::npos ? list : list.substr(comma + 1);
+    const auto from = last.find_first_not_of(" \t");
+    const auto to = last.find_last_not_of(" \t");
+    last = from == std::string::npos ? std::string() : last.substr(from, to - from + 1);
+    // A bounded key: the value goes into the store as the failure counter's name.
+    return last.empty() || last.size() > 64 ? peer : last;
+}
 
 struct EngineServer::Exchange
 {
@@ -128,7 +147,8 @@ struct Callbacks
                                         &exchange->request);
             MHD_get_connection_values_n(connection, MHD_HEADER_KIND, addRequestHeader,
                                         &exchange->request);
-            exchange->request.remoteAddress = peerAddress(connection);
+            exchange->request.remoteAddress = clientAddress(
+                peerAddress(connection), exchange->request, server._limits.trustedProxy);
             return MHD_YES;
         }
         if (*uploadSize > 0) {

@@ -36,7 +36,16 @@ struct ServerLimits
     std::size_t maxHeaderBytes = 16 * 1024;   // names and values together
     std::size_t maxTargetBytes = 8 * 1024;    // path and query
     std::size_t connectionMemory = 64 * 1024; // the library's own cap on one request's head
+    // The reverse proxy in front of a fleet: requests from this address count as coming from
+    // the client its X-Forwarded-For names. Empty: the peer is the client.
+    std::string trustedProxy;
 };
+
+// The client's address for rate limits: the peer, or behind the trusted proxy the last
+// address of the request's last X-Forwarded-For header, the one that proxy appended
+// (addresses before it are the client's own word).
+std::string clientAddress(const std::string &peer, const Request &request,
+                          const std::string &trustedProxy);
 
 class WorkQueue;
 

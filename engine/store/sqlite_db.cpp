@@ -1,11 +1,19 @@
-#include "store/sqlite_db.h"
+// The store's SQLite connection: one file in WAL mode, a write transaction holds the file's
+// write lock from its start, so nothing more is needed to keep what it read unchanged.
+#include "store/sql_db.h"
 
-namespace store::sqlite {
+#include <sqlite3.h>
+
+namespace store::sql {
 namespace {
 
 [[noreturn]] void fail(sqlite3 *db, int code)
 {
-    throw Error(code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+    const auto kind = (code & 0xff) == SQLITE_CONSTRAINT && (code == SQLITE_CONSTRAINT_UNIQUE ||
+                                                             code == SQLITE_CONSTRAINT_PRIMARYKEY)
+                          ? Error::Kind::Unique
+                          : Error::Kind::Other;
+    throw Error(kind, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
 }
 
 void check(sqlite3 *db, int code)
@@ -14,120 +22,149 @@ void check(sqlite3 *db, int code)
         fail(db, code);
 }
 
+class SqliteRows final : public Rows
+{
+public:
+    SqliteRows(sqlite3 *db, const std::string &sql, const std::vector<Value> &parameters) : _db(db)
+    {
+        check(db, sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &_statement,
+                                     nullptr));
+        int index = 1;
+        for (const auto &value : parameters) {
+            if (const auto *number = std::get_if<std::int64_t>(&value))
+                check(db, sqlite3_bind_int64(_statement, index, *number));
+            else if (const auto *text = std::get_if<std::string>(&value))
+                check(db, sqlite3_bind_text(_statement, index, text->data(),
+                                            static_cast<int>(text->size()), SQLITE_TRANSIENT));
+            else
+                check(db, sqlite3_bind_null(_statement, index));
+            ++index;
+        }
+    }
+    ~SqliteRows() override { sqlite3_finalize(_statement); }
+    SqliteRows(const SqliteRows &) = delete;
+    SqliteRows &operator=(const SqliteRows &) = delete;
+
+    bool next() override
+    {
+        if (_done)
+            return false;
+        const int code = sqlite3_step(_statement);
+        if (code == SQLITE_ROW)
+            return true;
+        _done = true;
+        if (code == SQLITE_DONE)
+            return false;
+        fail(_db, sqlite3_extended_errcode(_db));
+    }
+    std::int64_t integer(int column) const override
+    {
+        return sqlite3_column_int64(_statement, column);
+    }
+    std::string text(int column) const override
+    {
+        const auto *bytes = sqlite3_column_text(_statement, column);
+        return bytes
+                   ? std::string(reinterpret_cast<const char *>(bytes),
+                                 static_cast<std::size_t>(sqlite3_column_bytes(_statement, column)))
+                   : std::string();
+    }
+    bool isNull(int column) const override
+    {
+        return sqlite3_column_type(_statement, column) == SQLITE_NULL;
+    }
+
+private:
+    sqlite3 *_db;
+    sqlite3_stmt *_statement = nullptr;
+    bool _done = false;
+};
+
+class SqliteConnection final : public Connection
+{
+public:
+    explicit SqliteConnection(const std::string &path)
+    {
+        const int code = sqlite3_open_v2(
+            path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+            nullptr);
+        if (code != SQLITE_OK) {
+            const std::string message = _db ? sqlite3_errmsg(_db) : sqlite3_errstr(code);
+            sqlite3_close(_db);
+            throw Error(Error::Kind::Other, "cannot open " + path + ": " + message);
+        }
+        try {
+            sqlite3_extended_result_codes(_db, 1);
+            // Another engine or the admin command may hold the write lock for a moment.
+            check(_db, sqlite3_busy_timeout(_db, 10000));
+            for (const char *pragma :
+                 {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"})
+                run(pragma);
+        } catch (...) {
+            sqlite3_close(_db);
+            throw;
+        }
+    }
+    ~SqliteConnection() override { sqlite3_close(_db); }
+    SqliteConnection(const SqliteConnection &) = delete;
+    SqliteConnection &operator=(const SqliteConnection &) = delete;
+
+    std::unique_ptr<Rows> query(const std::string &sql,
+                                const std::vector<Value> &parameters) override
+    {
+        return std::make_unique<SqliteRows>(_db, sql, parameters);
+    }
+
+    // BEGIN IMMEDIATE for writes, so a transaction that reads a balance and then writes
+    // holds the write lock from its start and cannot be overtaken.
+    void begin(bool write) override { run(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+    void commit() override { run("COMMIT"); }
+    void rollback() override
+    {
+        sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr); // nothing to add on failure
+    }
+
+    std::string lockClause(const std::string &) const override { return {}; }
+    void lockTable(const std::string &) override {}
+
+    void migrate(std::span<const char *const> migrations) override
+    {
+        begin(true);
+        try {
+            const auto version = single(*this, "PRAGMA user_version").value_or(0);
+            for (auto i = static_cast<std::size_t>(version); i < migrations.size(); ++i) {
+                char *error = nullptr;
+                if (sqlite3_exec(_db, migrations[i], nullptr, nullptr, &error) != SQLITE_OK) {
+                    const std::string message = error ? error : "unknown";
+                    sqlite3_free(error);
+                    throw Error(Error::Kind::Other,
+                                "migration " + std::to_string(i + 1) + ": " + message);
+                }
+            }
+            if (static_cast<std::size_t>(version) < migrations.size())
+                // PRAGMA takes no bound parameters; the number is our own constant.
+                run("PRAGMA user_version = " + std::to_string(migrations.size()));
+            commit();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+private:
+    void run(const std::string &sql)
+    {
+        check(_db, sqlite3_exec(_db, sql.c_str(), nullptr, nullptr, nullptr));
+    }
+
+    sqlite3 *_db = nullptr;
+};
+
 } // namespace
 
-Statement::Statement(sqlite3 *db, const char *sql) : _db(db)
+std::unique_ptr<Connection> openSqlite(const std::string &path)
 {
-    check(db, sqlite3_prepare_v2(db, sql, -1, &_statement, nullptr));
+    return std::make_unique<SqliteConnection>(path);
 }
 
-Statement::~Statement()
-{
-    sqlite3_finalize(_statement);
-}
-
-Statement &Statement::bind(std::int64_t value)
-{
-    check(_db, sqlite3_bind_int64(_statement, _next++, value));
-    return *this;
-}
-
-Statement &Statement::bind(const std::string &value)
-{
-    check(_db, sqlite3_bind_text(_statement, _next++, value.data(), static_cast<int>(value.size()),
-                                 SQLITE_TRANSIENT));
-    return *this;
-}
-
-Statement &Statement::bind(std::nullopt_t)
-{
-    check(_db, sqlite3_bind_null(_statement, _next++));
-    return *this;
-}
-
-Statement &Statement::bind(const std::optional<std::int64_t> &value)
-{
-    return value ? bind(*value) : bind(std::nullopt);
-}
-
-Statement &Statement::bind(const std::optional<std::string> &value)
-{
-    return value ? bind(*value) : bind(std::nullopt);
-}
-
-bool Statement::step()
-{
-    const int code = sqlite3_step(_statement);
-    if (code == SQLITE_ROW)
-        return true;
-    if (code == SQLITE_DONE)
-        return false;
-    fail(_db, code);
-}
-
-void Statement::run()
-{
-    while (step()) {
-    }
-}
-
-std::int64_t Statement::integer(int column) const
-{
-    return sqlite3_column_int64(_statement, column);
-}
-
-std::string Statement::text(int column) const
-{
-    const auto *bytes = sqlite3_column_text(_statement, column);
-    return bytes ? std::string(reinterpret_cast<const char *>(bytes),
-                               static_cast<std::size_t>(sqlite3_column_bytes(_statement, column)))
-                 : std::string();
-}
-
-bool Statement::isNull(int column) const
-{
-    return sqlite3_column_type(_statement, column) == SQLITE_NULL;
-}
-
-Transaction::Transaction(sqlite3 *db, bool write) : _db(db)
-{
-    check(db, sqlite3_exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr));
-}
-
-Transaction::~Transaction()
-{
-    if (_open)
-        sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr); // nothing to add on failure
-}
-
-void Transaction::commit()
-{
-    check(_db, sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr));
-    _open = false;
-}
-
-sqlite3 *openConnection(const std::string &path)
-{
-    sqlite3 *db = nullptr;
-    const int code =
-        sqlite3_open_v2(path.c_str(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (code != SQLITE_OK) {
-        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-        sqlite3_close(db);
-        throw Error(code, "cannot open " + path + ": " + message);
-    }
-    try {
-        // Another engine or the admin command may hold the write lock for a moment.
-        check(db, sqlite3_busy_timeout(db, 10000));
-        for (const char *pragma :
-             {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"})
-            check(db, sqlite3_exec(db, pragma, nullptr, nullptr, nullptr));
-    } catch (...) {
-        sqlite3_close(db);
-        throw;
-    }
-    return db;
-}
-
-} // namespace store::sqlite
+} // namespace store::sql

@@ -1,8 +1,8 @@
 #pragma once
 // The engine's account store: accounts, sessions, the wallet ledger, payments, astrologers,
-// paid reports and consultations. Handlers speak only to this interface; SQLite is the one
-// backend today, PostgreSQL comes next. Money is integer paise everywhere inside; every
-// operation that moves money is one transaction in the backend.
+// paid reports and consultations. Handlers speak only to this interface; SQLite is the
+// backend for one engine, PostgreSQL for several. Money is integer paise everywhere inside;
+// every operation that moves money is one transaction in the backend.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -234,5 +234,10 @@ public:
 // The SQLite backend on one file (created and migrated when needed): WAL, synchronous=FULL,
 // a small pool of connections with a busy timeout.
 std::unique_ptr<Store> openSqliteStore(const std::string &path);
+
+// The PostgreSQL backend, for several engines on one database (migrated when needed): a
+// "postgresql://user:password@host:port/database" URL, libpq's parameters allowed after "?".
+std::unique_ptr<Store> openPostgresStore(const std::string &url);
+bool isPostgresUrl(const std::string &database);
 
 } // namespace store

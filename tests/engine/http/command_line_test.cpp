@@ -43,6 +43,20 @@ TEST(CommandLine, ReadsEveryOptionInBothForms)
     EXPECT_TRUE(paid.instantPayments);
     EXPECT_EQ(paid.commissionPercent, 0);
     EXPECT_FALSE(http::parseCommandLine({"--payments", "page"}).instantPayments);
+    EXPECT_EQ(http::parseCommandLine({"--database", "postgresql://r@10.0.0.5/rader"}).database,
+              "postgresql://r@10.0.0.5/rader");
+    EXPECT_EQ(http::parseCommandLine({"--database=postgres://db/rader"}).database,
+              "postgres://db/rader");
+    EXPECT_TRUE(http::parseCommandLine({}).database.empty());
+    EXPECT_EQ(http::parseCommandLine({"--trusted-proxy", "10.0.0.2"}).trustedProxy, "10.0.0.2");
+}
+
+TEST(CommandLine, ABadDatabaseIsRefusedWithoutEchoingIt)
+{
+    // A mistyped URL may still carry the password.
+    const auto line = http::parseCommandLine({"--database", "mysql://rader:hunter2@db/rader"});
+    EXPECT_FALSE(line.error.empty());
+    EXPECT_EQ(line.error.find("hunter2"), std::string::npos) << line.error;
 }
 
 TEST(CommandLine, RefusesWhatItCannotUse)

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -87,6 +88,34 @@ TEST_F(ServerTest, HandlersSeeHeadersCookiesAndThePeer)
     auto none = client.Get("/who", {{"Cookie", "xshop_session=1"}});
     ASSERT_TRUE(none);
     EXPECT_EQ(json::parse(none->body)["session"], "-");
+}
+
+// Behind the fleet's reverse proxy the failed sign-ins count per client, not per proxy; a
+// client cannot pick its own address with the header.
+TEST(TrustedProxy, TheProxysForwardedAddressIsThePeer)
+{
+    RunningServer direct{testRouter()};
+    RunningServer proxied{testRouter(), {.trustedProxy = "127.0.0.1"}};
+    struct Case
+    {
+        const RunningServer *server;
+        httplib::Headers headers;
+        const char *from;
+    };
+    const std::vector<Case> cases{
+        {&direct, {{"X-Forwarded-For", "203.0.113.7"}}, "127.0.0.1"},
+        {&proxied, {}, "127.0.0.1"},
+        {&proxied, {{"X-Forwarded-For", "203.0.113.7"}}, "203.0.113.7"},
+        {&proxied, {{"X-Forwarded-For", "10.9.9.9, 203.0.113.7 "}}, "203.0.113.7"},
+        {&proxied, {{"X-Forwarded-For", ""}}, "127.0.0.1"},
+    };
+    for (const auto &c : cases) {
+        auto client = c.server->client();
+        auto who = client.Get("/who", c.headers);
+        ASSERT_TRUE(who);
+        EXPECT_EQ(json::parse(who->body)["from"], c.from)
+            << (c.headers.empty() ? "" : c.headers.begin()->second);
+    }
 }
 
 TEST_F(ServerTest, UnknownPathIs404AndWrongMethodIs405WithAllow)

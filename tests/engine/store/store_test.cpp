@@ -1,13 +1,16 @@
-// The account store on its own: the wallet under concurrent debits, the billing rule, and
-// migrations on an existing file.
+// The account store on its own, on both backends (SQLite in a file, PostgreSQL on a private
+// server): the wallet under concurrent debits, payments, migrations and the astrologer's
+// figures; then the billing rule.
+#include "postgres_environment.h"
 #include "store/billing.h"
-#include "store/sqlite_db.h"
+#include "store/sql_db.h"
 #include "store/store.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -16,6 +19,8 @@
 namespace {
 
 using namespace store;
+
+enum class Backend { Sqlite, Postgres };
 
 std::string freshFile(const std::string &name)
 {
@@ -26,10 +31,39 @@ std::string freshFile(const std::string &name)
     return (folder / "accounts.sqlite3").string();
 }
 
-TEST(Wallet, ConcurrentDebitsNeverOverdrawAndTheLedgerSumsToTheBalance)
+// Each test gets its own database on the backend; open() is another engine (or the admin
+// command) opening that same database.
+class StoreTest : public testing::TestWithParam<Backend>
 {
-    const auto path = freshFile("debits");
-    auto wallet = openSqliteStore(path);
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Backend::Sqlite)
+            _where = freshFile(testing::UnitTest::GetInstance()->current_test_info()->name());
+        else
+            _where = pgtest::PostgresEnvironment::server().freshDatabase();
+    }
+    std::unique_ptr<Store> open() const
+    {
+        return GetParam() == Backend::Sqlite ? openSqliteStore(_where) : openPostgresStore(_where);
+    }
+    std::unique_ptr<sql::Connection> connection() const
+    {
+        return GetParam() == Backend::Sqlite ? sql::openSqlite(_where) : sql::openPostgres(_where);
+    }
+
+private:
+    std::string _where;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto &info) {
+                             return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+                         });
+
+TEST_P(StoreTest, ConcurrentDebitsNeverOverdrawAndTheLedgerSumsToTheBalance)
+{
+    auto wallet = open();
     const Id account =
         wallet->createAccount({.name = "A", .email = "a@x.in", .passwordHash = "-"}, 0);
     wallet->credit(account, 5000, "topup", "", 0);
@@ -66,13 +100,13 @@ TEST(Wallet, ConcurrentDebitsNeverOverdrawAndTheLedgerSumsToTheBalance)
     EXPECT_EQ(sum, 2);
     EXPECT_EQ(wallet->ledger(account).size(), 715u);
 
-    // A second store on the same file (another process, the admin command) sees the same.
-    EXPECT_EQ(openSqliteStore(path)->balance(account), 2);
+    // A second store on the same database (another engine, the admin command) sees the same.
+    EXPECT_EQ(open()->balance(account), 2);
 }
 
-TEST(Wallet, APaymentCreditsOnceHoweverOftenItIsPaid)
+TEST_P(StoreTest, APaymentCreditsOnceHoweverOftenItIsPaid)
 {
-    auto wallet = openSqliteStore(freshFile("payment"));
+    auto wallet = open();
     const Id account =
         wallet->createAccount({.name = "A", .phone = "9876543210", .passwordHash = "-"}, 0);
     wallet->openPayment({.id = "p1", .account = account, .amount = 50000, .expiresAt = 100}, 0);
@@ -96,19 +130,53 @@ TEST(Wallet, APaymentCreditsOnceHoweverOftenItIsPaid)
     EXPECT_EQ(wallet->balance(account), 50000);
 }
 
-TEST(Store, ReopeningAnExistingFileKeepsItsDataAndVersion)
+TEST_P(StoreTest, EnginesOpeningANewDatabaseAtOnceMigrateItOnce)
 {
-    const auto path = freshFile("reopen");
-    {
-        auto first = openSqliteStore(path);
-        first->createAccount({.name = "A", .email = "a@x.in", .passwordHash = "-"}, 0);
-    }
-    auto again = openSqliteStore(path);
+    std::vector<std::thread> engines;
+    std::atomic<int> opened{0};
+    for (int i = 0; i < 4; ++i)
+        engines.emplace_back([&] { opened += open()->reportOffers().size() == 4; });
+    for (auto &engine : engines)
+        engine.join();
+    EXPECT_EQ(opened, 4);
+
+    open()->createAccount({.name = "A", .email = "a@x.in", .passwordHash = "-"}, 0);
+    auto again = open();
     EXPECT_TRUE(again->findAccount("a@x.in"));
-    auto *db = sqlite::openConnection(path);
-    EXPECT_EQ(sqlite::single(db, "PRAGMA user_version"), 1);
-    EXPECT_EQ(sqlite::single(db, "SELECT COUNT(*) FROM report_offers"), 4);
-    sqlite3_close(db);
+    auto db = connection();
+    const auto *version = GetParam() == Backend::Sqlite ? "PRAGMA user_version"
+                                                        : "SELECT MAX(version) FROM schema_version";
+    EXPECT_EQ(sql::single(*db, version), 1);
+    EXPECT_EQ(sql::single(*db, "SELECT COUNT(*) FROM report_offers"), 4);
+}
+
+TEST_P(StoreTest, RacingSignUpsWithOneAddressMakeOneAccount)
+{
+    auto accounts = open();
+    accounts->createAccount({.name = "A", .email = "a@x.in", .phone = "+911", .passwordHash = "-"},
+                            0);
+    // The second pair crosses columns: one's e-mail field holds the other's phone.
+    std::atomic<int> made{0};
+    std::atomic<int> refused{0};
+    std::vector<std::thread> racers;
+    for (int i = 0; i < 8; ++i)
+        racers.emplace_back([&, i] {
+            const NewAccount account =
+                i % 2 ? NewAccount{.name = "B", .email = "b@x.in", .passwordHash = "-"}
+                      : NewAccount{
+                            .name = "B", .email = "+912", .phone = "b@x.in", .passwordHash = "-"};
+            try {
+                accounts->createAccount(account, 0);
+                ++made;
+            } catch (const StoreRefusal &refusal) {
+                EXPECT_EQ(refusal.kind(), Refusal::Duplicate);
+                ++refused;
+            }
+        });
+    for (auto &racer : racers)
+        racer.join();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(refused, 7);
 }
 
 struct BillCase
@@ -163,9 +231,9 @@ TEST(Billing, AllowedMinutesCountWhatTheBalanceStillBuys)
 namespace {
 
 // What the astrologer's console will read: unread counts, the last message and earnings.
-TEST(Consults, TheAstrologerSeesUnreadMessagesAndEarnings)
+TEST_P(StoreTest, TheAstrologerSeesUnreadMessagesAndEarnings)
 {
-    auto accounts = store::openSqliteStore(freshFile("console"));
+    auto accounts = open();
     const auto seeker =
         accounts->createAccount({.name = "Seeker", .email = "s@x.in", .passwordHash = "-"}, 0);
     const auto guru =
@@ -196,6 +264,49 @@ TEST(Consults, TheAstrologerSeesUnreadMessagesAndEarnings)
     EXPECT_EQ(figures.minutes, 2);
     EXPECT_EQ(figures.consults, 1);
     EXPECT_EQ(accounts->balance(seeker), 10000 - 2002);
+}
+
+} // namespace
+
+namespace {
+
+// Polls and the end racing from both sides (two engines, say) bill each minute once and
+// write the final bill once.
+TEST_P(StoreTest, RacingPollsAndEndsBillEachMinuteOnce)
+{
+    auto accounts = open();
+    const auto seeker =
+        accounts->createAccount({.name = "Seeker", .email = "s@x.in", .passwordHash = "-"}, 0);
+    const auto guru =
+        accounts->createAccount({.name = "Guru", .email = "g@x.in", .passwordHash = "-"}, 0);
+    accounts->saveAstrologer({.account = guru, .name = "Guru", .rate = 1000});
+    accounts->setOnline(guru, true);
+    accounts->credit(seeker, 100000, "topup", "", 0);
+    const auto id = accounts->startConsult(seeker, guru, "", 30, 0);
+
+    auto other = open();
+    std::vector<std::thread> pollers;
+    for (int i = 0; i < 8; ++i)
+        pollers.emplace_back([&, i] {
+            auto &side = i % 2 ? *accounts : *other;
+            // Every instant here lies in the fifth minute.
+            side.consult(id, seeker, Party::Seeker, 0, 299);
+            if (i % 4 == 0)
+                side.consultsOf(guru, Party::Astrologer, 298);
+            side.endConsult(id, i % 2 ? seeker : guru, i % 2 ? Party::Seeker : Party::Astrologer, 0,
+                            290 + i);
+        });
+    for (auto &poller : pollers)
+        poller.join();
+
+    const auto ended = accounts->consult(id, seeker, Party::Seeker, 0, 10000).consult;
+    EXPECT_EQ(ended.state, "ended");
+    EXPECT_EQ(ended.minutes, 5);
+    EXPECT_EQ(ended.cost, 5000);
+    EXPECT_EQ(accounts->balance(seeker), 100000 - 5000);
+    // The top-up, the first minute at the start, and the other four once.
+    EXPECT_EQ(accounts->ledger(seeker).size(), 3u);
+    EXPECT_EQ(accounts->earnings(guru, 0).gross, 5000);
 }
 
 } // namespace

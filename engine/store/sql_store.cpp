@@ -1,23 +1,28 @@
-// The SQLite backend of the account store.
+// The account store's logic on a SQL database, whichever backend gives the connections.
+// Lock order, which keeps PostgreSQL's row locks free of deadlocks: the accounts table (new
+// accounts), then consultations by falling id, then payments, then accounts by rising id.
 #include "store/billing.h"
 #include "store/schema.h"
-#include "store/sqlite_db.h"
+#include "store/sql_db.h"
 #include "store/store.h"
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace store {
 namespace {
 
-using sqlite::execute;
-using sqlite::single;
-using sqlite::Statement;
-using sqlite::Transaction;
+using sql::Connection;
+using sql::execute;
+using sql::single;
+using sql::Statement;
 
-constexpr std::size_t kPoolSize = 4;
+// Per engine: a fleet of engines shares the server's max_connections (100 by default).
+constexpr std::size_t kPostgresConnections = 8;
 constexpr std::size_t kMessagesPerAnswer = 500;
 constexpr std::int64_t kFailureMemorySeconds = 24 * 3600;
 
@@ -31,18 +36,26 @@ const char *senderWord(Party party)
     return party == Party::Seeker ? "user" : "astro";
 }
 
-Paise balanceOf(sqlite3 *db, Id account)
+Paise balanceOf(Connection &db, Id account)
 {
     return single(db, "SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE account_id = ?", account)
         .value_or(0);
 }
 
-Id addLedgerRow(sqlite3 *db, Id account, const std::string &kind, const std::string &ref,
+// Inside a write transaction: the account's money waits for this transaction from here on.
+void lockAccount(Connection &db, Id account)
+{
+    single(db, "SELECT id FROM accounts WHERE id = ?" + db.lockClause("accounts"), account);
+}
+
+Id addLedgerRow(Connection &db, Id account, const std::string &kind, const std::string &ref,
                 Paise amount, std::int64_t now)
 {
-    execute(db, "INSERT INTO ledger(account_id, kind, ref, amount, at) VALUES (?, ?, ?, ?, ?)",
-            account, kind, ref, amount, now);
-    return sqlite3_last_insert_rowid(db);
+    return single(db,
+                  "INSERT INTO ledger(account_id, kind, ref, amount, at) VALUES (?, ?, ?, ?, ?) "
+                  "RETURNING id",
+                  account, kind, ref, amount, now)
+        .value_or(0);
 }
 
 constexpr const char *kAstrologerColumns =
@@ -98,9 +111,10 @@ Consult readConsult(const Statement &row)
     return c;
 }
 
-std::optional<Consult> loadConsult(sqlite3 *db, Id id)
+// Locked against other writers when called in a write transaction.
+std::optional<Consult> loadConsult(Connection &db, Id id)
 {
-    Statement row(db, (std::string(kConsultSelect) + "WHERE c.id = ?").c_str());
+    Statement row(db, std::string(kConsultSelect) + "WHERE c.id = ?" + db.lockClause("c"));
     row.bind(id);
     if (!row.step())
         return std::nullopt;
@@ -108,10 +122,11 @@ std::optional<Consult> loadConsult(sqlite3 *db, Id id)
 }
 
 // Bills what has come due, inside the caller's write transaction.
-void settle(sqlite3 *db, Consult &c, std::int64_t now)
+void settle(Connection &db, Consult &c, std::int64_t now)
 {
     if (c.state != "active" || !c.startedAt)
         return;
+    lockAccount(db, c.seeker);
     const auto bill =
         billDue(*c.startedAt, c.minutes, c.rate, c.commissionPercent, balanceOf(db, c.seeker), now);
     if (bill.minutes > 0) {
@@ -138,7 +153,7 @@ void settle(sqlite3 *db, Consult &c, std::int64_t now)
     }
 }
 
-std::vector<Message> messagesAfter(sqlite3 *db, Id consult, Id after)
+std::vector<Message> messagesAfter(Connection &db, Id consult, Id after)
 {
     Statement rows(db, "SELECT id, sender, text, at FROM messages WHERE consult_id = ? AND id > ? "
                        "ORDER BY id LIMIT ?");
@@ -152,23 +167,24 @@ std::vector<Message> messagesAfter(sqlite3 *db, Id consult, Id after)
     return messages;
 }
 
-class SqliteStore final : public Store
+class SqlStore final : public Store
 {
 public:
-    explicit SqliteStore(std::string path) : _path(std::move(path))
+    using Connect = std::function<std::unique_ptr<Connection>()>;
+
+    // queueWriters: the backend lets one writer in at a time anyway, so this process's
+    // writers wait on a mutex rather than in the database's busy handler.
+    SqlStore(Connect connect, std::size_t poolSize, bool queueWriters)
+        : _connect(std::move(connect)), _poolSize(poolSize), _queueWriters(queueWriters)
     {
-        auto lease = acquire();
-        migrate(lease.db);
-    }
-    ~SqliteStore() override
-    {
-        for (auto *db : _idle)
-            sqlite3_close(db);
+        Lease lease(*this);
+        lease.db.migrate(kMigrations);
     }
 
     Id createAccount(const NewAccount &account, std::int64_t now) override
     {
         Write w(*this);
+        w.db.lockTable("accounts"); // the check below spans two unique columns
         const auto taken = single(w.db,
                                   "SELECT id FROM accounts WHERE email = ? OR phone = ? "
                                   "OR email = ? OR phone = ?",
@@ -177,12 +193,12 @@ public:
         if (taken)
             throw StoreRefusal(Refusal::Duplicate,
                                "An account with this email or phone number already exists.");
-        execute(w.db,
-                "INSERT INTO accounts(name, email, phone, password_hash, created_at) "
-                "VALUES (?, ?, ?, ?, ?)",
-                account.name, orNull(account.email), orNull(account.phone), account.passwordHash,
-                now);
-        const Id id = sqlite3_last_insert_rowid(w.db);
+        const Id id = single(w.db,
+                             "INSERT INTO accounts(name, email, phone, password_hash, created_at) "
+                             "VALUES (?, ?, ?, ?, ?) RETURNING id",
+                             account.name, orNull(account.email), orNull(account.phone),
+                             account.passwordHash, now)
+                          .value_or(0);
         w.commit();
         return id;
     }
@@ -285,6 +301,7 @@ public:
                  std::int64_t now) override
     {
         Write w(*this);
+        lockAccount(w.db, account);
         addLedgerRow(w.db, account, kind, ref, amount, now);
         const auto balance = balanceOf(w.db, account);
         w.commit();
@@ -295,6 +312,7 @@ public:
                 std::int64_t now) override
     {
         Write w(*this);
+        lockAccount(w.db, account);
         const auto balance = balanceOf(w.db, account);
         if (balance < amount)
             throw StoreRefusal(Refusal::ShortOfMoney, "Your wallet balance is too low.");
@@ -316,13 +334,13 @@ public:
     std::optional<Payment> payment(const std::string &id) override
     {
         Read r(*this);
-        return paymentIn(r.db, id);
+        return paymentIn(r.db, id, "");
     }
 
     PayOutcome completePayment(const std::string &id, std::int64_t now) override
     {
         Write w(*this);
-        const auto found = paymentIn(w.db, id);
+        const auto found = paymentIn(w.db, id, w.db.lockClause("payments"));
         if (!found)
             return PayOutcome::Unknown;
         if (found->state == "paid")
@@ -341,9 +359,11 @@ public:
     bool cancelPayment(const std::string &id) override
     {
         Write w(*this);
-        execute(w.db, "UPDATE payments SET state = 'cancelled' WHERE id = ? AND state = 'open'",
-                id);
-        const bool cancelled = sqlite3_changes(w.db) == 1;
+        const bool cancelled = single(w.db,
+                                      "UPDATE payments SET state = 'cancelled' "
+                                      "WHERE id = ? AND state = 'open' RETURNING 1",
+                                      id)
+                                   .has_value();
         w.commit();
         return cancelled;
     }
@@ -425,17 +445,19 @@ public:
         if (!row.step())
             throw StoreRefusal(Refusal::NotFound, "There is no such report.");
         const auto found = readOffer(row);
+        lockAccount(w.db, account);
         if (balanceOf(w.db, account) < found.price)
             throw StoreRefusal(Refusal::ShortOfMoney,
                                "Your wallet balance is too low for this report. Add money first.");
         const Id ledgerRow = addLedgerRow(w.db, account, "report", found.title, -found.price, now);
-        execute(w.db,
-                "INSERT INTO report_orders(account_id, offer_id, kind, title, person, name, dob, "
-                "tob, city, at, ledger_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                account, offer, found.kind, found.title, details.person, details.name, details.dob,
-                details.tob, details.city, now, ledgerRow);
         Order order = details;
-        order.id = sqlite3_last_insert_rowid(w.db);
+        order.id = single(w.db,
+                          "INSERT INTO report_orders(account_id, offer_id, kind, title, person, "
+                          "name, dob, tob, city, at, ledger_id) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+                          account, offer, found.kind, found.title, details.person, details.name,
+                          details.dob, details.tob, details.city, now, ledgerRow)
+                       .value_or(0);
         order.account = account;
         order.offer = offer;
         order.kind = found.kind;
@@ -474,19 +496,22 @@ public:
         const auto profile = astrologerIn(w.db, astrologer);
         if (!profile)
             throw StoreRefusal(Refusal::NotFound, "There is no such astrologer.");
+        lockAccount(w.db, seeker);
         if (profile->rate > 0 && balanceOf(w.db, seeker) < profile->rate)
             throw StoreRefusal(Refusal::ShortOfMoney,
                                "Your balance does not cover one minute with this astrologer. "
                                "Add money to your wallet.");
         // An online astrologer is billed from now; an offline one from their first answer.
         const bool billedFromNow = profile->online;
-        execute(w.db,
-                "INSERT INTO consults(seeker_id, astrologer_id, state, seeker_details, rate, "
-                "commission_percent, created_at, started_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                seeker, astrologer, billedFromNow ? "active" : "waiting", seekerDetails,
-                profile->rate, commissionPercent, now,
-                billedFromNow ? std::optional<std::int64_t>(now) : std::nullopt);
-        const Id id = sqlite3_last_insert_rowid(w.db);
+        const Id id =
+            single(w.db,
+                   "INSERT INTO consults(seeker_id, astrologer_id, state, seeker_details, rate, "
+                   "commission_percent, created_at, started_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
+                   "RETURNING id",
+                   seeker, astrologer, billedFromNow ? "active" : "waiting", seekerDetails,
+                   profile->rate, commissionPercent, now,
+                   billedFromNow ? std::optional<std::int64_t>(now) : std::nullopt)
+                .value_or(0);
         auto c = loadConsult(w.db, id);
         settle(w.db, *c, now);
         w.commit();
@@ -572,15 +597,20 @@ public:
     std::vector<Consult> consultsOf(Id account, Party party, std::int64_t now) override
     {
         Write w(*this);
-        Statement rows(w.db, (std::string(kConsultSelect) +
-                              (party == Party::Seeker ? "WHERE c.seeker_id = ?"
-                                                      : "WHERE c.astrologer_id = ?") +
-                              " ORDER BY c.id DESC LIMIT 200")
-                                 .c_str());
+        Statement rows(w.db, std::string(kConsultSelect) +
+                                 (party == Party::Seeker ? "WHERE c.seeker_id = ?"
+                                                         : "WHERE c.astrologer_id = ?") +
+                                 " ORDER BY c.id DESC LIMIT 200" + w.db.lockClause("c"));
         rows.bind(account);
         std::vector<Consult> list;
-        while (rows.step())
+        std::set<Id> seekers; // locked in rising order before any bill, as everywhere
+        while (rows.step()) {
             list.push_back(readConsult(rows));
+            if (list.back().state == "active")
+                seekers.insert(list.back().seeker);
+        }
+        for (const Id seeker : seekers)
+            lockAccount(w.db, seeker);
         for (auto &c : list)
             settle(w.db, c, now);
         const auto balance = balanceOf(w.db, account);
@@ -630,49 +660,68 @@ private:
     // A connection borrowed from the pool for one call.
     struct Lease
     {
-        SqliteStore &store;
-        sqlite3 *db;
-        explicit Lease(SqliteStore &owner) : store(owner), db(owner.take()) {}
-        ~Lease() { store.give(db); }
+        SqlStore &store;
+        std::unique_ptr<Connection> link;
+        Connection &db;
+        explicit Lease(SqlStore &owner) : store(owner), link(owner.take()), db(*link) {}
+        ~Lease() { store.give(std::move(link)); }
         Lease(const Lease &) = delete;
         Lease &operator=(const Lease &) = delete;
+    };
+    // One transaction, rolled back unless committed.
+    struct Transaction
+    {
+        Connection &db;
+        bool open = true;
+        Transaction(Connection &link, bool write) : db(link) { db.begin(write); }
+        ~Transaction()
+        {
+            if (open)
+                db.rollback();
+        }
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+        void commit()
+        {
+            open = false; // a failed COMMIT has ended the transaction all the same
+            db.commit();
+        }
     };
     struct Read
     {
         Lease lease;
-        sqlite3 *db;
-        explicit Read(SqliteStore &owner) : lease(owner), db(lease.db) {}
+        Connection &db;
+        Transaction transaction;
+        explicit Read(SqlStore &owner) : lease(owner), db(lease.db), transaction(db, false) {}
     };
-    // Writers of this process queue on a mutex rather than spin in SQLite's busy handler;
-    // the busy timeout still covers another process (the admin command).
     struct Write
     {
         std::unique_lock<std::mutex> turn;
         Lease lease;
-        sqlite3 *db;
+        Connection &db;
         Transaction transaction;
-        explicit Write(SqliteStore &owner)
-            : turn(owner._writing), lease(owner), db(lease.db), transaction(db, true)
+        explicit Write(SqlStore &owner)
+            : turn(owner._queueWriters ? std::unique_lock(owner._writing)
+                                       : std::unique_lock<std::mutex>()),
+              lease(owner), db(lease.db), transaction(db, true)
         {
         }
         void commit() { transaction.commit(); }
     };
 
-    Lease acquire() { return Lease(*this); }
-
-    sqlite3 *take()
+    std::unique_ptr<Connection> take()
     {
         std::unique_lock lock(_poolMutex);
-        _poolFree.wait(lock, [this] { return !_idle.empty() || _open < kPoolSize; });
+        _poolFree.wait(lock, [this] { return !_idle.empty() || _open < _poolSize; });
         if (!_idle.empty()) {
-            auto *db = _idle.back();
+            auto link = std::move(_idle.back());
             _idle.pop_back();
-            return db;
+            return link;
         }
         ++_open;
         lock.unlock();
         try {
-            return sqlite::openConnection(_path);
+            return _connect();
         } catch (...) {
             lock.lock();
             --_open;
@@ -681,35 +730,20 @@ private:
         }
     }
 
-    void give(sqlite3 *db)
+    void give(std::unique_ptr<Connection> link)
     {
+        const bool keep = link->usable(); // a lost server link is dropped, the next call redials
+        if (!keep)
+            link.reset();
         std::scoped_lock lock(_poolMutex);
-        _idle.push_back(db);
+        if (keep)
+            _idle.push_back(std::move(link));
+        else
+            --_open;
         _poolFree.notify_one();
     }
 
-    static void migrate(sqlite3 *db)
-    {
-        Transaction transaction(db, true);
-        const auto version = single(db, "PRAGMA user_version").value_or(0);
-        for (auto i = static_cast<std::size_t>(version); i < kMigrations.size(); ++i) {
-            char *error = nullptr;
-            if (sqlite3_exec(db, kMigrations[i], nullptr, nullptr, &error) != SQLITE_OK) {
-                const std::string message = error ? error : "unknown";
-                sqlite3_free(error);
-                throw sqlite::Error(SQLITE_ERROR,
-                                    "migration " + std::to_string(i + 1) + ": " + message);
-            }
-        }
-        if (static_cast<std::size_t>(version) < kMigrations.size()) {
-            // PRAGMA takes no bound parameters; the number is our own constant.
-            const auto set = "PRAGMA user_version = " + std::to_string(kMigrations.size());
-            sqlite3_exec(db, set.c_str(), nullptr, nullptr, nullptr);
-        }
-        transaction.commit();
-    }
-
-    static std::optional<AstrologerProfile> astrologerIn(sqlite3 *db, Id id)
+    static std::optional<AstrologerProfile> astrologerIn(Connection &db, Id id)
     {
         Statement row(db, (std::string("SELECT ") + kAstrologerColumns +
                            " FROM astrologers WHERE account_id = ?")
@@ -720,10 +754,12 @@ private:
         return readAstrologer(row);
     }
 
-    static std::optional<Payment> paymentIn(sqlite3 *db, const std::string &id)
+    static std::optional<Payment> paymentIn(Connection &db, const std::string &id,
+                                            const std::string &lock)
     {
         Statement row(db, "SELECT id, account_id, amount, state, expires_at FROM payments "
-                          "WHERE id = ?");
+                          "WHERE id = ?" +
+                              lock);
         row.bind(id);
         if (!row.step())
             return std::nullopt;
@@ -764,7 +800,7 @@ private:
 
     // The consultation when the viewer is its party of that side; NotFound to anyone else,
     // so another account cannot even learn that it exists.
-    static Consult partyConsult(sqlite3 *db, Id id, Id viewer, Party party)
+    static Consult partyConsult(Connection &db, Id id, Id viewer, Party party)
     {
         auto c = loadConsult(db, id);
         if (!c || (party == Party::Seeker ? c->seeker : c->astrologer) != viewer)
@@ -772,7 +808,7 @@ private:
         return *c;
     }
 
-    static ConsultAnswer answerFor(sqlite3 *db, Consult &c, Party party, Id after)
+    static ConsultAnswer answerFor(Connection &db, Consult &c, Party party, Id after)
     {
         c.seekerBalance = balanceOf(db, c.seeker);
         ConsultAnswer answer{.consult = c, .messages = messagesAfter(db, c.id, after)};
@@ -787,11 +823,13 @@ private:
         return answer;
     }
 
-    std::string _path;
+    Connect _connect;
+    std::size_t _poolSize;
+    bool _queueWriters;
     std::mutex _writing;
     std::mutex _poolMutex;
     std::condition_variable _poolFree;
-    std::vector<sqlite3 *> _idle;
+    std::vector<std::unique_ptr<Connection>> _idle;
     std::size_t _open = 0;
 };
 
@@ -799,7 +837,19 @@ private:
 
 std::unique_ptr<Store> openSqliteStore(const std::string &path)
 {
-    return std::make_unique<SqliteStore>(path);
+    return std::make_unique<SqlStore>([path] { return sql::openSqlite(path); }, 4, true);
+}
+
+std::unique_ptr<Store> openPostgresStore(const std::string &url)
+{
+    // Several engines write at once here; the server's row locks order them.
+    return std::make_unique<SqlStore>([url] { return sql::openPostgres(url); },
+                                      kPostgresConnections, false);
+}
+
+bool isPostgresUrl(const std::string &database)
+{
+    return database.starts_with("postgresql://") || database.starts_with("postgres://");
 }
 
 } // namespace store

@@ -1,5 +1,7 @@
 #include "family/tavo_registry.h"
 
+#include "family/content_packs.h"
+
 #include "api/api.h"
 #include "api/local_engine.h"
 #include "i18n/i18n.h"

@@ -201,7 +201,7 @@ TEST_F(ContentRefresh, ABadManifestStoresNothing)
 
 QByteArray sample(const QString &name)
 {
-    QFile file(qEnvironmentVariable("RADER_SOURCE_DIR") + "/engine/content/astro/" + name);
+    QFile file(QStringLiteral(RADER_SOURCE_DIR "/engine/content/astro/") + name);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
     return file.readAll();
 }

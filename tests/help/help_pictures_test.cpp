@@ -61,13 +61,7 @@ protected:
                                  .arg(state)
                                  .arg(GetParam().width())
                                  .arg(GetParam().height());
-        const QString path = renderToPng(app->window(), name);
-        const QString copy = QStringLiteral("/work/shots/help/") + name + QStringLiteral(".png");
-        if (QDir().mkpath(QStringLiteral("/work/shots/help"))) {
-            QFile::remove(copy);
-            QFile::copy(path, copy);
-        }
-        return path;
+        return renderToPng(app->window(), name);
     }
 
     FakeServer server;

@@ -260,9 +260,8 @@ namespace {
 // app skip the file.
 TEST(HelpContentPack, SampleFilesMatchTheirManifest)
 {
-    const char *source = std::getenv("RADER_SOURCE_DIR"); // set by CTest
-    ASSERT_TRUE(source);
-    const std::filesystem::path root = std::filesystem::path(source) / "engine/content/astro";
+    const std::filesystem::path root =
+        std::filesystem::path(RADER_SOURCE_DIR) / "engine/content/astro";
     std::ifstream manifestFile(root / "manifest.json");
     const auto manifest = json::parse(manifestFile, nullptr, false);
     ASSERT_TRUE(manifest.is_object());

@@ -2,6 +2,7 @@
 
 #include "api/api.h"
 #include "api/local_engine.h"
+#include "family/content_packs.h"
 #include "i18n/i18n.h"
 #include "platform/clock.h"
 #include "platform/prefs_store.h"
@@ -34,7 +35,8 @@ TavoApp builtIn(const char *id, const char *name, const char *emoji, const char 
                    .about = QString::fromUtf8(about),
                    .aboutByLanguage = {},
                    .android = std::nullopt,
-                   .windows = std::nullopt};
+                   .windows = std::nullopt,
+                   .linuxRelease = std::nullopt};
 }
 
 // The registry's module state: one per process, touched on the UI thread only.
@@ -147,6 +149,8 @@ TavoApp TavoApp::fromJson(const Json &item)
         app.android = item.at("android");
     if (item.contains("windows") && item.at("windows").is_object())
         app.windows = item.at("windows");
+    if (item.contains("linux") && item.at("linux").is_object())
+        app.linuxRelease = item.at("linux");
     return app;
 }
 

@@ -7,12 +7,14 @@
 #include "support/fake_server.h"
 #include "support/qt_printers.h"
 #include "support/widgets.h"
+#include "i18n/i18n.h"
 #include "toolkit/message_bar.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -582,3 +584,28 @@ TEST(UpdateScript, ShellScriptInstallsOverTheBundleAndRelaunches)
 }
 
 } // namespace
+
+// The progress dialog as a user sees it, for review: nothing cut off in either language.
+TEST(UpdatePictures, ProgressDialog)
+{
+    for (const char *lang : {"en", "hi"}) {
+        TestApp app;
+        QCoro::waitFor(setLang(QString::fromLatin1(lang)));
+        auto *dialog = new TavoUpdateDialog(app.shell(), builtInTavoApps().front());
+        dialog->open();
+        dialog->setProgress(0.43);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        for (auto *label : dialog->findChildren<QLabel *>())
+            EXPECT_LE(label->sizeHint().width(), dialog->panel()->width()) << lang;
+        EXPECT_GT(dialog->findChild<QProgressBar *>()->width(), dialog->panel()->width() / 2);
+        const QString name = QStringLiteral("update_progress_%1").arg(QString::fromLatin1(lang));
+        const QString path = renderToPng(app.window(), name);
+        if (QDir().mkpath(QStringLiteral("/work/shots/selfupdate"))) {
+            const QString copy = QStringLiteral("/work/shots/selfupdate/") + name + ".png";
+            QFile::remove(copy);
+            QFile::copy(path, copy);
+        }
+        dialog->accept();
+    }
+}

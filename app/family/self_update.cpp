@@ -8,6 +8,7 @@
 #include "platform/package_signature.h"
 #include "platform/paths.h"
 #include "platform/prefs_store.h"
+#include "platform/signal_wait.h"
 #include "theme.h"
 #include "toolkit/message_bar.h"
 
@@ -281,6 +282,10 @@ QCoro::Task<QString> downloadTavoUpdate(TavoUpdate update, std::function<void(do
             return;
         }
         bytes += chunk.size();
+        if (update.size > 0 && bytes > update.size) {
+            reply->abort(); // more than the release announced: never a package of ours
+            return;
+        }
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         const qint64 total = length.isValid() ? length.toLongLong() : update.size;
         if (total > 0 && progress)
@@ -297,6 +302,8 @@ QCoro::Task<QString> downloadTavoUpdate(TavoUpdate update, std::function<void(do
         throw TavoUpdateError("HTTP " + std::to_string(status.toInt()));
     if (writeFailed)
         throw TavoUpdateError("cannot write " + partPath.toStdString());
+    if (update.size > 0 && bytes > update.size)
+        throw TavoUpdateError("larger than announced");
     if (reply->error() != QNetworkReply::NoError || !status.isValid())
         throw TavoUpdateError(reply->errorString().toStdString());
     if (update.size > 0 && bytes != update.size)
@@ -399,8 +406,10 @@ QCoro::Task<bool> applyPendingTavoUpdate(QWidget *control, PrefsStore &prefs)
 QCoro::Task<> tavoCheckForUpdates(AppContext &context, QWidget *control)
 {
     if (run().checkRan) {
-        if (run().checking)
-            co_await qCoro(&tavoUpdateCount(), &TavoUpdateCount::checkFinished);
+        if (run().checking) {
+            NextEmission finished(&tavoUpdateCount(), &TavoUpdateCount::checkFinished);
+            co_await finished;
+        }
         co_return;
     }
     run().checkRan = true;

@@ -6,6 +6,7 @@
 #include "i18n/i18n.h"
 #include "platform/clock.h"
 #include "platform/prefs_store.h"
+#include "platform/signal_wait.h"
 
 #include <QApplication>
 #include <QCoroNetworkReply>
@@ -269,8 +270,8 @@ QCoro::Task<> ensureTavoRegistry()
     }
     if (s.loaded)
         co_return;
-    auto loading = qCoro(&s, &RegistryState::loadDone);
-    co_await loading;
+    NextEmission loaded(&s, &RegistryState::loadDone);
+    co_await loaded;
 }
 
 QCoro::Task<bool> refreshTavoRegistry(bool force)
@@ -280,8 +281,9 @@ QCoro::Task<bool> refreshTavoRegistry(bool force)
         if (s.fetchResult)
             co_return *s.fetchResult;
         if (s.fetching > 0) {
-            auto running = qCoro(&s, &RegistryState::fetchDone);
-            co_return co_await running;
+            NextEmission fetched(&s, &RegistryState::fetchDone);
+            co_await fetched;
+            co_return s.fetchResult.value_or(false);
         }
     }
     ++s.fetching;

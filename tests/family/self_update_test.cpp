@@ -1,13 +1,13 @@
 #include "family/self_update.h"
 #include "family/update_script.h"
 #include "family_support.h"
+#include "i18n/i18n.h"
 #include "platform/prefs_store.h"
 #include "screens/screen_support.h"
 #include "support/await.h"
 #include "support/fake_server.h"
 #include "support/qt_printers.h"
 #include "support/widgets.h"
-#include "i18n/i18n.h"
 #include "toolkit/message_bar.h"
 
 #include <QDir>
@@ -273,6 +273,7 @@ TEST_F(SelfUpdate, FailedDownloadsLeaveNoPackage)
     };
     const std::vector<Case> cases = {
         {"short of size", 200, package.left(4990), "incomplete download"},
+        {"longer than size", 200, package + QByteArray(100000, 'x'), "larger than announced"},
         {"not found", 404, R"({"detail": "Not found"})", "HTTP 404"},
     };
     for (const auto &c : cases) {
@@ -373,6 +374,9 @@ TEST_F(SelfUpdate, AGoodReleaseIsDownloadedRecordedAndInstalledAtExit)
     EXPECT_EQ(MessageBar::of(app.shell())->text(),
               "Update downloaded — it installs when you close the app.");
     EXPECT_TRUE(started.empty());
+    awaitTask(tavoCheckForUpdates(app.context(), app.shell())); // once per run
+    EXPECT_EQ(server.count("GET", "/static/tavo-apps.json"), 1);
+    EXPECT_EQ(server.count("GET", "/r/astro-430000-linux.tar.gz"), 1);
 
     runTavoExitInstall(); // what closing the app runs
     app.prefs().flush();

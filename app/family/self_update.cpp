@@ -42,6 +42,7 @@ constexpr char kBuiltInPublicKey[] =
     "6b4cec0631cdabc1a066c874af65430d0ad460c8a568f99db50cf977cd26795e";
 // How long the download may wait for the answer, and then for each further byte.
 constexpr int kStallMs = 30000;
+int stallMs = kStallMs;
 constexpr int kRestartMessageMs = 12000;
 constexpr int kPendingDelayMs = 1500;
 
@@ -266,7 +267,7 @@ QCoro::Task<QString> downloadTavoUpdate(TavoUpdate update, std::function<void(do
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     // Aborts when no byte arrives for this long: before the answer and between chunks.
-    request.setTransferTimeout(kStallMs);
+    request.setTransferTimeout(stallMs);
     QNetworkReply *reply = client->get(request);
 
     qint64 bytes = 0;
@@ -532,6 +533,11 @@ QString tavoBuildDate(qint64 build)
 void setTavoInstallHooks(TavoInstallHooks hooks)
 {
     run().hooks = std::move(hooks);
+}
+
+void setTavoDownloadStallMs(int ms)
+{
+    stallMs = ms;
 }
 
 void resetTavoUpdateRun()

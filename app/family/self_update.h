@@ -121,6 +121,9 @@ struct TavoInstallHooks
     std::function<void()> exitNow;
 };
 void setTavoInstallHooks(TavoInstallHooks hooks);
+// How long a download may wait for its answer and then for each further byte (30 s; tests
+// shorten it).
+void setTavoDownloadStallMs(int ms);
 // Back to the state of a fresh start: the check may run again, no exit install (tests).
 void resetTavoUpdateRun();
 

@@ -11,6 +11,7 @@
 #include "toolkit/message_bar.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -288,6 +289,21 @@ TEST_F(SelfUpdate, FailedDownloadsLeaveNoPackage)
         EXPECT_FALSE(QFileInfo::exists(QDir(tavoUpdateDir()).filePath("astro-430000-linux.tar.gz")))
             << c.what;
     }
+}
+
+TEST_F(SelfUpdate, AStalledDownloadFails)
+{
+    const QByteArray package = QByteArray(5000, 's');
+    FakeServer server;
+    server.on("GET", "/r/astro-430000-linux.tar.gz", 200, package.toStdString());
+    server.delay("GET", "/r/astro-430000-linux.tar.gz", std::chrono::milliseconds(3000));
+    setTavoDownloadStallMs(300);
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_THROW(awaitTask(downloadTavoUpdate(offerOf(package, server))), TavoUpdateError);
+    setTavoDownloadStallMs(30000);
+    EXPECT_LT(waited.elapsed(), 2500); // gave up before the answer came
+    EXPECT_FALSE(QFileInfo::exists(QDir(tavoUpdateDir()).filePath("astro-430000-linux.tar.gz")));
 }
 
 // The tamper matrix, through the start-up check as a user's program runs it: the registry

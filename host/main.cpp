@@ -16,13 +16,15 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("TAVO"));
     QApplication::setApplicationDisplayName(hostTitle());
     QApplication::setQuitOnLastWindowClosed(true);
+    quitOnTermination();
 
     // Qt hands the arguments over already decoded; the app receives them as UTF-8.
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
 
     auto window = std::make_unique<HostWindow>();
-    const QString dataDir = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+    const QString dataDir =
+        QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("data"));
     if (!window->create(dataDir, arguments)) {
         window.reset();
         return 1; // silently: no app, no window

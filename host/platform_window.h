@@ -8,3 +8,6 @@ void applyTitleBarTheme(QWidget *window);
 // Console and COM set-up before anything else runs (Windows), nothing elsewhere.
 void prepareProcess();
 void finishProcess();
+// A request to end the process (SIGTERM, as a desktop session sends at log-out) quits the
+// event loop like closing the window, so exit handlers run (POSIX; nothing on Windows).
+void quitOnTermination();

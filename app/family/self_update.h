@@ -1,21 +1,30 @@
 #pragma once
 
 #include "family/build_number.h"
-
-// Stand-ins for the self-update: no offer is ever known yet, so the apps page shows "Up to
-// date" and the title-bar badge stays hidden. The self-update replaces these bodies.
-
 #include "family/tavo_registry.h"
+#include "toolkit/hud_dialog.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QObject>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 class AppContext;
+class PrefsStore;
+class QLabel;
+class QProgressBar;
 
-// An update offer for one app of the family.
+// The program updates itself from the family registry: a newer build of its own platform's
+// release is downloaded quietly, checked against the family's signing key, and installed by
+// a small script once the program ends (at "Restart now", at exit, or at the next start).
+
+// An update offer for one app of the family. The package must hash to sha256, and signature
+// must be the family key's Ed25519 signature over that digest, before it is installed.
 struct TavoUpdate
 {
     TavoApp app;
@@ -23,10 +32,21 @@ struct TavoUpdate
     qint64 size = 0;
     QString url;
     bool install = false;
+    QByteArray sha256;    // 32 bytes
+    QByteArray signature; // 64 bytes
 
     bool isSelf() const { return app.id == kTavoSelfId; }
 };
 
+// A failed download or install step; the message is for logs, never shown as is.
+class TavoUpdateError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr char kTavoUpdateReadyKey[] = "tavo.update.ready";
+inline constexpr char kTavoUpdateTriedKey[] = "tavo.update.tried";
 
 // The number of offers the last check found; the title-bar button badges it.
 class TavoUpdateCount : public QObject
@@ -38,16 +58,89 @@ public:
 
 signals:
     void changed(int value);
+    // The start-up check has ended.
+    void checkFinished();
 
 private:
     int _value = 0;
 };
 TavoUpdateCount &tavoUpdateCount();
 
-// The start-up check; runs at most once per run.
-QCoro::Task<> tavoCheckForUpdates(AppContext &context);
+// The start-up check, started by a control after its first frame; runs at most once per run
+// (a call while it runs completes with it). Messages go to the control's window while it is
+// shown.
+QCoro::Task<> tavoCheckForUpdates(AppContext &context, QWidget *control);
 QCoro::Task<std::optional<TavoUpdate>> tavoSelfUpdate(bool force = false);
+// This program offers no updates of its sibling apps.
 QCoro::Task<std::vector<TavoUpdate>> tavoOtherUpdates();
-QCoro::Task<bool> runTavoUpdate(AppContext &context, TavoUpdate update);
+// The offer of the app's release for this system when it is newer than currentBuild, comes
+// from an https address, and carries a well-formed digest and signature. No Android offers.
+std::optional<TavoUpdate> tavoOffer(const TavoApp &app, qint64 currentBuild,
+                                    const QStringList &abis, bool android, bool install = false);
+// Downloads the program's own update with a progress dialog and installs it, restarting
+// the program; false (with a message) when it could not be downloaded.
+QCoro::Task<bool> runTavoUpdate(AppContext &context, QWidget *anchor, TavoUpdate update);
 // The build's date in Indian Standard Time, DD-MM-YYYY.
 QString tavoBuildDate(qint64 build);
+
+// The family's Ed25519 public key (32 bytes): RADER_UPDATE_PUBLIC_KEY, else
+// "update_public_key" in settings.json, else the built-in key; each as 64 hex digits.
+QByteArray tavoUpdatePublicKey();
+// Whether an offer may come from this address: https only. A test may allow plain http to a
+// loopback address by setting RADER_UPDATE_TEST_HTTP=1; other hosts stay refused.
+bool isTavoOfferUrl(const QString &url);
+
+// The steps of the check, public for their tests.
+// The update folder: tavo_updates in the temporary folder, created when missing.
+QString tavoUpdateDir();
+// The package's file name from its address; empty when refused (".", "..", a slash or a
+// backslash in it, nothing at all).
+QString tavoPackageName(const QString &url);
+// Downloads the package into the update folder (reusing a complete one that verifies) and
+// returns its path; progress gets fractions 0…1. Throws TavoUpdateError: "HTTP <status>",
+// "incomplete download", "package does not verify", and transport failures. A package that
+// does not verify is deleted.
+QCoro::Task<QString> downloadTavoUpdate(TavoUpdate update,
+                                        std::function<void(double)> progress = {});
+// Installs a ready package left by an earlier run, once per build: true when the install
+// started (the program is then ending).
+QCoro::Task<bool> applyPendingTavoUpdate(QWidget *control, PrefsStore &prefs);
+// Writes and starts the install script for a package that verifies; a package that does not
+// is deleted and false returned. With relaunch the program then ends.
+bool applyTavoUpdate(const QString &package, const TavoUpdate &update, bool relaunch);
+// Installs the package when the app exits (replacing an earlier registration).
+void installTavoUpdateOnExit(const QString &package, const TavoUpdate &update);
+// Runs the install registered for the exit, once; the app's aboutToQuit calls it.
+void runTavoExitInstall();
+
+// How an install is started and how the program ends for it. Tests replace them; an empty
+// member restores the real one.
+struct TavoInstallHooks
+{
+    std::function<bool(const QString &program, const QStringList &arguments)> startDetached;
+    std::function<void()> exitNow;
+};
+void setTavoInstallHooks(TavoInstallHooks hooks);
+// How long a download may wait for its answer and then for each further byte (30 s; tests
+// shorten it).
+void setTavoDownloadStallMs(int ms);
+// Back to the state of a fresh start: the check may run again, no exit install (tests).
+void resetTavoUpdateRun();
+
+// The modal progress of runTavoUpdate: neither a tap outside nor Escape closes it.
+class TavoUpdateDialog : public HudDialog
+{
+    Q_OBJECT
+public:
+    TavoUpdateDialog(QWidget *anchor, const TavoApp &app);
+    // A fraction 0…1; the bar runs without a value until the first report.
+    void setProgress(double fraction);
+    QString text() const;
+
+protected:
+    void dismiss() override {}
+
+private:
+    QLabel *_text;
+    QProgressBar *_bar;
+};

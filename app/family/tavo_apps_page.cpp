@@ -122,7 +122,7 @@ void TavoAppsButton::showEvent(QShowEvent *event)
         return;
     _checkStarted = true;
     // After the first frame, so the check never delays it.
-    QTimer::singleShot(0, this, [this] { tavoCheckForUpdates(_context); });
+    QTimer::singleShot(0, this, [this] { tavoCheckForUpdates(_context, this); });
 }
 
 void TavoAppsButton::refresh()
@@ -348,7 +348,7 @@ QWidget *TavoAppsPage::updateRow(const std::optional<TavoApp> &app, const QStrin
     auto *update =
         row->add(makeButton(rt(QStringLiteral("Update")), ButtonKind::Filled), 0, Qt::AlignVCenter);
     connect(update, &QPushButton::clicked, this,
-            [this, chosen = *offer] { runTavoUpdate(_context, chosen); });
+            [this, chosen = *offer] { runTavoUpdate(_context, this, chosen); });
     return row;
 }
 

@@ -4,9 +4,11 @@
 
 #include "api/api.h"
 #include "api/local_engine.h"
+#include "family/content_packs.h"
 #include "i18n/i18n.h"
 #include "platform/clock.h"
 #include "platform/prefs_store.h"
+#include "platform/signal_wait.h"
 
 #include <QApplication>
 #include <QCoroNetworkReply>
@@ -36,7 +38,8 @@ TavoApp builtIn(const char *id, const char *name, const char *emoji, const char 
                    .about = QString::fromUtf8(about),
                    .aboutByLanguage = {},
                    .android = std::nullopt,
-                   .windows = std::nullopt};
+                   .windows = std::nullopt,
+                   .linuxRelease = std::nullopt};
 }
 
 // The registry's module state: one per process, touched on the UI thread only.
@@ -149,6 +152,8 @@ TavoApp TavoApp::fromJson(const Json &item)
         app.android = item.at("android");
     if (item.contains("windows") && item.at("windows").is_object())
         app.windows = item.at("windows");
+    if (item.contains("linux") && item.at("linux").is_object())
+        app.linuxRelease = item.at("linux");
     return app;
 }
 
@@ -267,8 +272,8 @@ QCoro::Task<> ensureTavoRegistry()
     }
     if (s.loaded)
         co_return;
-    auto loading = qCoro(&s, &RegistryState::loadDone);
-    co_await loading;
+    NextEmission loaded(&s, &RegistryState::loadDone);
+    co_await loaded;
 }
 
 QCoro::Task<bool> refreshTavoRegistry(bool force)
@@ -278,8 +283,9 @@ QCoro::Task<bool> refreshTavoRegistry(bool force)
         if (s.fetchResult)
             co_return *s.fetchResult;
         if (s.fetching > 0) {
-            auto running = qCoro(&s, &RegistryState::fetchDone);
-            co_return co_await running;
+            NextEmission fetched(&s, &RegistryState::fetchDone);
+            co_await fetched;
+            co_return s.fetchResult.value_or(false);
         }
     }
     ++s.fetching;

@@ -26,6 +26,7 @@ struct TavoApp
     QMap<QString, QString> aboutByLanguage;
     std::optional<Json> android;
     std::optional<Json> windows;
+    std::optional<Json> linuxRelease; // "linux": the same fields, for the Linux bundle
 
     // Reads one registry item; throws std::invalid_argument when it is not an object.
     static TavoApp fromJson(const Json &item);

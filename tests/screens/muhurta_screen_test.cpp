@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 using namespace testing_widgets;
@@ -254,8 +256,16 @@ TEST(MuhurtaPage, InputsReachTheRequestAndShowAllStays)
     const auto ready = [page] {
         return waitUntil([page] { return shownReady(page->readingView()); });
     };
+    // The start-up update check asks the same server for the family registry meanwhile.
+    const auto lastMuhurta = [&server] {
+        const auto all = server.requests();
+        const auto found = std::find_if(all.rbegin(), all.rend(), [](const FakeRequest &r) {
+            return r.path == "/api/v1/astro/muhurta";
+        });
+        return found == all.rend() ? FakeRequest() : *found;
+    };
     ASSERT_TRUE(ready());
-    FakeRequest request = server.lastRequest();
+    FakeRequest request = lastMuhurta();
     EXPECT_EQ(request.param("activity"), "general");
     EXPECT_EQ(request.param("start"), "2026-12-15");
     EXPECT_EQ(request.param("days"), "30");
@@ -268,13 +278,13 @@ TEST(MuhurtaPage, InputsReachTheRequestAndShowAllStays)
 
     page->findChild<SegmentedButton *>()->segment(0)->click();
     ASSERT_TRUE(ready());
-    EXPECT_EQ(server.lastRequest().param("days"), "7");
+    EXPECT_EQ(lastMuhurta().param("days"), "7");
     auto *city = page->findChild<QComboBox *>(QStringLiteral("cityPicker"));
     ASSERT_TRUE(city);
     EXPECT_EQ(city->currentText(), QStringLiteral("Delhi"));
     emit city->activated(int(cities().names().indexOf(QStringLiteral("Ujjain"))));
     ASSERT_TRUE(ready());
-    request = server.lastRequest();
+    request = lastMuhurta();
     EXPECT_EQ(request.param("city"), "Ujjain");
     EXPECT_EQ(request.param("days"), "7");
     EXPECT_FALSE(request.hasParam("lang"));

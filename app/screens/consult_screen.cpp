@@ -1,5 +1,7 @@
 #include "screens/consult_screen.h"
 
+#include "platform/signal_wait.h"
+
 #include "api/api.h"
 #include "api/astro_service.h"
 #include "app_context.h"
@@ -200,6 +202,29 @@ void ConsultScreen::showEvent(QShowEvent *event)
 }
 
 QCoro::Task<> ConsultScreen::reload()
+{
+    // One load at a time: a reload asked for meanwhile (the app coming to the foreground as
+    // the tab opens) runs once more afterwards, so an older load's answers never undo what
+    // a newer one did, such as the sign-out after a 401.
+    if (_reloading) {
+        _reloadAgain = true;
+        co_await NextEmission(this, &ConsultScreen::reloaded);
+        co_return;
+    }
+    QPointer self(this);
+    _reloading = true;
+    do {
+        _reloadAgain = false;
+        auto loading = loadOnce();
+        co_await loading;
+        if (!self)
+            co_return;
+    } while (_reloadAgain);
+    _reloading = false;
+    emit reloaded();
+}
+
+QCoro::Task<> ConsultScreen::loadOnce()
 {
     QPointer self(this); // the tab goes with the window
     AstroService &service = _context.service();

@@ -41,10 +41,14 @@ public:
     // Pushes the astrologer console; the page reloads when it closes.
     void openConsole();
 
+signals:
+    void reloaded();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QCoro::Task<> loadOnce();
     void rebuild();
     void pushThenReload(QWidget *page);
     QWidget *walletCard();
@@ -64,6 +68,8 @@ private:
     bool _signedIn = false; // as last seen, to tell a new sign-in from other changes
     QString _error;
     int _loads = 0;
+    bool _reloading = false;
+    bool _reloadAgain = false;
     int _generation = 0;
     QVBoxLayout *_layout;
     Spinner *_spinner;

@@ -189,7 +189,7 @@ TEST_F(ChartsApp, PersonPageShowsTheChartAndFollowsEdits)
     EXPECT_EQ(_server.count("POST", kKundliPath), 1);
     EXPECT_EQ(screen->editButton()->toolTip(), QStringLiteral("Edit"));
     EXPECT_EQ(screen->deleteButton()->toolTip(), QStringLiteral("Delete"));
-    const auto request = Json::parse(_server.lastRequest().body);
+    const auto request = Json::parse(_server.lastRequest(kKundliPath).body);
     EXPECT_EQ(request.value("dob", ""), "1990-01-05");
 
     // A new name alone keeps the reading: no request, the chart shows the new name.

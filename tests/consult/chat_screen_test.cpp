@@ -47,7 +47,7 @@ TEST(Chat, MergesMessagesByIdAndFollowsTheBalance)
     server.on("GET", kPath, 200, answer(kActive, kTwo));
     ChatApp c(server);
     ASSERT_TRUE(waitUntil([&] { return c.chat->messages().size() == 2; }));
-    EXPECT_EQ(server.lastRequest().param("after"), "0");
+    EXPECT_EQ(server.lastRequest(kPath).param("after"), "0");
     EXPECT_EQ(c.app.context().session().balance(), 1175);
     const QStringList texts = c.app.visibleTexts();
     for (const char *shown : {"Pt. Ravi", "3 min · ₹75 · ₹25/min", "Namaste", "14:07", "14:08"})
@@ -58,7 +58,7 @@ TEST(Chat, MergesMessagesByIdAndFollowsTheBalance)
     ASSERT_EQ(c.chat->messages().size(), 3u);
     EXPECT_EQ(c.chat->lastId(), 3);
     awaitTask(c.chat->poll());
-    EXPECT_EQ(server.lastRequest().param("after"), "3");
+    EXPECT_EQ(server.lastRequest(kPath).param("after"), "3");
 }
 
 struct BannerCase

@@ -191,7 +191,7 @@ TEST(ConsultHub, TopupChipsFillTheAmountAndAPayPageOpensInTheBrowser)
     clickText(hub.dialog(), "Continue");
     awaitTask(std::move(adding));
     Launcher::setUrlOpener({});
-    EXPECT_EQ(Json::parse(server.lastRequest().body), (Json{{"amount", 1000}}));
+    EXPECT_EQ(Json::parse(server.lastRequest("/api/v1/astro/wallet/topup").body), (Json{{"amount", 1000}}));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].toString(), server.baseUrl() + "/pay/abc123");
     EXPECT_EQ(hub.message(), QString::fromUtf8("Complete the payment in the browser — your "

@@ -103,7 +103,7 @@ TEST(Login, MobileOnlyAccountSendsTheEmailEmptyAndClosesWithTrue)
     login.screen->confirmation()->setText(" pass word ");
     QTest::keyClick(login.screen->confirmation(), Qt::Key_Return);
     EXPECT_EQ(awaitTask(std::move(*login.result)), QVariant(true));
-    const Json body = Json::parse(server.lastRequest().body);
+    const Json body = Json::parse(server.lastRequest("/api/v1/astro/account/register").body);
     EXPECT_EQ(body, (Json{{"name", "Asha Rao"},
                           {"email", ""},
                           {"phone", "9810012345"},
@@ -133,7 +133,7 @@ TEST(Login, EnterInThePasswordSubmitsOnlyWhenSigningIn)
     login.screen->identifier()->setText("asha@example.in");
     QTest::keyClick(login.screen->password(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return login.screen->error() == "Wrong password."; }));
-    EXPECT_EQ(Json::parse(server.lastRequest().body)["email_or_phone"], "asha@example.in");
+    EXPECT_EQ(Json::parse(server.lastRequest("/api/v1/astro/account/login").body)["email_or_phone"], "asha@example.in");
 }
 
 TEST(Login, SwitchingModeClearsTheErrorAndKeepsWhatWasTyped)

@@ -158,6 +158,15 @@ FakeRequest FakeServer::lastRequest() const
     return _requests.empty() ? FakeRequest{} : _requests.back();
 }
 
+FakeRequest FakeServer::lastRequest(const std::string &path) const
+{
+    std::scoped_lock lock(_mutex);
+    for (auto it = _requests.rbegin(); it != _requests.rend(); ++it)
+        if (it->path == path)
+            return *it;
+    return {};
+}
+
 int FakeServer::count(const std::string &method, const std::string &path) const
 {
     std::scoped_lock lock(_mutex);

@@ -85,6 +85,9 @@ public:
 
     std::vector<FakeRequest> requests() const;
     FakeRequest lastRequest() const; // the most recent; an empty request when none
+    // The most recent to one path: the program's own background fetches (the family
+    // registry, content packs) reach the same server.
+    FakeRequest lastRequest(const std::string &path) const;
     int count(const std::string &method, const std::string &path) const;
     void clearRequests();
 

@@ -2,6 +2,7 @@
 
 #include "api/api.h"
 #include "api/local_engine.h"
+#include "family/content_packs.h"
 #include "i18n/i18n.h"
 #include "platform/clock.h"
 #include "platform/prefs_store.h"

@@ -11,6 +11,7 @@
 #include "toolkit/navigator.h"
 #include "toolkit/spinner.h"
 #include "ui/common.h"
+#include "ui/chat_bubble.h"
 #include "ui/consult_format.h"
 #include "ui/hud.h"
 #include "ui/star_rating.h"
@@ -35,77 +36,7 @@
 
 namespace {
 
-constexpr int kBubbleMaxWidth = 520;
 constexpr int kScrollMs = 250;
-
-// A message in a rounded box washed with its side's colour, as wide as its text needs and
-// at most kBubbleMaxWidth.
-class Bubble : public QWidget
-{
-public:
-    Bubble(const QColor &color, int textWidth, QWidget *parent = nullptr)
-        : QWidget(parent), _color(color), _textWidth(textWidth)
-    {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    }
-    QSize sizeHint() const override
-    {
-        const QMargins m = layout()->contentsMargins();
-        const int width = std::min(kBubbleMaxWidth, _textWidth + m.left() + m.right());
-        return {width, layout()->heightForWidth(width)};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Theme::withAlpha(_color, 0.45), 1));
-        p.setBrush(Theme::withAlpha(_color, 0.14));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    }
-
-private:
-    QColor _color;
-    int _textWidth;
-};
-
-// The input: Enter sends, Shift+Enter breaks the line; one to four lines high.
-class MessageInput : public QPlainTextEdit
-{
-public:
-    std::function<void()> onSend;
-
-    MessageInput()
-    {
-        setTabChangesFocus(true);
-        document()->setDocumentMargin(2);
-        connect(this, &QPlainTextEdit::textChanged, this, [this] { fitLines(); });
-        fitLines();
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-            !(event->modifiers() & Qt::ShiftModifier)) {
-            if (onSend)
-                onSend();
-            return;
-        }
-        QPlainTextEdit::keyPressEvent(event);
-    }
-
-private:
-    void fitLines()
-    {
-        const int wanted = int(document()->size().height());
-        const int lines = std::clamp(wanted, 1, 4);
-        setVerticalScrollBarPolicy(wanted > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        const int line = fontMetrics().lineSpacing();
-        setFixedHeight(lines * line + 2 * int(document()->documentMargin()) + 2 * frameWidth() + 22);
-    }
-};
 
 } // namespace
 
@@ -345,25 +276,7 @@ void ChatScreen::rebuild()
 
 QWidget *ChatScreen::bubble(const JsonView &message)
 {
-    const auto &c = Theme::colors();
-    const bool mine = message.text("sender") == QLatin1String("user");
-    auto *text = makeLabel(message.text("text"), Theme::TextRole::Body);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    const QString when = fmtIst(message.text("at"));
-    const qsizetype comma = when.lastIndexOf(QStringLiteral(", "));
-    auto *time = makeLabel(comma < 0 ? when : when.mid(comma + 2), Theme::TextRole::Small,
-                           c.muted);
-    // The widest line decides the width; a long message wraps at the bubble's maximum.
-    int textWidth = time->sizeHint().width();
-    for (const QString &line : message.text("text").split(QLatin1Char('\n')))
-        textWidth = std::max(textWidth, text->fontMetrics().horizontalAdvance(line) + 4);
-    auto *box = new Bubble(mine ? c.caution : c.secondary, textWidth);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(14, 10, 14, 8);
-    layout->setSpacing(4);
-    layout->addWidget(text);
-    layout->addWidget(time, 0, Qt::AlignRight);
-    return box;
+    return chatBubble(message, message.text("sender") == QLatin1String("user"));
 }
 
 QWidget *ChatScreen::summary()

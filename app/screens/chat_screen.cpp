@@ -17,28 +17,19 @@
 #include "ui/star_rating.h"
 #include "ui/view.h"
 
-#include <QEasingCurve>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-constexpr int kScrollMs = 250;
-
-} // namespace
 
 ChatScreen::ChatScreen(AppContext &context, qint64 consultId, QWidget *parent)
     : QWidget(parent), _context(context), _id(consultId), _timer(new QTimer(this)),
@@ -121,8 +112,7 @@ bool ChatScreen::isActive() const
 
 qint64 ChatScreen::lastId() const
 {
-    const auto held = JsonView(_messages).list();
-    return held.empty() ? 0 : qint64(held.back().number("id").value_or(0));
+    return lastMessageId(_messages);
 }
 
 std::optional<int> ChatScreen::bannerMinutes() const
@@ -167,18 +157,7 @@ void ChatScreen::take(const Json &answer)
 {
     const JsonView view(answer);
     const JsonView consult = view["consult"];
-    QSet<qint64> held;
-    for (const auto &message : JsonView(_messages).list())
-        held.insert(qint64(message.number("id").value_or(0)));
-    int added = 0;
-    for (const auto &message : view.list("messages")) {
-        const qint64 id = qint64(message.number("id").value_or(0));
-        if (held.contains(id))
-            continue;
-        held.insert(id);
-        _messages.push_back(message.json());
-        ++added;
-    }
+    const int added = mergeMessages(_messages, view);
     if (consult.isObject())
         _consult = consult.json();
     _loading = false;
@@ -190,19 +169,7 @@ void ChatScreen::take(const Json &answer)
             _timer->stop(); // ended for good: nothing more will come
     }
     if (added > 0)
-        QTimer::singleShot(0, this, [this] { scrollToEnd(); });
-}
-
-void ChatScreen::scrollToEnd()
-{
-    if (!_scroll->isVisible())
-        return;
-    auto *bar = _scroll->verticalScrollBar();
-    auto *animation = new QPropertyAnimation(bar, "value", this);
-    animation->setDuration(kScrollMs);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->setEndValue(bar->maximum());
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+        QTimer::singleShot(0, this, [this] { scrollToEnd(_scroll); });
 }
 
 void ChatScreen::rebuild()

@@ -20,16 +20,13 @@
 #include "ui/tap_row.h"
 #include "ui/view.h"
 
-#include <QEasingCurve>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,7 +36,6 @@
 
 namespace {
 
-constexpr int kScrollMs = 250;
 constexpr int kTileIcon = 40;
 
 QString joined(const QStringList &parts)
@@ -550,8 +546,7 @@ bool ProChatScreen::isActive() const
 
 qint64 ProChatScreen::lastId() const
 {
-    const auto held = JsonView(_messages).list();
-    return held.empty() ? 0 : qint64(held.back().number("id").value_or(0));
+    return lastMessageId(_messages);
 }
 
 QCoro::Task<> ProChatScreen::poll()
@@ -584,18 +579,7 @@ void ProChatScreen::take(const Json &answer)
 {
     const JsonView view(answer);
     const JsonView consult = view["consult"];
-    QSet<qint64> held;
-    for (const auto &message : JsonView(_messages).list())
-        held.insert(qint64(message.number("id").value_or(0)));
-    int added = 0;
-    for (const auto &message : view.list("messages")) {
-        const qint64 id = qint64(message.number("id").value_or(0));
-        if (held.contains(id))
-            continue;
-        held.insert(id);
-        _messages.push_back(message.json());
-        ++added;
-    }
+    const int added = mergeMessages(_messages, view);
     if (consult.isObject())
         _consult = consult.json(); // the astrologer's wallet is not the seeker's: no balance
     _loading = false;
@@ -604,19 +588,7 @@ void ProChatScreen::take(const Json &answer)
     if (consult.isObject() && !isActive())
         _timer->stop();
     if (added > 0)
-        QTimer::singleShot(0, this, [this] { scrollToEnd(); });
-}
-
-void ProChatScreen::scrollToEnd()
-{
-    if (!_scroll->isVisible())
-        return;
-    auto *bar = _scroll->verticalScrollBar();
-    auto *animation = new QPropertyAnimation(bar, "value", this);
-    animation->setDuration(kScrollMs);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->setEndValue(bar->maximum());
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+        QTimer::singleShot(0, this, [this] { scrollToEnd(_scroll); });
 }
 
 void ProChatScreen::rebuild()

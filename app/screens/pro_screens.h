@@ -95,7 +95,6 @@ private:
     void rebuild();
     QWidget *seekerRow();
     QWidget *summary();
-    void scrollToEnd();
 
     AppContext &_context;
     qint64 _id;

@@ -4,9 +4,14 @@
 #include "ui/common.h"
 #include "ui/consult_format.h"
 
+#include <QEasingCurve>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -14,6 +19,7 @@
 namespace {
 
 constexpr int kBubbleMaxWidth = 520;
+constexpr int kScrollMs = 250;
 
 // A message in a rounded box washed with its side's colour, as wide as its text needs and
 // at most kBubbleMaxWidth.
@@ -48,6 +54,41 @@ private:
 };
 
 } // namespace
+
+int mergeMessages(Json &held, const JsonView &answer)
+{
+    QSet<qint64> ids;
+    for (const auto &message : JsonView(held).list())
+        ids.insert(qint64(message.number("id").value_or(0)));
+    int added = 0;
+    for (const auto &message : answer.list("messages")) {
+        const qint64 id = qint64(message.number("id").value_or(0));
+        if (ids.contains(id))
+            continue;
+        ids.insert(id);
+        held.push_back(message.json());
+        ++added;
+    }
+    return added;
+}
+
+qint64 lastMessageId(const Json &held)
+{
+    const auto list = JsonView(held).list();
+    return list.empty() ? 0 : qint64(list.back().number("id").value_or(0));
+}
+
+void scrollToEnd(QScrollArea *scroll)
+{
+    if (!scroll->isVisible())
+        return;
+    auto *bar = scroll->verticalScrollBar();
+    auto *animation = new QPropertyAnimation(bar, "value", scroll);
+    animation->setDuration(kScrollMs);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setEndValue(bar->maximum());
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
 
 QWidget *chatBubble(const JsonView &message, bool mine)
 {

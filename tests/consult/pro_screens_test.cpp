@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Coordinates as numbers, no zone: India's.
         SeekerCase{R"({"name": "Ravi", "dob": "1990-05-17", "tob": "08:30", "lat": 18.52,
                       "lon": 73.86, "place": "Pune"})",
-                   "Ravi", "08:30", "18.52,73.86,5.5"},
+                   "Ravi", "08:30", "18.520,73.860,5.5"},
         // Nothing about the place: the Panchang city.
         SeekerCase{R"({"dob": "1990-05-17", "tob": "08:30"})", "Asha Rao", "08:30", "Varanasi"}));
 

@@ -278,6 +278,13 @@ TEST_P(ConsultPictures, AstrologerConsoleAndChat)
     page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
     shoot(app.window(), "pro_console_recent" + suffix());
     expectShown(app, {"RECENT CONSULTATIONS"}, "recent");
+    auto editing = console->editProfile();
+    HudDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = app.window()->findChild<HudDialog *>()); }));
+    shoot(app.window(), "pro_profile_dialog" + suffix());
+    expectNoOverlap(dialog->panel(), "profile dialog");
+    dialog->reject();
+    awaitTask(std::move(editing));
 
     auto *chat = new ProChatScreen(app.context(), 41);
     app.context().navigator->open(chat);

@@ -248,6 +248,39 @@ TEST(ProConsole, TheSwitchMovesOnlyWithTheServersAnswer)
     EXPECT_EQ(app.app()->messageBar()->text(), "Try again later.");
 }
 
+TEST(ProConsole, TheProfileDialogSavesTrimmedTextsAndTakesTheAnswer)
+{
+    FakeServer server;
+    server.on("GET", "/api/v1/astro/pro", 200, R"({"me": {"name": "Dev", "online": false,
+        "rate": 10, "skills": "Vedic", "languages": "Hindi", "bio": "Twenty years.",
+        "stats": {"earned": 70}}, "active": [], "recent": []})");
+    server.on("POST", "/api/v1/astro/pro/profile", 200,
+              R"({"me": {"name": "Dev", "online": false, "rate": 10, "skills": "KP",
+                  "languages": "Hindi, Tamil", "bio": "Twenty years."}})");
+    ServerUrl url(server.baseUrl());
+    TestApp app;
+    auto *console = new ProConsoleScreen(app.context());
+    app.context().navigator->open(console);
+    ASSERT_TRUE(waitUntil([&] { return !console->me().empty(); }));
+    auto editing = console->editProfile();
+    HudDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = app.window()->findChild<HudDialog *>()); }));
+    auto *skills = dialog->findChild<QLineEdit *>(QStringLiteral("skills"));
+    auto *languages = dialog->findChild<QLineEdit *>(QStringLiteral("languages"));
+    ASSERT_TRUE(skills && languages);
+    EXPECT_EQ(skills->text(), "Vedic");
+    EXPECT_EQ(dialog->findChild<QPlainTextEdit *>(QStringLiteral("bio"))->toPlainText(),
+              "Twenty years.");
+    skills->setText("  KP ");
+    languages->setText("Hindi, Tamil\n");
+    clickText(dialog, "Save");
+    awaitTask(std::move(editing));
+    EXPECT_EQ(lastBody(server, "/api/v1/astro/pro/profile"),
+              (Json{{"bio", "Twenty years."}, {"languages", "Hindi, Tamil"}, {"skills", "KP"}}));
+    EXPECT_EQ(JsonView(console->me()).text("skills"), "KP");
+    EXPECT_EQ(JsonView(console->me())["stats"].number("earned"), 70);
+}
+
 // ---- two clients, one real engine ----
 
 // The real engine on a free port over a temporary folder; its clock starts at 12:00 IST and

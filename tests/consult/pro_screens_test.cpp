@@ -281,6 +281,35 @@ TEST(ProConsole, TheProfileDialogSavesTrimmedTextsAndTakesTheAnswer)
     EXPECT_EQ(JsonView(console->me())["stats"].number("earned"), 70);
 }
 
+TEST(ProConsole, A401StopsThePollingAndSignsOut)
+{
+    FakeServer server;
+    server.on("GET", "/api/v1/astro/pro", 401, R"({"detail": "Please sign in again."})");
+    ServerUrl url(server.baseUrl());
+    TestApp app;
+    app.context().session().setAccount(QStringLiteral("Dev"), 0);
+    auto *console = new ProConsoleScreen(app.context());
+    app.context().navigator->open(console);
+    ASSERT_TRUE(waitUntil([&] { return !console->error().isEmpty(); }));
+    EXPECT_EQ(console->error(), "Please sign in again.");
+    EXPECT_FALSE(console->isPolling());
+    EXPECT_FALSE(app.context().session().isSignedIn());
+}
+
+TEST(ProConsole, ClosingMidLoadLeavesTheScreenAlone)
+{
+    FakeServer server;
+    server.on("GET", "/api/v1/astro/pro", 200, R"({"me": {"name": "Dev"}})");
+    server.delay("GET", "/api/v1/astro/pro", std::chrono::milliseconds(200));
+    ServerUrl url(server.baseUrl());
+    TestApp app;
+    auto *console = new ProConsoleScreen(app.context());
+    auto loading = console->load();
+    delete console;
+    // Under AddressSanitizer a touch of the deleted console fails here.
+    awaitTask(std::move(loading));
+}
+
 // ---- two clients, one real engine ----
 
 // The real engine on a free port over a temporary folder; its clock starts at 12:00 IST and

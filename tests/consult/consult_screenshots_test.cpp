@@ -304,6 +304,28 @@ TEST_P(ConsultPictures, AstrologerConsoleAndChat)
     expectNoOverlap(ended, "pro chat ended");
 }
 
+TEST_P(ConsultPictures, AstrologerConsoleInHindi)
+{
+    FakeServer server;
+    server.on("GET", "/api/v1/astro/pro", 200, R"({"me": {"name": "आचार्य देव शर्मा",
+        "skills": "वैदिक, प्रश्न", "rate": 12.5, "online": false, "commission": 30,
+        "stats": {"today": 0, "earned": 12450, "consults": 214, "gross": 17785.5, "minutes": 1423}},
+      "active": [], "recent": [{"id": 39, "status": "ended", "customer": "करण मेहता",
+         "minutes": 12, "cost": 150, "earning": 105, "rating": 5,
+         "ended_at": "2025-03-05T07:22:00Z"}]})");
+    ServerUrl url(server.baseUrl());
+    TestApp app(GetParam());
+    QCoro::waitFor(setLang(QStringLiteral("hi")));
+    auto *console = new ProConsoleScreen(app.context());
+    app.context().navigator->open(console);
+    ASSERT_TRUE(waitUntil([&] { return app.visibleTexts().contains(t("Total earned").toUpper()); }));
+    EXPECT_NE(t("Total earned"), "Total earned");
+    shoot(app.window(), "pro_console_hi" + suffix());
+    expectShown(app, {t("Offline — seekers can only leave a message"), t("No one is waiting right now.")},
+                "hindi console");
+    expectNoOverlap(console, "hindi console");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, ConsultPictures,
                          testing::Values(QSize(1280, 720), QSize(600, 900)));
 

@@ -101,7 +101,13 @@ int main(int argc, char **argv)
     try {
         astro::Ephemeris ephemeris(line.ephemeris);
         http::Clock clock = http::systemClock;
-        if (line.now)
+        if (line.now && line.clockSpeed > 0)
+            clock = [start = *line.now, speed = line.clockSpeed,
+                     began = std::chrono::steady_clock::now()] {
+                const auto real = std::chrono::steady_clock::now() - began;
+                return start + std::chrono::duration_cast<std::chrono::seconds>(real * speed).count();
+            };
+        else if (line.now)
             clock = [now = *line.now] { return now; };
         const auto accounts = line.database.empty()
                                   ? store::openSqliteStore(http::accountStorePath(dataDir.string()))

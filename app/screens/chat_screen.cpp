@@ -11,103 +11,25 @@
 #include "toolkit/navigator.h"
 #include "toolkit/spinner.h"
 #include "ui/common.h"
+#include "ui/chat_bubble.h"
 #include "ui/consult_format.h"
 #include "ui/hud.h"
 #include "ui/star_rating.h"
 #include "ui/view.h"
 
-#include <QEasingCurve>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-constexpr int kBubbleMaxWidth = 520;
-constexpr int kScrollMs = 250;
-
-// A message in a rounded box washed with its side's colour, as wide as its text needs and
-// at most kBubbleMaxWidth.
-class Bubble : public QWidget
-{
-public:
-    Bubble(const QColor &color, int textWidth, QWidget *parent = nullptr)
-        : QWidget(parent), _color(color), _textWidth(textWidth)
-    {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    }
-    QSize sizeHint() const override
-    {
-        const QMargins m = layout()->contentsMargins();
-        const int width = std::min(kBubbleMaxWidth, _textWidth + m.left() + m.right());
-        return {width, layout()->heightForWidth(width)};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Theme::withAlpha(_color, 0.45), 1));
-        p.setBrush(Theme::withAlpha(_color, 0.14));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    }
-
-private:
-    QColor _color;
-    int _textWidth;
-};
-
-// The input: Enter sends, Shift+Enter breaks the line; one to four lines high.
-class MessageInput : public QPlainTextEdit
-{
-public:
-    std::function<void()> onSend;
-
-    MessageInput()
-    {
-        setTabChangesFocus(true);
-        document()->setDocumentMargin(2);
-        connect(this, &QPlainTextEdit::textChanged, this, [this] { fitLines(); });
-        fitLines();
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-            !(event->modifiers() & Qt::ShiftModifier)) {
-            if (onSend)
-                onSend();
-            return;
-        }
-        QPlainTextEdit::keyPressEvent(event);
-    }
-
-private:
-    void fitLines()
-    {
-        const int wanted = int(document()->size().height());
-        const int lines = std::clamp(wanted, 1, 4);
-        setVerticalScrollBarPolicy(wanted > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        const int line = fontMetrics().lineSpacing();
-        setFixedHeight(lines * line + 2 * int(document()->documentMargin()) + 2 * frameWidth() + 22);
-    }
-};
-
-} // namespace
 
 ChatScreen::ChatScreen(AppContext &context, qint64 consultId, QWidget *parent)
     : QWidget(parent), _context(context), _id(consultId), _timer(new QTimer(this)),
@@ -190,8 +112,7 @@ bool ChatScreen::isActive() const
 
 qint64 ChatScreen::lastId() const
 {
-    const auto held = JsonView(_messages).list();
-    return held.empty() ? 0 : qint64(held.back().number("id").value_or(0));
+    return lastMessageId(_messages);
 }
 
 std::optional<int> ChatScreen::bannerMinutes() const
@@ -236,18 +157,7 @@ void ChatScreen::take(const Json &answer)
 {
     const JsonView view(answer);
     const JsonView consult = view["consult"];
-    QSet<qint64> held;
-    for (const auto &message : JsonView(_messages).list())
-        held.insert(qint64(message.number("id").value_or(0)));
-    int added = 0;
-    for (const auto &message : view.list("messages")) {
-        const qint64 id = qint64(message.number("id").value_or(0));
-        if (held.contains(id))
-            continue;
-        held.insert(id);
-        _messages.push_back(message.json());
-        ++added;
-    }
+    const int added = mergeMessages(_messages, view);
     if (consult.isObject())
         _consult = consult.json();
     _loading = false;
@@ -259,19 +169,7 @@ void ChatScreen::take(const Json &answer)
             _timer->stop(); // ended for good: nothing more will come
     }
     if (added > 0)
-        QTimer::singleShot(0, this, [this] { scrollToEnd(); });
-}
-
-void ChatScreen::scrollToEnd()
-{
-    if (!_scroll->isVisible())
-        return;
-    auto *bar = _scroll->verticalScrollBar();
-    auto *animation = new QPropertyAnimation(bar, "value", this);
-    animation->setDuration(kScrollMs);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->setEndValue(bar->maximum());
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+        QTimer::singleShot(0, this, [this] { scrollToEnd(_scroll); });
 }
 
 void ChatScreen::rebuild()
@@ -345,25 +243,7 @@ void ChatScreen::rebuild()
 
 QWidget *ChatScreen::bubble(const JsonView &message)
 {
-    const auto &c = Theme::colors();
-    const bool mine = message.text("sender") == QLatin1String("user");
-    auto *text = makeLabel(message.text("text"), Theme::TextRole::Body);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    const QString when = fmtIst(message.text("at"));
-    const qsizetype comma = when.lastIndexOf(QStringLiteral(", "));
-    auto *time = makeLabel(comma < 0 ? when : when.mid(comma + 2), Theme::TextRole::Small,
-                           c.muted);
-    // The widest line decides the width; a long message wraps at the bubble's maximum.
-    int textWidth = time->sizeHint().width();
-    for (const QString &line : message.text("text").split(QLatin1Char('\n')))
-        textWidth = std::max(textWidth, text->fontMetrics().horizontalAdvance(line) + 4);
-    auto *box = new Bubble(mine ? c.caution : c.secondary, textWidth);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(14, 10, 14, 8);
-    layout->setSpacing(4);
-    layout->addWidget(text);
-    layout->addWidget(time, 0, Qt::AlignRight);
-    return box;
+    return chatBubble(message, message.text("sender") == QLatin1String("user"));
 }
 
 QWidget *ChatScreen::summary()

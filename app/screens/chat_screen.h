@@ -52,7 +52,6 @@ private:
     void rebuild();
     QWidget *bubble(const JsonView &message);
     QWidget *summary();
-    void scrollToEnd();
 
     AppContext &_context;
     qint64 _id;

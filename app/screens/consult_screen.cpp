@@ -9,6 +9,7 @@
 #include "platform/launcher.h"
 #include "screens/chat_screen.h"
 #include "screens/login_screen.h"
+#include "screens/pro_screens.h"
 #include "store/person.h"
 #include "store/session.h"
 #include "theme.h"
@@ -150,22 +151,6 @@ QCoro::Task<> loadPhoto(QPointer<AstrologerAvatar> avatar, Api &api, QString pho
     } catch (...) {
         // the letter stays: a missing picture is no reason to bother the user
     }
-}
-
-// Until the astrologer console exists, its entry opens this page.
-QWidget *buildConsoleScreen(AppContext &)
-{
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new PageBar(t("Astrologer console"), page);
-    QObject::connect(bar, &PageBar::back, page, [page] { Navigator::closePage(page); });
-    layout->addWidget(bar);
-    auto *body = new CardsPage;
-    body->add(new EmptyState(Icon::Chat, t("The astrologer console opens here soon.")));
-    layout->addWidget(new HudBackground(body, page), 1);
-    return page;
 }
 
 } // namespace
@@ -820,7 +805,7 @@ void ConsultScreen::openChat(qint64 consultId)
 
 void ConsultScreen::openConsole()
 {
-    pushThenReload(buildConsoleScreen(_context));
+    pushThenReload(new ProConsoleScreen(_context));
 }
 
 void ConsultScreen::pushThenReload(QWidget *page)

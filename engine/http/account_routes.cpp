@@ -47,6 +47,8 @@ constexpr std::size_t kMaxPassword = 1024;
 constexpr std::size_t kMaxMessage = 4000;
 constexpr std::size_t kMaxReview = 1000;
 constexpr std::size_t kMaxSeekerDetails = 4096;
+constexpr std::size_t kMaxBio = 2000;
+constexpr std::size_t kMaxProfileLine = 300; // languages, skills
 constexpr Paise kMaxTopup = 100000 * 100;
 
 std::size_t characters(const std::string &text)
@@ -280,6 +282,12 @@ public:
         on(router, "POST", a + "/consults/{id}/message", &AccountRoutes::message);
         on(router, "POST", a + "/consults/{id}/end", &AccountRoutes::end);
         on(router, "POST", a + "/consults/{id}/rate", &AccountRoutes::rate);
+        on(router, "GET", a + "/pro", &AccountRoutes::pro);
+        on(router, "POST", a + "/pro/online", &AccountRoutes::proOnline);
+        on(router, "POST", a + "/pro/profile", &AccountRoutes::proProfile);
+        on(router, "GET", a + "/pro/consults/{id}", &AccountRoutes::proConsult);
+        on(router, "POST", a + "/pro/consults/{id}/message", &AccountRoutes::proMessage);
+        on(router, "POST", a + "/pro/consults/{id}/end", &AccountRoutes::proEnd);
         on(router, "GET", "/pay/{id}", &AccountRoutes::payPage);
         on(router, "POST", "/pay/{id}/pay", &AccountRoutes::pay);
         on(router, "POST", "/pay/{id}/cancel", &AccountRoutes::cancel);
@@ -600,6 +608,104 @@ private:
         return {.body = consultAnswer(
                     _store.rateConsult(id, seeker, static_cast<int>(rating), review, _clock()),
                     Party::Seeker)};
+    }
+
+    // The signed-in account when it is an astrologer's; a seeker is told why not.
+    store::AstrologerProfile astrologerOf(const Request &request)
+    {
+        const Id account = signedIn(request);
+        auto profile = _store.astrologer(account);
+        if (!profile)
+            throw HttpError(Status::Forbidden,
+                            "This account is not an astrologer's. Ask the admin to add you.");
+        return *profile;
+    }
+
+    Json proMe(const store::AstrologerProfile &profile)
+    {
+        // "Today" is the Indian date: the day starts at 00:00 IST, 18:30 UTC the day before.
+        constexpr std::int64_t kIst = 5 * 3600 + 30 * 60;
+        const auto now = _clock();
+        const std::int64_t todayStart = (now + kIst) / 86400 * 86400 - kIst;
+        const auto figures = _store.earnings(profile.account, todayStart);
+        auto me = astrologerJson(profile);
+        me["commission"] = _settings.commissionPercent;
+        me["stats"] = {{"today", rupees(figures.today)},
+                       {"earned", rupees(figures.earned)},
+                       {"consults", figures.consults},
+                       {"gross", rupees(figures.gross)},
+                       {"minutes", figures.minutes}};
+        return me;
+    }
+
+    Response pro(const Request &request)
+    {
+        const auto profile = astrologerOf(request);
+        Json active = Json::array();
+        Json recent = Json::array();
+        // Waiting and running consultations first, the rest as history.
+        for (const auto &c : _store.consultsOf(profile.account, Party::Astrologer, _clock()))
+            (c.state == "ended" ? recent : active).push_back(consultJson(c, Party::Astrologer));
+        // Read after the bill was settled, so the figures include the minutes just billed.
+        return {.body = {{"me", proMe(profile)},
+                         {"active", std::move(active)},
+                         {"recent", std::move(recent)}}};
+    }
+
+    Response proOnline(const Request &request)
+    {
+        const auto profile = astrologerOf(request);
+        const auto body = parseJsonObject(request.body);
+        const auto found = body.find("online");
+        if (found == body.end() || !found->is_boolean())
+            throw HttpError(Status::BadRequest, "\"online\" must be true or false.");
+        _store.setOnline(profile.account, found->get<bool>());
+        return {.body = {{"me", proMe(*_store.astrologer(profile.account))}}};
+    }
+
+    Response proProfile(const Request &request)
+    {
+        const auto profile = astrologerOf(request);
+        const auto body = parseJsonObject(request.body);
+        const auto bio = trimmed(textField(body, "bio", kMaxBio));
+        const auto languages = trimmed(textField(body, "languages", kMaxProfileLine));
+        const auto skills = trimmed(textField(body, "skills", kMaxProfileLine));
+        _store.setProfileTexts(profile.account, bio, languages, skills);
+        return {.body = {{"me", proMe(*_store.astrologer(profile.account))}}};
+    }
+
+    Response proConsult(const Request &request)
+    {
+        const auto profile = astrologerOf(request);
+        const Id id = pathId(request, "consultation");
+        return {.body = consultAnswer(_store.consult(id, profile.account, Party::Astrologer,
+                                                     afterParam(request), _clock()),
+                                      Party::Astrologer)};
+    }
+
+    Response proMessage(const Request &request)
+    {
+        const auto profile = astrologerOf(request);
+        const Id id = pathId(request, "consultation");
+        const auto body = parseJsonObject(request.body);
+        const auto text = textField(body, "text", kMaxMessage, true);
+        if (trimmed(text).empty())
+            throw HttpError(Status::UnprocessableEntity, "Write a message first.");
+        const auto after = integerField(body, "after", 0);
+        return {.body = consultAnswer(_store.postMessage(id, profile.account, Party::Astrologer,
+                                                         text, after, _clock()),
+                                      Party::Astrologer)};
+    }
+
+    Response proEnd(const Request &request)
+    {
+        const auto profile = astrologerOf(request);
+        const Id id = pathId(request, "consultation");
+        const auto body = request.body.empty() ? Json::object() : parseJsonObject(request.body);
+        const auto after = integerField(body, "after", 0);
+        return {.body = consultAnswer(
+                    _store.endConsult(id, profile.account, Party::Astrologer, after, _clock()),
+                    Party::Astrologer)};
     }
 
     std::optional<store::Payment> paymentOf(const Request &request)

@@ -51,6 +51,8 @@ The local astrology server of Rader: JSON over HTTP on a loopback address.
   --ephe DIR         folder of the Swiss Ephemeris files (default )" RADER_EPHE_DIR R"();
                      without files there the built-in Moshier ephemeris is used
   --now INSTANT      fix the engine's clock, as 2024-03-01T06:30:00Z or Unix seconds
+  --clock-speed N    with --now: the clock runs from there N times faster than real
+                     time (tests of per-minute billing)
   --payments MODE    page (default): top-ups go through the engine's test payment
                      page; instant: credited at once
   --commission-percent N  the platform's share of each consultation minute
@@ -108,6 +110,8 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
                 line.ephemeris.path = v;
             } else if (name == "--now") {
                 line.now = parseInstant(v);
+            } else if (name == "--clock-speed") {
+                line.clockSpeed = parseInteger(v, "clock-speed", 1, 3600);
             } else if (name == "--payments") {
                 if (v == "page" || v == "instant")
                     line.instantPayments = v == "instant";
@@ -145,6 +149,8 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
             line.error = "bad value for " + name + ": " + v;
         }
     }
+    if (line.error.empty() && line.clockSpeed > 0 && !line.now)
+        line.error = "--clock-speed needs --now";
     return line;
 }
 

@@ -20,6 +20,9 @@ struct CommandLine
     std::string trustedProxy; // see ServerLimits::trustedProxy
     astro::EphemerisOptions ephemeris;
     std::optional<std::int64_t> now; // a fixed clock, seconds since 1970-01-01 UTC
+    // With now: the clock starts there and runs this many times faster than real time, so
+    // tests see consultation minutes pass in a second; 0 keeps it fixed.
+    int clockSpeed = 0;
     bool instantPayments = false;    // top-ups credited at once, without the payment page
     int commissionPercent = 30;      // the platform's share of each consultation minute
     // Stop as on SIGTERM when standard input reaches its end: the parent holding the other

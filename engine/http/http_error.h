@@ -10,6 +10,7 @@ enum class Status {
     BadRequest = 400,      // the input cannot be read: bad syntax, wrong type, missing
     Unauthorized = 401,    // no valid session, or wrong credentials
     PaymentRequired = 402, // the wallet cannot pay for it
+    Forbidden = 403,       // signed in, but not allowed (an astrologer's route to a seeker)
     NotFound = 404,        // unknown path or city
     MethodNotAllowed = 405,
     Conflict = 409, // a duplicate account, a consultation already ended or rated

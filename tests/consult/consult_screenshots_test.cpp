@@ -1,6 +1,7 @@
 #include "consult/consult_support.h"
 #include "screens/chat_screen.h"
 #include "screens/login_screen.h"
+#include "screens/pro_screens.h"
 #include "support/await.h"
 #include "toolkit/bottom_sheet.h"
 #include "toolkit/navigator.h"
@@ -225,6 +226,104 @@ TEST_P(ConsultPictures, ConsultTabAndChatInHindi)
     expectShown(hub.app, {t("About %1 min left in your wallet — the chat ends when it runs out.").arg(1)},
                 "hindi chat");
     expectNoOverlap(chat, "hindi chat");
+}
+
+TEST_P(ConsultPictures, AstrologerConsoleAndChat)
+{
+    FakeServer server;
+    server.on("GET", "/api/v1/astro/pro", 200, R"({"me": {"name": "Acharya Dev Sharma",
+        "skills": "Vedic, Prashna", "rate": 12.5, "rating": 4.7, "reviews": 38, "online": true,
+        "commission": 30, "bio": "", "languages": "Hindi, English",
+        "stats": {"today": 87.5, "earned": 12450, "consults": 214, "gross": 17785.5,
+                  "minutes": 1423}},
+      "active": [
+        {"id": 41, "status": "active", "customer": "Asha Rao", "seeker": {"name": "Ravi Rao"},
+         "unread": 2, "last": {"sender": "user", "text": "Will I move abroad next year? My visa interview is in March."},
+         "minutes": 3, "cost": 37.5},
+        {"id": 40, "status": "active", "customer": "Meena Iyer", "unread": 0,
+         "last": {"sender": "astro", "text": "Namaste Meena, please share your birth time."},
+         "minutes": 0, "cost": 0}],
+      "recent": [
+        {"id": 39, "status": "ended", "customer": "Karan Mehta", "minutes": 12, "cost": 150,
+         "earning": 105, "rating": 5, "started_at": "2025-03-05T07:10:00Z",
+         "ended_at": "2025-03-05T07:22:00Z"},
+        {"id": 38, "status": "ended", "customer": "Priya Nair", "minutes": 4, "cost": 50,
+         "earning": 35, "started_at": "2025-03-04T12:00:00Z", "ended_at": "2025-03-04T12:04:00Z"}]})");
+    const std::string messages = R"([
+        {"id": 1, "sender": "user", "text": "Namaste! Will I move abroad next year?", "at": "2025-03-05T08:37:00Z"},
+        {"id": 2, "sender": "astro", "text": "Namaste Ravi. Jupiter aspects your twelfth house from May; foreign travel is well supported. Let me look at your dasha.", "at": "2025-03-05T08:38:10Z"},
+        {"id": 3, "sender": "user", "text": "My visa interview is in March.", "at": "2025-03-05T08:39:00Z"}])";
+    server.on("GET", "/api/v1/astro/pro/consults/41", 200,
+              R"({"consult": {"status": "active", "customer": "Asha Rao", "minutes": 3,
+                  "cost": 37.5, "earning": 26.25, "seeker": {"name": "Ravi Rao",
+                  "dob": "1990-05-17", "tob": "08:30", "city": "Pune"}}, "messages": )" +
+                  messages + "}");
+    server.on("GET", "/api/v1/astro/pro/consults/40", 200,
+              R"({"consult": {"status": "ended", "customer": "Meena Iyer", "minutes": 6,
+                  "cost": 75, "earning": 52.5, "rating": 4, "review": "Patient and clear."},
+                  "messages": [{"id": 7, "sender": "user", "text": "Namaste", "at": "2025-03-05T08:37:00Z"},
+                  {"id": 8, "sender": "astro", "text": "Namaste Meena, please share your birth time.", "at": "2025-03-05T08:38:00Z"}]})");
+    ServerUrl url(server.baseUrl());
+    TestApp app(GetParam());
+    app.context().session().setAccount("Dev Sharma", 0);
+    auto *console = new ProConsoleScreen(app.context());
+    app.context().navigator->open(console);
+    ASSERT_TRUE(waitUntil([&] { return !console->me().empty(); }));
+    shoot(app.window(), "pro_console" + suffix());
+    expectShown(app, {"Acharya Dev Sharma", "Online — seekers can start a chat with you",
+                      "WAITING CHATS (2)", "Asha Rao (for Ravi Rao)"},
+                "console");
+    expectNoOverlap(console, "console");
+    auto *page = console->findChild<CardsPage *>();
+    page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+    shoot(app.window(), "pro_console_recent" + suffix());
+    expectShown(app, {"RECENT CONSULTATIONS"}, "recent");
+    auto editing = console->editProfile();
+    HudDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = app.window()->findChild<HudDialog *>()); }));
+    shoot(app.window(), "pro_profile_dialog" + suffix());
+    expectNoOverlap(dialog->panel(), "profile dialog");
+    dialog->reject();
+    awaitTask(std::move(editing));
+
+    auto *chat = new ProChatScreen(app.context(), 41);
+    app.context().navigator->open(chat);
+    ASSERT_TRUE(waitUntil([&] { return chat->messages().size() == 3; }));
+    shoot(app.window(), "pro_chat_shared" + suffix());
+    expectShown(app, {"Kundli", "3 min · ₹37.50 · You earn ₹26.25"}, "pro chat");
+    expectNoOverlap(chat, "pro chat");
+
+    auto *ended = new ProChatScreen(app.context(), 40);
+    app.context().navigator->open(ended);
+    ASSERT_TRUE(waitUntil([&] { return ended->messages().size() == 2; }));
+    shoot(app.window(), "pro_chat_no_details_ended" + suffix());
+    expectShown(app,
+                {"The seeker did not share birth details — ask for them in the chat.",
+                 "Consultation ended", "★★★★ — Patient and clear."},
+                "pro chat ended");
+    expectNoOverlap(ended, "pro chat ended");
+}
+
+TEST_P(ConsultPictures, AstrologerConsoleInHindi)
+{
+    FakeServer server;
+    server.on("GET", "/api/v1/astro/pro", 200, R"({"me": {"name": "आचार्य देव शर्मा",
+        "skills": "वैदिक, प्रश्न", "rate": 12.5, "online": false, "commission": 30,
+        "stats": {"today": 0, "earned": 12450, "consults": 214, "gross": 17785.5, "minutes": 1423}},
+      "active": [], "recent": [{"id": 39, "status": "ended", "customer": "करण मेहता",
+         "minutes": 12, "cost": 150, "earning": 105, "rating": 5,
+         "ended_at": "2025-03-05T07:22:00Z"}]})");
+    ServerUrl url(server.baseUrl());
+    TestApp app(GetParam());
+    QCoro::waitFor(setLang(QStringLiteral("hi")));
+    auto *console = new ProConsoleScreen(app.context());
+    app.context().navigator->open(console);
+    ASSERT_TRUE(waitUntil([&] { return app.visibleTexts().contains(t("Total earned").toUpper()); }));
+    EXPECT_NE(t("Total earned"), "Total earned");
+    shoot(app.window(), "pro_console_hi" + suffix());
+    expectShown(app, {t("Offline — seekers can only leave a message"), t("No one is waiting right now.")},
+                "hindi console");
+    expectNoOverlap(console, "hindi console");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ConsultPictures,

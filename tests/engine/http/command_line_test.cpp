@@ -73,6 +73,8 @@ TEST(CommandLine, RefusesWhatItCannotUse)
                                                {"--payments", "card"},
                                                {"--commission-percent", "101"},
                                                {"--commission-percent", "-1"},
+                                               {"--clock-speed", "60"}, // needs --now
+                                               {"--now", "0", "--clock-speed", "0"},
                                                {"--verbose", "1"},
                                                {"stray"}}) {
         EXPECT_FALSE(http::parseCommandLine(arguments).error.empty()) << arguments[0];

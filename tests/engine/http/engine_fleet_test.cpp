@@ -140,10 +140,9 @@ TEST(EngineFleet, TwoEnginesShareConsultationsAndKeepTheWalletExact)
 
     // A consultation started through one engine, carried on and ended through the other.
     const auto seeker = signUp(a, "seeker@example.in");
-    signUp(b, "guru@example.in");
+    const auto guruToken = signUp(b, "guru@example.in");
     addAstrologer(database, "guru@example.in");
-    auto console = store::openPostgresStore(database); // where the astrologer's console writes
-    const auto guru = *console->findAccount("guru@example.in");
+    const auto guru = *store::openPostgresStore(database)->findAccount("guru@example.in");
     ASSERT_EQ(b.call("POST", "/wallet/topup", {{"amount", 100000}}, seeker).status, 200);
 
     const auto started =
@@ -155,8 +154,9 @@ TEST(EngineFleet, TwoEnginesShareConsultationsAndKeepTheWalletExact)
     const auto polled = b.call("GET", path, {}, seeker);
     ASSERT_EQ(polled.status, 200);
     ASSERT_EQ(polled.body["messages"].size(), 1u);
-    console->postMessage(id, guru, store::Party::Astrologer, "Ask your question", 0,
-                         std::time(nullptr));
+    ASSERT_EQ(b.call("POST", "/pro" + path + "/message", {{"text", "Ask your question"}}, guruToken)
+                  .status,
+              200);
     const auto answered = a.call(
         "GET", path + "?after=" + std::to_string(polled.body["messages"][0]["id"].get<long long>()),
         {}, seeker);
@@ -200,7 +200,7 @@ TEST(EngineFleet, TwoEnginesShareConsultationsAndKeepTheWalletExact)
     for (auto &client : clients)
         client.join();
 
-    const auto [sum, lowest] = ledgerFigures(database, *console->findAccount("seeker@example.in"));
+    const auto [sum, lowest] = ledgerFigures(database, *store::openPostgresStore(database)->findAccount("seeker@example.in"));
     const auto balanceA = a.call("GET", "/account", {}, seeker).body["me"]["balance"].get<double>();
     const auto balanceB = b.call("GET", "/account", {}, seeker).body["me"]["balance"].get<double>();
     std::cout << "two engines: " << kDebits << " debit requests, " << bought << " paid, " << refused

@@ -230,6 +230,29 @@ TEST(Billing, AllowedMinutesCountWhatTheBalanceStillBuys)
 
 namespace {
 
+// The console's switch and profile texts change only what they name: the admin's name and
+// rate stay.
+TEST_P(StoreTest, TheAstrologersSwitchAndTextsLeaveTheAdminsFieldsAlone)
+{
+    auto accounts = open();
+    const auto guru =
+        accounts->createAccount({.name = "Guru", .email = "g@x.in", .passwordHash = "-"}, 0);
+    accounts->saveAstrologer(
+        {.account = guru, .name = "Acharya", .skills = "Vedic", .rate = 1250});
+    accounts->setOnline(guru, true);
+    accounts->setProfileTexts(guru, "Twenty years.", "Hindi, Tamil", "KP");
+    const auto profile = accounts->astrologer(guru);
+    ASSERT_TRUE(profile);
+    EXPECT_TRUE(profile->online);
+    EXPECT_EQ(profile->bio, "Twenty years.");
+    EXPECT_EQ(profile->languages, "Hindi, Tamil");
+    EXPECT_EQ(profile->skills, "KP");
+    EXPECT_EQ(profile->name, "Acharya");
+    EXPECT_EQ(profile->rate, 1250);
+    accounts->setOnline(guru, false);
+    EXPECT_FALSE(accounts->astrologers().at(0).online);
+}
+
 // What the astrologer's console will read: unread counts, the last message and earnings.
 TEST_P(StoreTest, TheAstrologerSeesUnreadMessagesAndEarnings)
 {

@@ -310,17 +310,9 @@ QCoro::Task<> ChatScreen::send()
 QCoro::Task<> ChatScreen::end()
 {
     QPointer self(this);
-    const JsonView consult(_consult);
-    auto *dialog = new HudDialog(this, t("End the consultation?"));
-    dialog->body()->addWidget(makeLabel(t("You will be charged for") + QLatin1Char(' ') +
-                                            consult.text("minutes") + QLatin1Char(' ') +
-                                            t("min") + QStringLiteral(" (") +
-                                            rupees(consult["cost"]) + QStringLiteral(")."),
-                                        Theme::TextRole::Body, {}, dialog->panel()));
-    addDialogActions(dialog, t("Continue chatting"), t("End"), ButtonKind::Danger);
-    auto running = dialog->run();
-    const int answer = co_await running;
-    if (answer != HudDialog::Accepted || !self)
+    auto asking = confirmEndConsult(this, t("You will be charged for"), _consult);
+    const bool confirmed = co_await asking;
+    if (!confirmed || !self)
         co_return;
     try {
         auto ending = _context.service().endConsult(_id);

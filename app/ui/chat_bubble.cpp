@@ -4,6 +4,9 @@
 #include "ui/common.h"
 #include "ui/consult_format.h"
 
+#include "i18n/i18n.h"
+#include "toolkit/hud_dialog.h"
+
 #include <QEasingCurve>
 #include <QKeyEvent>
 #include <QLabel>
@@ -138,4 +141,18 @@ void MessageInput::fitLines()
     setVerticalScrollBarPolicy(wanted > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     const int line = fontMetrics().lineSpacing();
     setFixedHeight(lines * line + 2 * int(document()->documentMargin()) + 2 * frameWidth() + 22);
+}
+
+QCoro::Task<bool> confirmEndConsult(QWidget *parent, QString charged, Json consult)
+{
+    const JsonView bill(consult);
+    auto *dialog = new HudDialog(parent, t("End the consultation?"));
+    dialog->body()->addWidget(makeLabel(charged + QLatin1Char(' ') + bill.text("minutes") +
+                                            QLatin1Char(' ') + t("min") + QStringLiteral(" (") +
+                                            rupees(bill["cost"]) + QStringLiteral(")."),
+                                        Theme::TextRole::Body, {}, dialog->panel()));
+    addDialogActions(dialog, t("Continue chatting"), t("End"), ButtonKind::Danger);
+    auto running = dialog->run();
+    const int answer = co_await running;
+    co_return answer == HudDialog::Accepted;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/json_view.h"
 
+#include <QCoroTask>
 #include <QPlainTextEdit>
 
 #include <functional>
@@ -21,6 +22,10 @@ void scrollToEnd(QScrollArea *scroll);
 // A message in a rounded box washed with its side's colour (amber for the viewer's own,
 // the secondary colour for the other side), as wide as its text needs, with its IST time.
 QWidget *chatBubble(const JsonView &message, bool mine);
+
+// Asks before a consultation ends: `charged` + its minutes and cost, "Continue chatting" or
+// "End". True when the user chose to end.
+QCoro::Task<bool> confirmEndConsult(QWidget *parent, QString charged, Json consult);
 
 // The input: Enter sends, Shift+Enter breaks the line; one to four lines high.
 class MessageInput : public QPlainTextEdit

@@ -565,16 +565,30 @@ private:
 
     Response consult(const Request &request)
     {
-        const Id seeker = signedIn(request);
-        const Id id = pathId(request, "consultation");
-        return {.body = consultAnswer(
-                    _store.consult(id, seeker, Party::Seeker, afterParam(request), _clock()),
-                    Party::Seeker)};
+        return consultAs(request, signedIn(request), Party::Seeker);
     }
 
     Response message(const Request &request)
     {
-        const Id seeker = signedIn(request);
+        return messageAs(request, signedIn(request), Party::Seeker);
+    }
+
+    Response end(const Request &request)
+    {
+        return endAs(request, signedIn(request), Party::Seeker);
+    }
+
+    // One consultation, as seen and touched by one of its two sides; the store answers 404
+    // to anyone who is not that side.
+    Response consultAs(const Request &request, Id who, Party party)
+    {
+        const Id id = pathId(request, "consultation");
+        return {.body = consultAnswer(
+                    _store.consult(id, who, party, afterParam(request), _clock()), party)};
+    }
+
+    Response messageAs(const Request &request, Id who, Party party)
+    {
         const Id id = pathId(request, "consultation");
         const auto body = parseJsonObject(request.body);
         const auto text = textField(body, "text", kMaxMessage, true);
@@ -582,18 +596,15 @@ private:
             throw HttpError(Status::UnprocessableEntity, "Write a message first.");
         const auto after = integerField(body, "after", 0);
         return {.body = consultAnswer(
-                    _store.postMessage(id, seeker, Party::Seeker, text, after, _clock()),
-                    Party::Seeker)};
+                    _store.postMessage(id, who, party, text, after, _clock()), party)};
     }
 
-    Response end(const Request &request)
+    Response endAs(const Request &request, Id who, Party party)
     {
-        const Id seeker = signedIn(request);
         const Id id = pathId(request, "consultation");
         const auto body = request.body.empty() ? Json::object() : parseJsonObject(request.body);
         const auto after = integerField(body, "after", 0);
-        return {.body = consultAnswer(_store.endConsult(id, seeker, Party::Seeker, after, _clock()),
-                                      Party::Seeker)};
+        return {.body = consultAnswer(_store.endConsult(id, who, party, after, _clock()), party)};
     }
 
     Response rate(const Request &request)
@@ -676,36 +687,17 @@ private:
 
     Response proConsult(const Request &request)
     {
-        const auto profile = astrologerOf(request);
-        const Id id = pathId(request, "consultation");
-        return {.body = consultAnswer(_store.consult(id, profile.account, Party::Astrologer,
-                                                     afterParam(request), _clock()),
-                                      Party::Astrologer)};
+        return consultAs(request, astrologerOf(request).account, Party::Astrologer);
     }
 
     Response proMessage(const Request &request)
     {
-        const auto profile = astrologerOf(request);
-        const Id id = pathId(request, "consultation");
-        const auto body = parseJsonObject(request.body);
-        const auto text = textField(body, "text", kMaxMessage, true);
-        if (trimmed(text).empty())
-            throw HttpError(Status::UnprocessableEntity, "Write a message first.");
-        const auto after = integerField(body, "after", 0);
-        return {.body = consultAnswer(_store.postMessage(id, profile.account, Party::Astrologer,
-                                                         text, after, _clock()),
-                                      Party::Astrologer)};
+        return messageAs(request, astrologerOf(request).account, Party::Astrologer);
     }
 
     Response proEnd(const Request &request)
     {
-        const auto profile = astrologerOf(request);
-        const Id id = pathId(request, "consultation");
-        const auto body = request.body.empty() ? Json::object() : parseJsonObject(request.body);
-        const auto after = integerField(body, "after", 0);
-        return {.body = consultAnswer(
-                    _store.endConsult(id, profile.account, Party::Astrologer, after, _clock()),
-                    Party::Astrologer)};
+        return endAs(request, astrologerOf(request).account, Party::Astrologer);
     }
 
     std::optional<store::Payment> paymentOf(const Request &request)

@@ -6,6 +6,7 @@
 #include "store/sql_db.h"
 #include "store/store.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -25,6 +26,8 @@ using sql::Statement;
 constexpr std::size_t kPostgresConnections = 8;
 constexpr std::size_t kMessagesPerAnswer = 500;
 constexpr std::int64_t kFailureMemorySeconds = 24 * 3600;
+// A caller waits this long for a free connection.
+constexpr auto kPoolWait = std::chrono::seconds(5);
 
 std::optional<std::string> orNull(const std::string &text)
 {
@@ -237,6 +240,18 @@ public:
         w.commit();
     }
 
+    int purgeExpired(std::int64_t now) override
+    {
+        Write w(*this);
+        const auto gone = single(w.db,
+                                 "SELECT COUNT(*) FROM sessions WHERE expires_at <= ?", now)
+                              .value_or(0);
+        execute(w.db, "DELETE FROM sessions WHERE expires_at <= ?", now);
+        execute(w.db, "DELETE FROM login_failures WHERE at < ?", now - kFailureMemorySeconds);
+        w.commit();
+        return static_cast<int>(gone);
+    }
+
     Me me(Id account) override
     {
         Read r(*this);
@@ -249,14 +264,19 @@ public:
         return me;
     }
 
-    int failures(const std::string &scope, const std::string &key, std::int64_t since) override
+    Attempts failures(const std::string &scope, const std::string &key,
+                      std::int64_t since) override
     {
         Read r(*this);
-        return static_cast<int>(
-            single(r.db,
-                   "SELECT COUNT(*) FROM login_failures WHERE scope = ? AND key = ? AND at > ?",
-                   scope, key, since)
-                .value_or(0));
+        Statement row(r.db, "SELECT COUNT(*), COALESCE(MIN(at), 0), COALESCE(MAX(at), 0) FROM "
+                            "login_failures WHERE scope = ? AND key = ? AND at > ?");
+        row.bind(scope).bind(key).bind(since);
+        Attempts attempts;
+        if (row.step())
+            attempts = {.count = static_cast<int>(row.integer(0)),
+                        .first = row.integer(1),
+                        .last = row.integer(2)};
+        return attempts;
     }
 
     void addFailure(const std::string &scope, const std::string &key, std::int64_t now) override
@@ -661,10 +681,11 @@ private:
     struct Lease
     {
         SqlStore &store;
+        bool probe = false;
         std::unique_ptr<Connection> link;
         Connection &db;
-        explicit Lease(SqlStore &owner) : store(owner), link(owner.take()), db(*link) {}
-        ~Lease() { store.give(std::move(link)); }
+        explicit Lease(SqlStore &owner) : store(owner), link(owner.take(probe)), db(*link) {}
+        ~Lease() { store.give(std::move(link), probe); }
         Lease(const Lease &) = delete;
         Lease &operator=(const Lease &) = delete;
     };
@@ -683,8 +704,8 @@ private:
         Transaction &operator=(const Transaction &) = delete;
         void commit()
         {
-            open = false; // a failed COMMIT has ended the transaction all the same
-            db.commit();
+            db.commit(); // when it throws, the destructor rolls back what a backend left open
+            open = false;
         }
     };
     struct Read
@@ -709,37 +730,66 @@ private:
         void commit() { transaction.commit(); }
     };
 
-    std::unique_ptr<Connection> take()
+    // After a link failed, one caller at a time tries the database again while the others
+    // are told "unavailable" at once: a frozen or unreachable server holds one engine worker,
+    // not all of them, and the first call after it is back succeeds.
+    std::unique_ptr<Connection> take(bool &probe)
     {
         std::unique_lock lock(_poolMutex);
-        _poolFree.wait(lock, [this] { return !_idle.empty() || _open < _poolSize; });
-        if (!_idle.empty()) {
-            auto link = std::move(_idle.back());
-            _idle.pop_back();
-            return link;
+        if (_suspect) {
+            if (_probing)
+                throw StoreUnavailable("the database failed a moment ago");
+            _probing = probe = true;
         }
-        ++_open;
-        lock.unlock();
         try {
-            return _connect();
+            if (!_poolFree.wait_for(lock, kPoolWait,
+                                    [this] { return !_idle.empty() || _open < _poolSize; }))
+                throw StoreUnavailable("every database connection is busy");
+            if (!_idle.empty()) {
+                auto link = std::move(_idle.back());
+                _idle.pop_back();
+                return link;
+            }
+            ++_open;
+            lock.unlock();
+            try {
+                return _connect();
+            } catch (const StoreUnavailable &) {
+                lock.lock();
+                --_open;
+                _suspect = true;
+                _poolFree.notify_one();
+                throw;
+            } catch (...) {
+                lock.lock();
+                --_open;
+                _poolFree.notify_one();
+                throw;
+            }
         } catch (...) {
-            lock.lock();
-            --_open;
-            _poolFree.notify_one();
+            if (!lock.owns_lock())
+                lock.lock();
+            if (probe)
+                _probing = probe = false;
             throw;
         }
     }
 
-    void give(std::unique_ptr<Connection> link)
+    void give(std::unique_ptr<Connection> link, bool probe)
     {
         const bool keep = link->usable(); // a lost server link is dropped, the next call redials
         if (!keep)
             link.reset();
         std::scoped_lock lock(_poolMutex);
-        if (keep)
+        if (keep) {
             _idle.push_back(std::move(link));
-        else
+        } else {
             --_open;
+        }
+        // A link that came back whole clears the doubt; one that did not raises it.
+        _suspect = !keep;
+        if (probe)
+            _probing = false;
         _poolFree.notify_one();
     }
 
@@ -831,6 +881,8 @@ private:
     std::condition_variable _poolFree;
     std::vector<std::unique_ptr<Connection>> _idle;
     std::size_t _open = 0;
+    bool _suspect = false; // the last link returned had failed, or a dial failed
+    bool _probing = false; // while suspect: one caller is trying the database
 };
 
 } // namespace

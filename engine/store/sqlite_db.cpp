@@ -1,19 +1,31 @@
 // The store's SQLite connection: one file in WAL mode, a write transaction holds the file's
 // write lock from its start, so nothing more is needed to keep what it read unchanged.
 #include "store/sql_db.h"
+#include "store/store.h"
 
 #include <sqlite3.h>
 
 namespace store::sql {
 namespace {
 
+Error::Kind kindOf(int code)
+{
+    return code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY
+               ? Error::Kind::Unique
+               : Error::Kind::Other;
+}
+
+[[noreturn]] void raise(int code, const std::string &message)
+{
+    // Another process held the file past the busy timeout: the store, not the request.
+    if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+        throw StoreUnavailable(message);
+    throw Error(kindOf(code), message);
+}
+
 [[noreturn]] void fail(sqlite3 *db, int code)
 {
-    const auto kind = (code & 0xff) == SQLITE_CONSTRAINT && (code == SQLITE_CONSTRAINT_UNIQUE ||
-                                                             code == SQLITE_CONSTRAINT_PRIMARYKEY)
-                          ? Error::Kind::Unique
-                          : Error::Kind::Other;
-    throw Error(kind, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+    raise(code, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
 }
 
 void check(sqlite3 *db, int code)
@@ -118,13 +130,26 @@ public:
     // BEGIN IMMEDIATE for writes, so a transaction that reads a balance and then writes
     // holds the write lock from its start and cannot be overtaken.
     void begin(bool write) override { run(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
-    void commit() override { run("COMMIT"); }
+    // A COMMIT that fails (BUSY, FULL, an I/O error, a deferred foreign key) leaves the
+    // transaction open: end it here, so the connection goes back to the pool clean.
+    void commit() override
+    {
+        const int code = sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr);
+        if (code == SQLITE_OK)
+            return;
+        const std::string message = sqlite3_errmsg(_db);
+        rollback();
+        raise(code, message);
+    }
     void rollback() override
     {
-        sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr); // nothing to add on failure
+        if (!sqlite3_get_autocommit(_db))
+            sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr); // nothing to add on failure
     }
 
     std::string lockClause(const std::string &) const override { return {}; }
+    // Still inside a transaction (a ROLLBACK that failed too): not fit for the next caller.
+    bool usable() const override { return sqlite3_get_autocommit(_db) != 0; }
     void lockTable(const std::string &) override {}
 
     void migrate(std::span<const char *const> migrations) override

@@ -37,6 +37,14 @@ private:
     Refusal _kind;
 };
 
+// The database cannot be reached, or did not answer within a few seconds; the request may
+// be tried again later.
+class StoreUnavailable : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 struct NewAccount
 {
     std::string name;
@@ -178,10 +186,21 @@ public:
     virtual void addSession(const std::string &tokenHash, Id account, std::int64_t expiresAt) = 0;
     virtual std::optional<Id> sessionAccount(const std::string &tokenHash, std::int64_t now) = 0;
     virtual void removeSession(const std::string &tokenHash) = 0;
+    // Deletes the sessions expired by now and the sign-in counts too old to matter; returns
+    // how many sessions went.
+    virtual int purgeExpired(std::int64_t now) = 0;
     virtual Me me(Id account) = 0;
 
-    // Failed sign-ins, counted per scope ("account", "address") and key.
-    virtual int failures(const std::string &scope, const std::string &key, std::int64_t since) = 0;
+    // Attempts (failed sign-ins, sign-ups) counted per scope and key: how many since the
+    // instant, the first and the last of them.
+    struct Attempts
+    {
+        int count = 0;
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+    };
+    virtual Attempts failures(const std::string &scope, const std::string &key,
+                              std::int64_t since) = 0;
     virtual void addFailure(const std::string &scope, const std::string &key, std::int64_t now) = 0;
     virtual void clearFailures(const std::string &scope, const std::string &key) = 0;
 

@@ -83,6 +83,35 @@ public:
             throw std::runtime_error(sql + ": " + failure);
     }
 
+    // Sends the signal to the server and to every process it started: SIGSTOP freezes the
+    // whole server (each session has its own process), SIGCONT wakes it.
+    void signalAll(int number) const
+    {
+        for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+                continue;
+            // "pid (name) state ppid ...": the name may hold spaces, so read after the ")".
+            std::istringstream rest(line.substr(line.rfind(')') + 1));
+            char state = 0;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            if (parent == _pid)
+                ::kill(std::stoi(entry.path().filename().string()), number);
+        }
+        ::kill(_pid, number);
+    }
+
+    // Stops the server as an administrator would (ending every session) and starts it again
+    // on the same port and data.
+    void restart()
+    {
+        stopServer();
+        _pid = spawn(_arguments, _log);
+        waitUntilReady();
+    }
+
 private:
     void start(bool durable)
     {
@@ -135,8 +164,13 @@ private:
                  {"fsync=off", "synchronous_commit=off", "full_page_writes=off"})
                 arguments.insert(arguments.end(), {"-c", setting});
         _log = _root / "server.log";
+        _arguments = arguments;
         _pid = spawn(arguments, _log);
+        waitUntilReady();
+    }
 
+    void waitUntilReady()
+    {
         const auto probe = "host=127.0.0.1 port=" + std::to_string(_port) + " dbname=postgres";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (PQping(probe.c_str()) != PQPING_OK) {
@@ -153,6 +187,16 @@ private:
 
     void stop()
     {
+        stopServer();
+        if (!_root.empty()) {
+            std::error_code ignored; // a leftover in /tmp harms nothing
+            std::filesystem::remove_all(_root, ignored);
+            _root.clear();
+        }
+    }
+
+    void stopServer()
+    {
         if (_pid > 0) {
             ::kill(_pid, SIGINT); // fast shutdown: ends the sessions, then the server
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -166,11 +210,6 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             _pid = -1;
-        }
-        if (!_root.empty()) {
-            std::error_code ignored; // a leftover in /tmp harms nothing
-            std::filesystem::remove_all(_root, ignored);
-            _root.clear();
         }
     }
 
@@ -255,6 +294,7 @@ private:
 
     std::filesystem::path _root;
     std::filesystem::path _log;
+    std::vector<std::string> _arguments;
     std::optional<uid_t> _uid;
     std::optional<gid_t> _gid;
     std::string _password;

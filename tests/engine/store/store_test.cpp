@@ -179,6 +179,52 @@ TEST_P(StoreTest, RacingSignUpsWithOneAddressMakeOneAccount)
     EXPECT_EQ(refused, 7);
 }
 
+// A COMMIT that fails must not leave its transaction open on a pooled connection: SQLite
+// keeps it open after a deferred constraint (or BUSY, FULL, I/O) error.
+TEST_P(StoreTest, AFailedCommitIsRolledBackAndTheConnectionServesTheNextCall)
+{
+    auto db = connection();
+    sql::execute(*db, "CREATE TABLE parents(id INTEGER PRIMARY KEY)");
+    sql::execute(*db, "CREATE TABLE children(parent_id INTEGER NOT NULL REFERENCES parents(id) "
+                      "DEFERRABLE INITIALLY DEFERRED)");
+    db->begin(true);
+    sql::execute(*db, "INSERT INTO children(parent_id) VALUES (?)", 42);
+    EXPECT_THROW(db->commit(), sql::Error);
+    EXPECT_TRUE(db->usable());
+    db->begin(true);
+    sql::execute(*db, "INSERT INTO parents(id) VALUES (?)", 7);
+    sql::execute(*db, "INSERT INTO children(parent_id) VALUES (?)", 7);
+    db->commit();
+    EXPECT_EQ(sql::single(*db, "SELECT COUNT(*) FROM children"), 1);
+    EXPECT_EQ(sql::single(*db, "SELECT SUM(parent_id) FROM children"), 7);
+}
+
+TEST_P(StoreTest, AttemptsAreCountedPerKeyAndOldRowsArePurged)
+{
+    auto accounts = open();
+    const Id a = accounts->createAccount({.name = "A", .email = "a@x.in", .passwordHash = "-"}, 0);
+    for (const std::int64_t at : {1000, 1100, 1200})
+        accounts->addFailure("pair", "#1 203.0.113.7", at);
+    accounts->addFailure("pair", "#1 198.51.100.20", 1150);
+    const auto seen = accounts->failures("pair", "#1 203.0.113.7", 1000);
+    EXPECT_EQ(seen.count, 2);
+    EXPECT_EQ(seen.first, 1100);
+    EXPECT_EQ(seen.last, 1200);
+    EXPECT_EQ(accounts->failures("address", "#1 203.0.113.7", 0).count, 0);
+    accounts->clearFailures("pair", "#1 203.0.113.7");
+    EXPECT_EQ(accounts->failures("pair", "#1 203.0.113.7", 0).count, 0);
+    EXPECT_EQ(accounts->failures("pair", "#1 198.51.100.20", 0).count, 1);
+
+    accounts->addSession("expired", a, 5000);
+    accounts->addSession("live", a, 9000);
+    EXPECT_EQ(accounts->purgeExpired(5000), 1);
+    EXPECT_FALSE(accounts->sessionAccount("expired", 0));
+    EXPECT_EQ(accounts->sessionAccount("live", 0), a);
+    EXPECT_EQ(accounts->failures("pair", "#1 198.51.100.20", 0).count, 1); // a day is kept
+    EXPECT_EQ(accounts->purgeExpired(1150 + 24 * 3600 + 1), 1);
+    EXPECT_EQ(accounts->failures("pair", "#1 198.51.100.20", 0).count, 0);
+}
+
 struct BillCase
 {
     const char *what;

@@ -9,9 +9,12 @@
 #include "store/secrets.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -85,6 +88,13 @@ std::string textField(const Json &body, const char *key, std::size_t maxCharacte
                         std::string("\"") + key + "\" is too long (at most " +
                             std::to_string(maxCharacters) + " characters).");
     return text;
+}
+
+// A text a person typed for others to read, kept without control characters.
+std::string typedField(const Json &body, const char *key, std::size_t maxCharacters,
+                       bool required = false)
+{
+    return store::typedText(textField(body, key, maxCharacters, required));
 }
 
 std::int64_t integerField(const Json &body, const char *key, std::int64_t fallback)
@@ -242,16 +252,19 @@ constexpr char kTestBanner[] =
     "<p class=\"test\"><b>Test payment provider.</b> This page is Rader's built-in test "
     "provider: no real money is taken.</p>";
 
-// The pay_url must open in the user's browser, so it names the address the client used.
-std::string payUrl(const Request &request, const std::string &id)
+// The pay_url must open in the user's browser: the engine's public address when it has one,
+// else the scheme and host the client used.
+std::string payUrl(const Request &request, const std::string &publicUrl, const std::string &id)
 {
+    if (!publicUrl.empty())
+        return publicUrl + "/pay/" + id;
     const auto host = request.header("host").value_or("");
     const bool plain =
         !host.empty() && host.size() < 256 && std::all_of(host.begin(), host.end(), [](char c) {
             return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == ':' ||
                    c == '-' || c == '[' || c == ']';
         });
-    return (plain ? "http://" + host : std::string()) + "/pay/" + id;
+    return (plain ? request.scheme + "://" + host : std::string()) + "/pay/" + id;
 }
 
 class AccountRoutes : public std::enable_shared_from_this<AccountRoutes>
@@ -261,6 +274,7 @@ public:
                   AccountSettings settings)
         : _store(store), _ephemeris(ephemeris), _clock(std::move(clock)), _settings(settings)
     {
+        purgeWhenDue(_clock());
     }
 
     void add(Router &router)
@@ -304,6 +318,11 @@ private:
                 return ((*self).*handler)(request);
             } catch (const store::StoreRefusal &refusal) {
                 throw HttpError(statusOf(refusal.kind()), refusal.what());
+            } catch (const store::StoreUnavailable &down) {
+                std::fprintf(stderr, "rader-engine: the account store is unavailable: %s\n",
+                             down.what());
+                return tooSoon(Status::ServiceUnavailable,
+                               "Accounts are unavailable for a moment. Please try again.", 5);
             }
         });
     }
@@ -324,11 +343,35 @@ private:
         return Status::BadRequest;
     }
 
+    // A refusal that says when to come back.
+    static Response tooSoon(Status status, const std::string &detail, std::int64_t seconds)
+    {
+        auto response = errorResponse(status, detail);
+        response.headers.emplace_back("Retry-After", std::to_string(std::max<std::int64_t>(
+                                                         1, seconds)));
+        return response;
+    }
+
+    // Expired sessions and old sign-in counts leave the store once a day (and at start).
+    void purgeWhenDue(std::int64_t now)
+    {
+        auto due = _nextPurge.load();
+        if (now < due || !_nextPurge.compare_exchange_strong(due, now + 24 * 3600))
+            return;
+        try {
+            _store.purgeExpired(now);
+        } catch (const std::exception &failure) { // the next day tries again
+            std::fprintf(stderr, "rader-engine: purging expired sessions failed: %s\n",
+                         failure.what());
+        }
+    }
+
     std::optional<Id> sessionOf(const Request &request)
     {
         const auto token = request.cookie(kSessionCookie);
         if (!token || !isHex64(*token))
             return std::nullopt;
+        purgeWhenDue(_clock());
         return _store.sessionAccount(store::tokenHash(*token), _clock());
     }
 
@@ -342,6 +385,7 @@ private:
 
     Json signInAnswer(Id account)
     {
+        purgeWhenDue(_clock());
         const auto token = store::newToken();
         _store.addSession(store::tokenHash(token), account, _clock() + _settings.sessionSeconds);
         return {{"token", token}, {"me", meJson(_store.me(account))}};
@@ -350,7 +394,7 @@ private:
     Response registerAccount(const Request &request)
     {
         const auto body = parseJsonObject(request.body);
-        const auto name = trimmed(textField(body, "name", kMaxName));
+        const auto name = trimmed(typedField(body, "name", kMaxName));
         const auto email = store::emailKey(trimmed(textField(body, "email", 254)));
         const auto typedPhone = trimmed(textField(body, "phone", 20));
         const auto phone = store::phoneKey(typedPhone);
@@ -371,14 +415,42 @@ private:
             throw HttpError(Status::UnprocessableEntity, "Enter a valid mobile number.");
         if (characters(password) < 6)
             throw HttpError(Status::UnprocessableEntity, "Password must be at least 6 characters.");
+        // Sign-ups per address, counted in the store so that every engine sees them.
+        const auto now = _clock();
+        const auto address = addressOf(request);
+        const auto made =
+            _store.failures("signup", address, now - _settings.signupWindowSeconds);
+        if (made.count >= _settings.signupsPerAddress)
+            return tooSoon(Status::TooManyRequests,
+                           "Too many new accounts from this network. Please try again later.",
+                           made.first + _settings.signupWindowSeconds - now);
+        _store.addFailure("signup", address, now);
         const Id account = _store.createAccount({.name = name,
                                                  .email = email,
                                                  .phone = phone,
                                                  .passwordHash = store::hashPassword(password)},
-                                                _clock());
+                                                now);
         return {.body = signInAnswer(account)};
     }
 
+    static std::string addressOf(const Request &request)
+    {
+        return request.remoteAddress.empty() ? "unknown" : request.remoteAddress;
+    }
+
+    // How long failures call for waiting since the last one: nothing for the first few, then
+    // a delay that doubles with each failure, up to the window.
+    std::int64_t delayAfter(int failures, int free) const
+    {
+        if (failures < free)
+            return 0;
+        const int doublings = std::min(failures - free, 30);
+        return std::min<std::int64_t>(std::int64_t{1} << doublings,
+                                      _settings.failureWindowSeconds);
+    }
+
+    // Failed sign-ins slow down the address they came from, for that account and for all:
+    // whatever one address tries, the right password from another still gets in.
     Response login(const Request &request)
     {
         const auto body = parseJsonObject(request.body);
@@ -391,18 +463,24 @@ private:
         const auto found = _store.findLogin(who);
         // Unknown identifiers are counted too, under their own text.
         const auto accountKey = found ? "#" + std::to_string(found->account) : who;
-        const auto address = request.remoteAddress.empty() ? "unknown" : request.remoteAddress;
-        if (_store.failures("account", accountKey, since) >= _settings.accountFailures ||
-            _store.failures("address", address, since) >= _settings.addressFailures)
-            throw HttpError(Status::TooManyRequests,
-                            "Too many failed sign-in attempts. Please wait 15 minutes and try "
-                            "again.");
+        const auto address = addressOf(request);
+        const auto pairKey = accountKey + " " + address;
+        const auto pair = _store.failures("pair", pairKey, since);
+        const auto all = _store.failures("address", address, since);
+        const auto wait =
+            std::max(pair.last + delayAfter(pair.count, _settings.pairFreeFailures),
+                     all.last + delayAfter(all.count, _settings.addressFreeFailures)) -
+            now;
+        if (wait > 0)
+            return tooSoon(Status::TooManyRequests,
+                           "Too many failed sign-in attempts. Please wait a little and try again.",
+                           wait);
         if (!found || !store::passwordMatches(found->passwordHash, password)) {
-            _store.addFailure("account", accountKey, now);
+            _store.addFailure("pair", pairKey, now);
             _store.addFailure("address", address, now);
             throw HttpError(Status::Unauthorized, "Wrong email, phone or password.");
         }
-        _store.clearFailures("account", accountKey);
+        _store.clearFailures("pair", pairKey);
         return {.body = signInAnswer(found->account)};
     }
 
@@ -458,7 +536,7 @@ private:
                             .state = "open",
                             .expiresAt = now + _settings.paymentSeconds},
                            now);
-        return {.body = {{"pay_url", payUrl(request, id)}, {"payment_id", id}}};
+        return {.body = {{"pay_url", payUrl(request, _settings.publicUrl, id)}, {"payment_id", id}}};
     }
 
     Response astrologers(const Request &)
@@ -591,7 +669,7 @@ private:
     {
         const Id id = pathId(request, "consultation");
         const auto body = parseJsonObject(request.body);
-        const auto text = textField(body, "text", kMaxMessage, true);
+        const auto text = typedField(body, "text", kMaxMessage, true);
         if (trimmed(text).empty())
             throw HttpError(Status::UnprocessableEntity, "Write a message first.");
         const auto after = integerField(body, "after", 0);
@@ -615,7 +693,7 @@ private:
         const auto rating = integerField(body, "rating", 0);
         if (rating < 1 || rating > 5)
             throw HttpError(Status::UnprocessableEntity, "Choose a rating from 1 to 5 stars.");
-        const auto review = trimmed(textField(body, "review", kMaxReview));
+        const auto review = trimmed(typedField(body, "review", kMaxReview));
         return {.body = consultAnswer(
                     _store.rateConsult(id, seeker, static_cast<int>(rating), review, _clock()),
                     Party::Seeker)};
@@ -678,9 +756,9 @@ private:
     {
         const auto profile = astrologerOf(request);
         const auto body = parseJsonObject(request.body);
-        const auto bio = trimmed(textField(body, "bio", kMaxBio));
-        const auto languages = trimmed(textField(body, "languages", kMaxProfileLine));
-        const auto skills = trimmed(textField(body, "skills", kMaxProfileLine));
+        const auto bio = trimmed(typedField(body, "bio", kMaxBio));
+        const auto languages = trimmed(typedField(body, "languages", kMaxProfileLine));
+        const auto skills = trimmed(typedField(body, "skills", kMaxProfileLine));
         _store.setProfileTexts(profile.account, bio, languages, skills);
         return {.body = {{"me", proMe(*_store.astrologer(profile.account))}}};
     }
@@ -788,6 +866,7 @@ private:
     astro::Ephemeris &_ephemeris;
     Clock _clock;
     AccountSettings _settings;
+    std::atomic<std::int64_t> _nextPurge{std::numeric_limits<std::int64_t>::min()};
 };
 
 } // namespace

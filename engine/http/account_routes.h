@@ -7,6 +7,7 @@
 #include "store/store.h"
 
 #include <cstdint>
+#include <string>
 
 namespace http {
 
@@ -19,9 +20,18 @@ struct AccountSettings
     int commissionPercent = 30;                   // the platform's share of each minute
     std::int64_t sessionSeconds = 30 * 24 * 3600; // a sign-in lasts 30 days
     std::int64_t paymentSeconds = 30 * 60;        // a payment page is open 30 minutes
-    int accountFailures = 5;                      // failed sign-ins per account ...
-    int addressFailures = 20;                     // ... and per address ...
-    std::int64_t failureWindowSeconds = 15 * 60;  // ... within this window
+    // Failed sign-ins within the window, counted per account and address and per address:
+    // past the free ones, each failure doubles the wait before the next try from there (1 s,
+    // 2 s, 4 s ... up to the window).
+    int pairFreeFailures = 3;
+    int addressFreeFailures = 10;
+    std::int64_t failureWindowSeconds = 15 * 60;
+    // New accounts per address within the window.
+    int signupsPerAddress = 10;
+    std::int64_t signupWindowSeconds = 3600;
+    // The address the engine is reached at from outside ("https://astro.example.in"), for the
+    // payment page's link; empty: the scheme and Host of the request.
+    std::string publicUrl;
 };
 
 // The store, ephemeris and clock must outlive the router.

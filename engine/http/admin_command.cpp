@@ -97,17 +97,28 @@ int runAdmin(const std::vector<std::string> &arguments, const std::string &defau
             return 1;
         }
         store::AstrologerProfile profile{.account = *account,
-                                         .name = options["--name"],
+                                         .name = store::typedText(options["--name"]),
                                          .photo = options["--photo"],
-                                         .bio = options["--bio"],
-                                         .skills = options["--skills"],
-                                         .languages = options["--languages"],
+                                         .bio = store::typedText(options["--bio"]),
+                                         .skills = store::typedText(options["--skills"]),
+                                         .languages = store::typedText(options["--languages"]),
                                          .experience = experience,
                                          .rate =
                                              static_cast<store::Paise>(std::llround(rate * 100))};
-        if (const auto existing = accounts->astrologer(*account);
-            existing && !options.contains("--bio"))
-            profile.bio = existing->bio; // the astrologer's own text stays
+        // Adding again changes what is given; the rest of the profile (much of it the
+        // astrologer's own, set in the console) stays.
+        if (const auto existing = accounts->astrologer(*account)) {
+            if (!options.contains("--photo"))
+                profile.photo = existing->photo;
+            if (!options.contains("--bio"))
+                profile.bio = existing->bio;
+            if (!options.contains("--skills"))
+                profile.skills = existing->skills;
+            if (!options.contains("--languages"))
+                profile.languages = existing->languages;
+            if (!options.contains("--experience"))
+                profile.experience = existing->experience;
+        }
         accounts->saveAstrologer(profile);
         if (options.contains("--online"))
             accounts->setOnline(*account, options["--online"] == "yes");

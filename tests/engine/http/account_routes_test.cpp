@@ -1,6 +1,8 @@
 // Accounts, the wallet, paid reports and consultations through a real server.
 #include "account_server.h"
+#include "store/identity.h"
 #include "store/secrets.h"
+#include "store/sql_db.h"
 
 #include <fstream>
 #include <iterator>
@@ -99,30 +101,71 @@ TEST_F(AccountRoutes, RegistrationRefusesWhatTheClientWouldRefuse)
     EXPECT_FALSE(accounts->findAccount("a@b.in"));
 }
 
-TEST_F(AccountRoutes, WrongPasswordsAreLimitedPerAccountAndPerAddress)
+// Wrong passwords slow down the address they come from, more with each one, for that account
+// and (past more of them) for every account; the right password from elsewhere still works,
+// so nobody can lock another person out. Addresses come through the trusted proxy.
+TEST_F(AccountRoutes, WrongPasswordsSlowTheirAddressAndNeverRefuseAnother)
 {
     signUp("Ravi", "ravi@example.in");
-    auto login = [this](const std::string &who, const std::string &password) {
+    signUp("Meera", "meera@example.in");
+    auto login = [this](const std::string &address, const std::string &who,
+                        const std::string &password) {
+        from(address);
         return post(api("/account/login"), {{"email_or_phone", who}, {"password", password}});
     };
-    for (int i = 0; i < 5; ++i) {
-        const auto wrong = login("ravi@example.in", "wrong-" + std::to_string(i));
-        EXPECT_EQ(wrong.status, 401);
-        EXPECT_EQ(wrong.body["detail"], "Wrong email, phone or password.");
+    const std::string a = "203.0.113.7";
+    const std::string b = "198.51.100.20";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(login(a, "ravi@example.in", "wrong").status, 401);
+    // From A each further try waits twice as long as the one before; the right password
+    // from B is never refused meanwhile.
+    for (const int wait : {1, 2, 4, 8}) {
+        const auto limited = login(a, "ravi@example.in", "secret1");
+        EXPECT_EQ(limited.status, 429);
+        EXPECT_EQ(limited.retryAfter, std::to_string(wait));
+        EXPECT_EQ(limited.body["detail"],
+                  "Too many failed sign-in attempts. Please wait a little and try again.");
+        EXPECT_EQ(login(b, "ravi@example.in", "secret1").status, 200);
+        now += wait;
+        EXPECT_EQ(login(a, "ravi@example.in", "wrong").status, 401);
     }
-    // Now even the right password waits: a guesser learns nothing from it.
-    const auto limited = login("ravi@example.in", "secret1");
-    EXPECT_EQ(limited.status, 429);
-    EXPECT_NE(limited.body["detail"].get<std::string>().find("Too many failed sign-in"),
-              std::string::npos);
-    now += 15 * 60 + 1;
-    EXPECT_EQ(login("ravi@example.in", "secret1").status, 200);
+    now += 16;
+    EXPECT_EQ(login(a, "ravi@example.in", "secret1").status, 200);
+    // The right password clears A's count for Ravi: the next slip costs no wait.
+    EXPECT_EQ(login(a, "ravi@example.in", "wrong").status, 401);
+    EXPECT_EQ(login(a, "ravi@example.in", "wrong").status, 401);
 
-    // Many accounts tried from one address: the address is limited too.
-    signUp("Meera", "meera@example.in");
-    for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(login("nobody" + std::to_string(i) + "@example.in", "x").status, 401);
-    EXPECT_EQ(login("meera@example.in", "secret1").status, 429);
+    // Many accounts tried from A: A waits for every account, B for none.
+    now += 15 * 60 + 1;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(login(a, "nobody" + std::to_string(i) + "@example.in", "x").status, 401);
+    const auto everyAccount = login(a, "meera@example.in", "secret1");
+    EXPECT_EQ(everyAccount.status, 429);
+    EXPECT_EQ(everyAccount.retryAfter, "1");
+    EXPECT_EQ(login(b, "meera@example.in", "secret1").status, 200);
+    now += 1;
+    EXPECT_EQ(login(a, "meera@example.in", "secret1").status, 200);
+}
+
+TEST_F(AccountRoutes, SignUpsAreLimitedPerAddress)
+{
+    auto signUpFrom = [this](const std::string &address, int n) {
+        from(address);
+        return post(api("/account/register"), {{"name", "N"},
+                                               {"email", "n" + std::to_string(n) + "@example.in"},
+                                               {"password", "secret1"}});
+    };
+    for (int n = 0; n < 10; ++n) {
+        EXPECT_EQ(signUpFrom("203.0.113.7", n).status, 200);
+        now += 60;
+    }
+    const auto refused = signUpFrom("203.0.113.7", 10);
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.retryAfter, std::to_string(3600 - 10 * 60));
+    EXPECT_FALSE(accounts->findAccount("n10@example.in"));
+    EXPECT_EQ(signUpFrom("198.51.100.20", 11).status, 200);
+    now += 3600 - 10 * 60;
+    EXPECT_EQ(signUpFrom("203.0.113.7", 12).status, 200);
 }
 
 TEST_F(AccountRoutes, NeitherTokenNorPasswordIsStoredInClear)
@@ -138,6 +181,63 @@ TEST_F(AccountRoutes, NeitherTokenNorPasswordIsStoredInClear)
     EXPECT_NE(bytes.find(store::tokenHash(token)), std::string::npos);
     EXPECT_EQ(bytes.find("secret1"), std::string::npos);
     EXPECT_NE(bytes.find("$argon2id$"), std::string::npos);
+}
+
+// Expired sessions leave the store when an engine starts and, while it runs, once a day.
+TEST_F(AccountRoutes, ExpiredSessionsArePurgedAtStartAndDaily)
+{
+    const auto db = store::sql::openSqlite(http::accountStorePath(folder));
+    auto sessions = [&db] {
+        return store::sql::single(*db, "SELECT COUNT(*) FROM sessions").value_or(-1);
+    };
+    signUp("Asha", "asha@example.in");
+    now += http::AccountSettings{}.sessionSeconds;
+    EXPECT_EQ(sessions(), 1);
+    routes({}); // another engine starting on the store
+    EXPECT_EQ(sessions(), 0);
+
+    const auto token = signUp("Ravi", "ravi@example.in");
+    EXPECT_EQ(sessions(), 1);
+    now += http::AccountSettings{}.sessionSeconds + 1;
+    EXPECT_EQ(get(api("/account"), token).status, 401);
+    EXPECT_EQ(sessions(), 0);
+}
+
+// What people type is kept without control characters, newlines and tabs aside.
+TEST(TypedText, DropsControlCharactersButNewlineAndTab)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Asha", "Asha"},
+        {std::string("As\0ha", 5), "Asha"},
+        {"line one\nline two\tend", "line one\nline two\tend"},
+        {"bell\a back\b esc\x1b[31m cr\r del\x7f", "bell back esc[31m cr del"},
+        {"c1 \xc2\x85 \xc2\x9b kept \xc2\xa0 \xc2\xa9", "c1   kept \xc2\xa0 \xc2\xa9"},
+        {"\xe0\xa4\xb0\xe0\xa4\xb5\xe0\xa4\xbf", "\xe0\xa4\xb0\xe0\xa4\xb5\xe0\xa4\xbf"},
+        {"\x01\x02\x03", ""},
+    };
+    for (const auto &[typed, kept] : cases)
+        EXPECT_EQ(store::typedText(typed), kept) << typed;
+}
+
+TEST_F(AccountRoutes, TypedTextsAreStoredWithoutControlCharacters)
+{
+    const auto token = post(api("/account/register"), {{"name", std::string("Ra\x1bvi\0", 7)},
+                                                       {"email", "ravi@example.in"},
+                                                       {"password", "secret1"}})
+                           .body["token"]
+                           .get<std::string>();
+    EXPECT_EQ(get(api("/account"), token).body["me"]["name"], "Ravi");
+    const auto astrologer = makeAstrologer("guru@example.in", 0, true);
+    const auto started = post(api("/consults/start"), {{"astrologer_id", astrologer}}, token);
+    ASSERT_EQ(started.status, 200) << started.raw;
+    const auto path = api("/consults/") + std::to_string(started.body["consult"]["id"].get<int>());
+    EXPECT_EQ(post(path + "/message", {{"text", "\x07\x08\r"}}, token).status, 422);
+    const auto sent = post(path + "/message", {{"text", "Hello\r\n\x07world\t!"}}, token);
+    ASSERT_EQ(sent.status, 200) << sent.raw;
+    EXPECT_EQ(sent.body["messages"].back()["text"], "Hello\nworld\t!");
+    post(path + "/end", json::object(), token);
+    const auto rated = post(path + "/rate", {{"rating", 5}, {"review", "Kind\x1b[2J words"}}, token);
+    EXPECT_EQ(rated.body["consult"]["review"], "Kind[2J words") << rated.raw;
 }
 
 TEST_F(AccountRoutes, EveryAccountEndpointAnswers401WithoutAValidSession)
@@ -491,6 +591,46 @@ TEST_F(AccountRoutes, RacingPollEndAndMessageBillOnce)
     EXPECT_EQ(consultRows, 6); // each consultation: its first minute, then the next two
 }
 
+class PayLinks : public AccountServerTest
+{
+protected:
+    PayLinks() : AccountServerTest({.payments = http::AccountSettings::Payments::Page}) {}
+};
+
+// Behind a TLS proxy the payment link is https, with the host the client asked for.
+TEST_F(PayLinks, ThePayUrlKeepsTheClientsSchemeAndHost)
+{
+    const auto token = signUp("Asha", "asha@example.in");
+    auto payUrl = [&](httplib::Headers headers) {
+        extraHeaders = std::move(headers);
+        return post(api("/wallet/topup"), {{"amount", 100}}, token).body["pay_url"].get<std::string>();
+    };
+    EXPECT_EQ(payUrl({{"Host", "astro.example.in"},
+                      {"X-Forwarded-For", "203.0.113.7"},
+                      {"X-Forwarded-Proto", "https"}})
+                  .rfind("https://astro.example.in/pay/", 0),
+              0u);
+    EXPECT_EQ(payUrl({{"Host", "astro.example.in"}}).rfind("http://astro.example.in/pay/", 0), 0u);
+}
+
+class PublicPayLinks : public AccountServerTest
+{
+protected:
+    PublicPayLinks()
+        : AccountServerTest({.payments = http::AccountSettings::Payments::Page,
+                             .publicUrl = "https://pay.example.in"})
+    {
+    }
+};
+
+TEST_F(PublicPayLinks, ThePayUrlStartsWithThePublicAddress)
+{
+    const auto token = signUp("Asha", "asha@example.in");
+    const auto url =
+        post(api("/wallet/topup"), {{"amount", 100}}, token).body["pay_url"].get<std::string>();
+    EXPECT_EQ(url.rfind("https://pay.example.in/pay/", 0), 0u) << url;
+}
+
 TEST_F(AccountRoutes, AdminCommandMakesAnAccountAnAstrologer)
 {
     signUp("Guru", "guru@example.in", "9000000001");
@@ -529,6 +669,27 @@ TEST_F(AccountRoutes, AdminCommandMakesAnAccountAnAstrologer)
                             {{"email_or_phone", "guru@example.in"}, {"password", "secret1"}})
                            .body["token"];
     EXPECT_EQ(get(api("/account"), token).body["me"]["astrologer"]["name"], "Acharya Guru");
+
+    // The astrologer writes their own profile; the admin adding them again with a new rate
+    // changes the rate and what else is given, nothing more.
+    ASSERT_EQ(post(api("/pro/profile"),
+                   {{"bio", "Thirty years"}, {"languages", "Hindi, Tamil"}, {"skills", "Prashna"}},
+                   token)
+                  .status,
+              200);
+    sink = std::tmpfile();
+    EXPECT_EQ(http::runAdmin({"astrologer", "add", "--data", folder, "--account",
+                              "guru@example.in", "--name", "Acharya Guru", "--rate", "15"},
+                             folder, sink, sink),
+              0);
+    std::fclose(sink);
+    const auto again = get(api("/astrologers")).body["astrologers"][0];
+    EXPECT_EQ(again["rate"], 15);
+    EXPECT_EQ(again["photo"], "/static/guru.png");
+    EXPECT_EQ(again["experience"], 14);
+    EXPECT_EQ(again["skills"], "Prashna");
+    EXPECT_EQ(again["languages"], "Hindi, Tamil");
+    EXPECT_EQ(again["bio"], "Thirty years");
 }
 
 } // namespace

@@ -25,6 +25,7 @@ struct Answer
     nlohmann::json body;
     std::string raw;
     std::string contentType;
+    std::string retryAfter;
 };
 
 class AccountServerTest : public testing::Test
@@ -36,7 +37,7 @@ protected:
     explicit AccountServerTest(
         http::AccountSettings settings = {.payments = http::AccountSettings::Payments::Instant})
         : folder(freshFolder()), accounts(store::openSqliteStore(http::accountStorePath(folder))),
-          server(routes(settings))
+          server(routes(settings), {.trustedProxy = "127.0.0.1"})
     {
     }
     ~AccountServerTest() override
@@ -69,7 +70,7 @@ protected:
                 const std::string &token = "")
     {
         auto client = server.client();
-        httplib::Headers headers;
+        httplib::Headers headers = extraHeaders;
         if (!token.empty())
             headers.emplace("Cookie", std::string(http::kSessionCookie) + "=" + token);
         httplib::Result result = method == "GET"
@@ -79,7 +80,8 @@ protected:
             return {};
         Answer answer{.status = result->status,
                       .raw = result->body,
-                      .contentType = result->get_header_value("Content-Type")};
+                      .contentType = result->get_header_value("Content-Type"),
+                      .retryAfter = result->get_header_value("Retry-After")};
         answer.body = nlohmann::json::parse(result->body, nullptr, false);
         return answer;
     }
@@ -116,6 +118,14 @@ protected:
         accounts->saveAstrologer({.account = id, .name = "Pandit " + email, .rate = rate});
         accounts->setOnline(id, online);
         return id;
+    }
+
+    // Sent with every call: an X-Forwarded-For here makes the call come from that client,
+    // since the server trusts the loopback address as its proxy.
+    httplib::Headers extraHeaders;
+    void from(const std::string &address)
+    {
+        extraHeaders = {{"X-Forwarded-For", address}};
     }
 
     static inline std::unique_ptr<astro::Ephemeris> ephemeris;

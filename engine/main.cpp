@@ -120,7 +120,8 @@ int main(int argc, char **argv)
                                {.payments = line.instantPayments
                                                 ? http::AccountSettings::Payments::Instant
                                                 : http::AccountSettings::Payments::Page,
-                                .commissionPercent = line.commissionPercent});
+                                .commissionPercent = line.commissionPercent,
+                                .publicUrl = line.publicUrl});
         // Files published into the data folder come before the ones the engine ships.
         http::addStaticRoutes(router, {dataDir / "static", http::builtInStaticDir()});
         http::EngineServer server(std::move(router), {.trustedProxy = line.trustedProxy});

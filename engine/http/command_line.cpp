@@ -44,6 +44,9 @@ The local astrology server of Rader: JSON over HTTP on a loopback address.
                      give the password through PGPASSWORD or a .pgpass file
   --trusted-proxy A  the reverse proxy's address: its X-Forwarded-For names the
                      client whose failed sign-ins are counted
+  --public-url URL   the address clients reach the engine at from outside, as
+                     https://astro.example.in: links the engine hands out (the payment
+                     page) start with it; default: the scheme and host of the request
   --sunrise RULE     centre: centre of the Sun's disc on the horizon, no refraction
                      (default, as Hindu almanacs); limb: upper limb with refraction
   --node KIND        mean (default) or true lunar node
@@ -106,6 +109,19 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
                     line.error = "--database takes a postgresql:// URL";
             } else if (name == "--trusted-proxy") {
                 line.trustedProxy = v;
+            } else if (name == "--public-url") {
+                auto url = v;
+                while (url.ends_with('/'))
+                    url.pop_back();
+                const auto rest = url.substr(url.find("://") == std::string::npos
+                                                 ? 0
+                                                 : url.find("://") + 3);
+                if ((!url.starts_with("https://") && !url.starts_with("http://")) ||
+                    rest.empty() || url.size() > 200 ||
+                    url.find_first_of(" \t\"<>?#") != std::string::npos)
+                    line.error = "--public-url takes an http:// or https:// address";
+                else
+                    line.publicUrl = url;
             } else if (name == "--ephe") {
                 line.ephemeris.path = v;
             } else if (name == "--now") {

@@ -18,6 +18,7 @@ struct CommandLine
     std::string dataDir;      // empty: the user's data folder
     std::string database;     // a PostgreSQL URL for the account store; empty: SQLite in dataDir
     std::string trustedProxy; // see ServerLimits::trustedProxy
+    std::string publicUrl;    // see AccountSettings::publicUrl; without a trailing "/"
     astro::EphemerisOptions ephemeris;
     std::optional<std::int64_t> now; // a fixed clock, seconds since 1970-01-01 UTC
     // With now: the clock starts there and runs this many times faster than real time, so

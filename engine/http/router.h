@@ -24,6 +24,8 @@ struct Request
     std::multimap<std::string, std::string> headers;
     // The peer's numeric address ("127.0.0.1", "::1"); empty when unknown.
     std::string remoteAddress;
+    // How the client reached us: "https" behind a TLS proxy that says so, else "http".
+    std::string scheme = "http";
     // Values of the pattern's {name} segments, and "*" for the rest of a path after a
     // trailing "*".
     std::map<std::string, std::string, std::less<>> captures;

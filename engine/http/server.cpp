@@ -99,10 +99,42 @@ std::string peerAddress(MHD_Connection *connection)
 
 } // namespace
 
-std::string clientAddress(const std::string &peer, const Request &request,
+namespace {
+
+// An IPv4 peer of a socket listening on IPv6 reads "::ffff:a.b.c.d": it is a.b.c.d.
+std::string plainAddress(const std::string &address)
+{
+    constexpr std::string_view kMapped = "::ffff:";
+    if (address.size() > kMapped.size() && address.find('.') != std::string::npos &&
+        std::equal(kMapped.begin(), kMapped.end(), address.begin(),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+        return address.substr(kMapped.size());
+    return address;
+}
+
+bool fromTrustedProxy(const std::string &peer, const std::string &trustedProxy)
+{
+    return !trustedProxy.empty() && plainAddress(peer) == plainAddress(trustedProxy);
+}
+
+} // namespace
+
+std::string clientScheme(const std::string &peer, const Request &request,
+                         const std::string &trustedProxy)
+{
+    if (!fromTrustedProxy(peer, trustedProxy))
+        return "http";
+    auto proto = request.header("x-forwarded-proto").value_or("");
+    for (auto &c : proto)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return proto == "https" ? "https" : "http";
+}
+
+std::string clientAddress(const std::string &rawPeer, const Request &request,
                           const std::string &trustedProxy)
 {
-    if (trustedProxy.empty() || peer != trustedProxy)
+    const auto peer = plainAddress(rawPeer);
+    if (!fromTrustedProxy(peer, trustedProxy))
         return peer;
     const auto [first, end] = request.headers.equal_range("x-forwarded-for");
     if (first == end)
@@ -147,8 +179,11 @@ struct Callbacks
                                         &exchange->request);
             MHD_get_connection_values_n(connection, MHD_HEADER_KIND, addRequestHeader,
                                         &exchange->request);
-            exchange->request.remoteAddress = clientAddress(
-                peerAddress(connection), exchange->request, server._limits.trustedProxy);
+            const auto peer = peerAddress(connection);
+            exchange->request.remoteAddress =
+                clientAddress(peer, exchange->request, server._limits.trustedProxy);
+            exchange->request.scheme =
+                clientScheme(peer, exchange->request, server._limits.trustedProxy);
             return MHD_YES;
         }
         if (*uploadSize > 0) {

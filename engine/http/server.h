@@ -46,6 +46,10 @@ struct ServerLimits
 // (addresses before it are the client's own word).
 std::string clientAddress(const std::string &peer, const Request &request,
                           const std::string &trustedProxy);
+// "https" when the trusted proxy's X-Forwarded-Proto says the client came over TLS; else
+// "http". The proxy's address matches an IPv4 peer also in its IPv6 form ::ffff:a.b.c.d.
+std::string clientScheme(const std::string &peer, const Request &request,
+                         const std::string &trustedProxy);
 
 class WorkQueue;
 

@@ -49,6 +49,10 @@ TEST(CommandLine, ReadsEveryOptionInBothForms)
               "postgres://db/rader");
     EXPECT_TRUE(http::parseCommandLine({}).database.empty());
     EXPECT_EQ(http::parseCommandLine({"--trusted-proxy", "10.0.0.2"}).trustedProxy, "10.0.0.2");
+    EXPECT_EQ(http::parseCommandLine({"--public-url", "https://astro.example.in/"}).publicUrl,
+              "https://astro.example.in");
+    for (const char *bad : {"astro.example.in", "ftp://x", "https://", "https://a b"})
+        EXPECT_FALSE(http::parseCommandLine({"--public-url", bad}).error.empty()) << bad;
 }
 
 TEST(CommandLine, ABadDatabaseIsRefusedWithoutEchoingIt)

@@ -118,6 +118,35 @@ TEST(TrustedProxy, TheProxysForwardedAddressIsThePeer)
     }
 }
 
+// An engine listening on "::" sees IPv4 peers as ::ffff:a.b.c.d; the proxy named in its
+// IPv4 form is still the proxy, and only the proxy tells the client's scheme.
+TEST(TrustedProxy, MatchesIpv4MappedPeersAndTellsTheScheme)
+{
+    http::Request forwarded;
+    forwarded.headers = {{"x-forwarded-for", "203.0.113.7"}, {"x-forwarded-proto", "HTTPS"}};
+    struct Case
+    {
+        const char *peer;
+        const char *proxy;
+        const char *from;
+        const char *scheme;
+    };
+    const std::vector<Case> cases{
+        {"::ffff:10.0.0.2", "10.0.0.2", "203.0.113.7", "https"},
+        {"10.0.0.2", "::FFFF:10.0.0.2", "203.0.113.7", "https"},
+        {"::ffff:10.0.0.3", "10.0.0.2", "10.0.0.3", "http"},
+        {"10.0.0.3", "", "10.0.0.3", "http"},
+        {"::1", "::1", "203.0.113.7", "https"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(http::clientAddress(c.peer, forwarded, c.proxy), c.from) << c.peer;
+        EXPECT_EQ(http::clientScheme(c.peer, forwarded, c.proxy), c.scheme) << c.peer;
+    }
+    http::Request plain;
+    plain.headers = {{"x-forwarded-proto", "gopher"}};
+    EXPECT_EQ(http::clientScheme("10.0.0.2", plain, "10.0.0.2"), "http");
+}
+
 TEST_F(ServerTest, UnknownPathIs404AndWrongMethodIs405WithAllow)
 {
     auto client = server.client();

@@ -113,12 +113,15 @@ QWidget *transitsCard(const JsonView &answer)
         column->addWidget(
             small(t(QStringLiteral("Governs")) + QStringLiteral(": ") + tr.text("governs")));
         const JsonView next = tr["next"];
-        if (next.isObject()) {
+        // Near the end of the ephemeris the engine can only say there is none before a date.
+        const QString noneBefore = tr.text("next_none_before");
+        if (next.isObject() || !noneBefore.isEmpty()) {
             column->addSpacing(4);
-            auto *line =
-                makeLabel(t(QStringLiteral("Next")) + QStringLiteral(": ") + next.text("sign") +
-                              QStringLiteral(" · ") + next.text("date"),
-                          Theme::TextRole::Small, c.accent);
+            const QString what = next.isObject()
+                                     ? next.text("sign") + QStringLiteral(" · ") + next.text("date")
+                                     : t(QStringLiteral("none before %1")).arg(noneBefore);
+            auto *line = makeLabel(t(QStringLiteral("Next")) + QStringLiteral(": ") + what,
+                                   Theme::TextRole::Small, c.accent);
             line->setWordWrap(true);
             column->addWidget(line);
         }

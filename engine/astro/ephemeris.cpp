@@ -1,6 +1,7 @@
 #include "astro/ephemeris.h"
 
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
 #include <swephexp.h>
 
@@ -120,8 +121,19 @@ Ephemeris::Ephemeris(EphemerisOptions options) : _options(std::move(options))
         char error[AS_MAXCH] = {0};
         const int32 got = swe_calc_ut(kJ2000, SE_MOON, SEFLG_SWIEPH, xx, error);
         ++_calls;
-        if (got >= 0 && (got & kMethodBits) == SEFLG_SWIEPH)
+        if (got >= 0 && (got & kMethodBits) == SEFLG_SWIEPH) {
             flags = SEFLG_SWIEPH;
+            // The planets' file and the Moon's: the answers end where the first of them does.
+            swe_calc_ut(kJ2000, SE_SATURN, SEFLG_SWIEPH, xx, error);
+            ++_calls;
+            for (const int file : {0, 1}) {
+                double start = 0;
+                double end = 0;
+                int denum = 0;
+                if (swe_get_current_file_data(file, &start, &end, &denum) && end > kJ2000)
+                    _lastJd = std::min(_lastJd, end - 1.0); // a day covers ΔT
+            }
+        }
     }
     _method = flags == SEFLG_SWIEPH ? Method::Files : Method::Moshier;
     _flags = flags;

@@ -75,6 +75,9 @@ public:
     virtual Eclipse eclipse(EclipseCategory category, double jdUt, bool backward = false);
 
     const EphemerisOptions &options() const { return _options; }
+    // The last instant the ephemeris answers for (UT, a day inside the data files' end):
+    // searches that look ahead stop here.
+    double lastJd() const { return _lastJd; }
     Method method() const { return _method; }
     // Number of calls made into the library so far (for cost reports).
     std::uint64_t calls() const { return _calls.load(); }
@@ -89,6 +92,7 @@ private:
     EphemerisOptions _options;
     Method _method = Method::Moshier;
     int _flags = 0;
+    double _lastJd = 2816787.5; // 3000-01-01, inside the built-in method's range
     std::atomic<std::uint64_t> _calls{0};
 };
 

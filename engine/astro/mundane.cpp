@@ -125,14 +125,20 @@ double fastestSpeed(Body body)
 
 } // namespace
 
+double ingressHorizon(const Ephemeris &ephemeris, double jdUt)
+{
+    return std::min(jdUt + kIngressHorizon, ephemeris.lastJd());
+}
+
 std::optional<Ingress> nextIngress(Ephemeris &ephemeris, Body body, double jdUt)
 {
+    const double horizon = ingressHorizon(ephemeris, jdUt);
     const int from = signOf(ephemeris.position(body, jdUt).longitude);
     // Each step is as long as the body surely needs to reach either edge of its sign, but at
     // least half a day: a slow planet stationing at an edge never crosses and comes back
     // within that.
     double before = jdUt;
-    for (double t = jdUt; t <= jdUt + kIngressHorizon;) {
+    for (double t = jdUt;;) {
         const double longitude = ephemeris.position(body, t).longitude;
         const int sign = signOf(longitude);
         if (sign != from) {
@@ -147,11 +153,13 @@ std::optional<Ingress> nextIngress(Ephemeris &ephemeris, Body body, double jdUt)
             }
             return Ingress{.jdUt = hi, .sign = sign};
         }
+        if (t >= horizon)
+            return std::nullopt;
         const double into = longitude - from * 30.0;
         before = t;
-        t += std::max(kMinStep, std::min(into, 30.0 - into) / fastestSpeed(body));
+        t = std::min(horizon, t + std::max(kMinStep, std::min(into, 30.0 - into) /
+                                                         fastestSpeed(body)));
     }
-    return std::nullopt;
 }
 
 double meshaSankranti(Ephemeris &ephemeris, int year)

@@ -44,13 +44,16 @@ Eclipse nearestEclipse(Ephemeris &ephemeris, double jdUt);
 std::vector<Eclipse> eclipsesBetween(Ephemeris &ephemeris, double fromJd, double toJd);
 
 // The next moment after jdUt at which the body leaves its sign, and the sign it enters (the
-// previous sign when it turns back across the boundary). Searches up to three years ahead.
+// previous sign when it turns back across the boundary). Searches up to three years ahead,
+// and never past the ephemeris's last day (see ingressHorizon).
 struct Ingress
 {
     double jdUt = 0;
     int sign = 0;
 };
 std::optional<Ingress> nextIngress(Ephemeris &ephemeris, Body body, double jdUt);
+// Where nextIngress stops looking from jdUt.
+double ingressHorizon(const Ephemeris &ephemeris, double jdUt);
 
 // Mesha Sankranti of a year: the Sun's sidereal longitude at 0°.
 double meshaSankranti(Ephemeris &ephemeris, int year);

@@ -31,6 +31,32 @@ TEST_F(SkyRoutes, AnswerWithTheKeysTheScreensRead)
     EXPECT_EQ(json::parse(year->body)["chart"]["year"], 2024);
 }
 
+// The last documented days: the look-ahead for the next ingress stops at the ephemeris's end
+// and says so, instead of failing the whole answer.
+TEST_F(SkyRoutes, TheLastDaysOfTheRangeAnswerWithNoneBefore)
+{
+    auto client = server.client();
+    for (const char *day : {"2397-10-28", "2398-06-30", "2398-12-31"}) {
+        const auto answer = client.Get(std::string("/api/v1/astro/medini?city=Delhi&d=") + day);
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->status, 200) << day << " " << answer->body;
+        int cut = 0;
+        for (const auto &transit : json::parse(answer->body)["transits"]) {
+            if (!transit.contains("next_none_before"))
+                continue;
+            ++cut;
+            EXPECT_FALSE(transit.contains("next")) << day;
+            const auto until = transit["next_none_before"].get<std::string>();
+            EXPECT_GT(until, "2399-06-01") << day;
+            EXPECT_LT(until, "2400-01-02") << day;
+        }
+        EXPECT_GT(cut, 0) << day; // Saturn at least stays in one sign past the end
+    }
+    const auto year = client.Get("/api/v1/astro/medini/year?city=Delhi&year=2398");
+    ASSERT_TRUE(year);
+    EXPECT_EQ(year->status, 200) << year->body;
+}
+
 struct Bad
 {
     const char *name;

@@ -174,7 +174,7 @@ private:
 class PaymentPage : public AccountServerTest
 {
 protected:
-    PaymentPage() : AccountServerTest({.payments = http::AccountSettings::Payments::Page}) {}
+    PaymentPage() : AccountServerTest({.payments = http::AccountSettings::Payments::TestPage}) {}
 };
 
 TEST_F(PaymentPage, PressingPayInChromiumCreditsTheWalletOnce)

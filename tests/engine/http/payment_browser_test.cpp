@@ -249,3 +249,21 @@ TEST_F(PaymentPage, CancelledOrUnknownPagesCreditNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A retried top-up opens no second payment: the same page, with the first answer.
+TEST_F(PaymentPage, ARepeatedTopUpKeyOpensOnePayment)
+{
+    const auto token = signUp("Asha", "asha@example.in");
+    const auto first = postKeyed("/api/v1/astro/wallet/topup", {{"amount", 250}}, token, "t-1");
+    ASSERT_EQ(first.status, 200) << first.raw;
+    now += 10;
+    const auto again = postKeyed("/api/v1/astro/wallet/topup", {{"amount", 250}}, token, "t-1");
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again.raw, first.raw);
+    const auto other = postKeyed("/api/v1/astro/wallet/topup", {{"amount", 250}}, token, "t-2");
+    EXPECT_NE(other.body["payment_id"], first.body["payment_id"]); // another action
+}
+
+} // namespace

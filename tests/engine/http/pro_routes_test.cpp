@@ -57,6 +57,9 @@ TEST_F(ProRoutes, ConsoleCountsUnreadAndEarnsTheShareOfEveryBilledMinute)
     const auto path = api("/pro/consults/" + id);
     EXPECT_EQ(get(path + "?after=0", guru).body["messages"].size(), 2u);
     EXPECT_EQ(get(api("/pro"), guru).body["active"][0]["unread"], 0);
+    // Online, and answering while the seeker's chat is open.
+    ASSERT_EQ(post(api("/pro/online"), {{"online", true}}, guru).status, 200);
+    get(api("/consults/" + id), seeker);
     const auto answered = post(path + "/message", {{"text", "Namaste, Asha"}}, guru);
     ASSERT_EQ(answered.status, 200) << answered.raw;
     EXPECT_EQ(answered.body["consult"]["state"], "active");

@@ -370,8 +370,8 @@ private:
             throw HttpError(Status::BadRequest,
                             "\"Idempotency-Key\" must be 1 to 255 visible ASCII characters.");
         return store::RequestKey{.key = *key,
-                                 .fingerprint = store::tokenHash(request.method + ' ' +
-                                                                 request.path + '\n' + request.body)};
+                                 .fingerprint = store::tokenHash(
+                                     request.method + ' ' + request.path + '\n' + request.body)};
     }
 
     // A repeat of a purchase gets the answer its first request got, once that was kept.
@@ -515,9 +515,9 @@ private:
                                                  .state = "open",
                                                  .expiresAt = now + _settings.paymentSeconds},
                                                 now, keyed);
-        return kept(account, key,
-                    {.body = {{"pay_url", payUrl(request, payment.id)},
-                              {"payment_id", payment.id}}});
+        return kept(
+            account, key,
+            {.body = {{"pay_url", payUrl(request, payment.id)}, {"payment_id", payment.id}}});
     }
 
     Response astrologers(const Request &)
@@ -569,10 +569,11 @@ private:
                              .dob = text("dob"),
                              .tob = text("tob").empty() ? "12:00" : text("tob"),
                              .city = text("city").empty() ? text("place") : text("city")};
-        const auto bought = _store.buyReport(account, offer, details, _clock(), key ? &*key : nullptr);
-        return kept(account, key,
-                    {.body = {{"order", orderJson(bought.order)},
-                              {"balance", rupees(bought.balance)}}});
+        const auto bought =
+            _store.buyReport(account, offer, details, _clock(), key ? &*key : nullptr);
+        return kept(
+            account, key,
+            {.body = {{"order", orderJson(bought.order)}, {"balance", rupees(bought.balance)}}});
     }
 
     // Only the buyer's session gets the PDF; anyone else a page asking to sign in.
@@ -620,8 +621,7 @@ private:
         }
         const auto now = _clock();
         const Id id = _store.startConsult(seeker, found->get<Id>(), details,
-                                          _settings.commissionPercent, now,
-                                          key ? &*key : nullptr);
+                                          _settings.commissionPercent, now, key ? &*key : nullptr);
         return kept(seeker, key,
                     {.body = consultAnswer(_store.consult(id, seeker, Party::Seeker, 0, now),
                                            Party::Seeker)});
@@ -656,8 +656,8 @@ private:
     Response consultAs(const Request &request, Id who, Party party)
     {
         const Id id = pathId(request, "consultation");
-        return {.body = consultAnswer(
-                    _store.consult(id, who, party, afterParam(request), _clock()), party)};
+        return {.body = consultAnswer(_store.consult(id, who, party, afterParam(request), _clock()),
+                                      party)};
     }
 
     Response messageAs(const Request &request, Id who, Party party)
@@ -668,8 +668,8 @@ private:
         if (trimmed(text).empty())
             throw HttpError(Status::UnprocessableEntity, "Write a message first.");
         const auto after = integerField(body, "after", 0);
-        return {.body = consultAnswer(
-                    _store.postMessage(id, who, party, text, after, _clock()), party)};
+        return {.body = consultAnswer(_store.postMessage(id, who, party, text, after, _clock()),
+                                      party)};
     }
 
     Response endAs(const Request &request, Id who, Party party)

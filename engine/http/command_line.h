@@ -27,7 +27,7 @@ struct CommandLine
     // for a desktop engine (loopback, SQLite); elsewhere it must be asked for by name.
     bool instantPayments = false; // top-ups credited at once, without the payment page
     bool paymentsGiven = false;   // --payments was on the command line
-    int commissionPercent = 30;      // the platform's share of each consultation minute
+    int commissionPercent = 30;   // the platform's share of each consultation minute
     // Stop as on SIGTERM when standard input reaches its end: the parent holding the other
     // end of the pipe has gone, however it ended.
     bool exitWithStdin = false;

@@ -17,9 +17,9 @@
 
 namespace store {
 
-inline constexpr std::int64_t kThereFor = 120;             // a side not seen longer is away
-inline constexpr std::int64_t kSeekerGoneAfter = 300;      // an active consultation then ends
-inline constexpr std::int64_t kWaitingLasts = 24 * 3600;   // a waiting one ends unbilled after
+inline constexpr std::int64_t kThereFor = 120;           // a side not seen longer is away
+inline constexpr std::int64_t kSeekerGoneAfter = 300;    // an active consultation then ends
+inline constexpr std::int64_t kWaitingLasts = 24 * 3600; // a waiting one ends unbilled after
 inline constexpr std::int64_t kMinute = 60;
 
 // When each side was last seen before the call being settled; the astrologer none while the

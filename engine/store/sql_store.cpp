@@ -215,12 +215,11 @@ void settle(Connection &db, Consult &c, std::int64_t now, Visit visit = {})
     }
     if (c.state == "active") {
         lockAccount(db, c.seeker);
-        const auto bill =
-            billDue({.startedAt = c.startedAt.value_or(c.createdAt),
-                     .slots = c.slots,
-                     .rate = c.rate,
-                     .commissionPercent = c.commissionPercent},
-                    seen, visit.side, balanceOf(db, c.seeker), now);
+        const auto bill = billDue({.startedAt = c.startedAt.value_or(c.createdAt),
+                                   .slots = c.slots,
+                                   .rate = c.rate,
+                                   .commissionPercent = c.commissionPercent},
+                                  seen, visit.side, balanceOf(db, c.seeker), now);
         if (bill.cost > 0) {
             addLedgerRow(db, c.seeker, "consult", c.astrologerName, -bill.cost, now);
             execute(db,
@@ -552,8 +551,8 @@ public:
         Write w(*this);
         if (!online) {
             // Billed up to now with the astrologer as last seen; from here on not there.
-            auto running = lockConsults(w.db, "WHERE c.astrologer_id = ? AND c.state <> 'ended'",
-                                        astrologer);
+            auto running =
+                lockConsults(w.db, "WHERE c.astrologer_id = ? AND c.state <> 'ended'", astrologer);
             for (auto &c : running) {
                 settle(w.db, c, now);
                 c.astrologerSeenAt.reset();
@@ -773,10 +772,9 @@ public:
         // The console's list is the astrologer being there in each; the seeker's list is not
         // their chat.
         const bool online = party == Party::Astrologer && astrologerIsOnline(w.db, account, now);
-        auto list = lockConsults(w.db,
-                                 party == Party::Seeker ? "WHERE c.seeker_id = ?"
-                                                        : "WHERE c.astrologer_id = ?",
-                                 account);
+        auto list = lockConsults(
+            w.db, party == Party::Seeker ? "WHERE c.seeker_id = ?" : "WHERE c.astrologer_id = ?",
+            account);
         for (auto &c : list)
             settle(w.db, c, now, party == Party::Astrologer ? visitBy(party, online) : Visit{});
         const auto balance = balanceOf(w.db, account);

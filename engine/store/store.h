@@ -60,8 +60,8 @@ struct AstrologerProfile
     std::string bio;
     std::string skills;
     std::string languages;
-    int experience = 0; // years
-    Paise rate = 0;     // per minute
+    int experience = 0;  // years
+    Paise rate = 0;      // per minute
     bool online = false; // the switch; it counts only while seenAt is recent (isOnline)
     int ratingSum = 0;
     int reviews = 0;

@@ -21,11 +21,10 @@ TEST(CommandLine, DefaultsToLoopbackAndTheAlmanacConventions)
 
 TEST(CommandLine, ReadsEveryOptionInBothForms)
 {
-    const auto line = http::parseCommandLine({"--port", "0", "--address=0.0.0.0", "--data",
-                                              "/tmp/x", "--sunrise=limb", "--node", "true",
-                                              "--ayanamsa", "kp", "--exit-with-stdin", "--ephe",
-                                              "/nowhere", "--now", "2024-03-01T06:30:15Z",
-                                              "--payments=test-page"});
+    const auto line = http::parseCommandLine(
+        {"--port", "0", "--address=0.0.0.0", "--data", "/tmp/x", "--sunrise=limb", "--node", "true",
+         "--ayanamsa", "kp", "--exit-with-stdin", "--ephe", "/nowhere", "--now",
+         "2024-03-01T06:30:15Z", "--payments=test-page"});
     EXPECT_TRUE(line.error.empty()) << line.error;
     EXPECT_TRUE(line.exitWithStdin);
     EXPECT_FALSE(http::parseCommandLine({}).exitWithStdin);
@@ -44,13 +43,13 @@ TEST(CommandLine, ReadsEveryOptionInBothForms)
     EXPECT_TRUE(paid.instantPayments);
     EXPECT_EQ(paid.commissionPercent, 0);
     EXPECT_FALSE(http::parseCommandLine({"--payments", "test-page"}).instantPayments);
-    EXPECT_EQ(http::parseCommandLine({"--database", "postgresql://r@10.0.0.5/rader", "--payments",
-                                      "test-page"})
+    EXPECT_EQ(http::parseCommandLine(
+                  {"--database", "postgresql://r@10.0.0.5/rader", "--payments", "test-page"})
                   .database,
               "postgresql://r@10.0.0.5/rader");
-    EXPECT_EQ(http::parseCommandLine({"--database=postgres://db/rader", "--payments=instant"})
-                  .database,
-              "postgres://db/rader");
+    EXPECT_EQ(
+        http::parseCommandLine({"--database=postgres://db/rader", "--payments=instant"}).database,
+        "postgres://db/rader");
     EXPECT_TRUE(http::parseCommandLine({}).database.empty());
     EXPECT_EQ(http::parseCommandLine({"--trusted-proxy", "10.0.0.2"}).trustedProxy, "10.0.0.2");
 }

@@ -136,8 +136,8 @@ std::int64_t unixSeconds(const std::string &iso)
 // the seeker's last call, and the consultation ends five minutes after it.
 TEST(EngineProcess, ASeekerWhoLeftStopsTheBillOnTheEnginesClock)
 {
-    EngineProcess engine({"--port", "0", "--payments", "instant", "--now",
-                          "2024-03-01T06:30:00Z", "--clock-speed", "300"});
+    EngineProcess engine({"--port", "0", "--payments", "instant", "--now", "2024-03-01T06:30:00Z",
+                          "--clock-speed", "300"});
     const auto line = engine.firstLine();
     ASSERT_TRUE(line);
     httplib::Client client("127.0.0.1", portOf(*line));
@@ -145,10 +145,9 @@ TEST(EngineProcess, ASeekerWhoLeftStopsTheBillOnTheEnginesClock)
     auto call = [&client](const std::string &method, const std::string &path,
                           const nlohmann::json &body, const std::string &token) {
         const httplib::Headers headers{{"Cookie", "shop_session=" + token}};
-        const auto result =
-            method == "GET" ? client.Get("/api/v1/astro" + path, headers)
-                            : client.Post("/api/v1/astro" + path, headers, body.dump(),
-                                          "application/json");
+        const auto result = method == "GET" ? client.Get("/api/v1/astro" + path, headers)
+                                            : client.Post("/api/v1/astro" + path, headers,
+                                                          body.dump(), "application/json");
         return result ? nlohmann::json::parse(result->body, nullptr, false) : nlohmann::json();
     };
     // The folder outlives runs: fresh addresses each time.
@@ -156,17 +155,24 @@ TEST(EngineProcess, ASeekerWhoLeftStopsTheBillOnTheEnginesClock)
                      std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
     auto signUp = [&](const std::string &email) {
         return call("POST", "/account/register",
-                    {{"name", email}, {"email", email}, {"phone", ""}, {"password", "secret1"}},
-                    "")
+                    {{"name", email}, {"email", email}, {"phone", ""}, {"password", "secret1"}}, "")
             .value("token", "");
     };
     const auto seeker = signUp("seeker" + tag + "@example.in");
     const auto guruEmail = "guru" + tag + "@example.in";
     const auto guru = signUp(guruEmail);
-    std::vector<std::string> arguments{RADER_ENGINE_BINARY, "admin", "astrologer", "add",
-                                       "--data", ::testing::TempDir() + "engine-process",
-                                       "--account", guruEmail, "--name", "Acharya " + tag,
-                                       "--rate", "10"};
+    std::vector<std::string> arguments{RADER_ENGINE_BINARY,
+                                       "admin",
+                                       "astrologer",
+                                       "add",
+                                       "--data",
+                                       ::testing::TempDir() + "engine-process",
+                                       "--account",
+                                       guruEmail,
+                                       "--name",
+                                       "Acharya " + tag,
+                                       "--rate",
+                                       "10"};
     std::vector<char *> argv;
     for (auto &argument : arguments)
         argv.push_back(argument.data());
@@ -181,8 +187,8 @@ TEST(EngineProcess, ASeekerWhoLeftStopsTheBillOnTheEnginesClock)
     const auto me = call("POST", "/pro/online", {{"online", true}}, guru);
     ASSERT_EQ(me["me"]["online"], true) << me.dump();
     call("POST", "/wallet/topup", {{"amount", 1000}}, seeker);
-    const auto started = call("POST", "/consults/start", {{"astrologer_id", me["me"]["id"]}},
-                              seeker)["consult"];
+    const auto started =
+        call("POST", "/consults/start", {{"astrologer_id", me["me"]["id"]}}, seeker)["consult"];
     ASSERT_EQ(started["state"], "active") << started.dump();
     const auto id = std::to_string(started["id"].get<long long>());
     const auto sent = call("POST", "/consults/" + id + "/message", {{"text", "Namaste"}}, seeker);

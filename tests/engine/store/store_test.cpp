@@ -183,7 +183,7 @@ TEST_P(StoreTest, RacingSignUpsWithOneAddressMakeOneAccount)
 struct BillCase
 {
     const char *what;
-    int slots; // minutes decided before
+    int slots;                                      // minutes decided before
     std::optional<std::int64_t> seeker, astrologer; // last seen, seconds after the start
     std::optional<Party> caller;
     std::int64_t at; // seconds after the start
@@ -202,10 +202,9 @@ TEST_P(Billing, BillsEachMinuteBothSidesAreThereForWhileTheMoneyLasts)
     auto shifted = [](std::optional<std::int64_t> t) {
         return t ? std::optional<std::int64_t>(kStart + *t) : std::nullopt;
     };
-    const auto bill = billDue({.startedAt = kStart, .slots = c.slots, .rate = 1000,
-                               .commissionPercent = 30},
-                              {shifted(c.seeker), shifted(c.astrologer)}, c.caller, c.balance,
-                              kStart + c.at);
+    const auto bill =
+        billDue({.startedAt = kStart, .slots = c.slots, .rate = 1000, .commissionPercent = 30},
+                {shifted(c.seeker), shifted(c.astrologer)}, c.caller, c.balance, kStart + c.at);
     EXPECT_EQ(bill.slots, c.expected.slots) << c.what;
     EXPECT_EQ(bill.minutes, c.expected.minutes) << c.what;
     EXPECT_EQ(bill.cost, c.expected.cost) << c.what;
@@ -222,26 +221,74 @@ constexpr auto kGuru = Party::Astrologer;
 INSTANTIATE_TEST_SUITE_P(
     Minutes, Billing,
     testing::Values(
-        BillCase{"the first minute starts with the call", 0, 0, 0, kSeeker, 0, 5000,
+        BillCase{"the first minute starts with the call",
+                 0,
+                 0,
+                 0,
+                 kSeeker,
+                 0,
+                 5000,
                  {1, 1, 1000, 700, false, 0}},
         BillCase{"59 s is still the first minute", 1, 0, 0, kSeeker, 59, 5000, {}},
-        BillCase{"60 s starts the second", 1, 30, 30, kSeeker, 60, 5000,
-                 {1, 1, 1000, 700, false, 0}},
-        BillCase{"both there between calls", 1, 50, 55, kGuru, 170, 5000,
-                 {2, 2, 2000, 1400, false, 0}},
-        BillCase{"no minute begins two minutes after the seeker's last call", 1, 10, 170,
-                 kGuru, 250, 5000, {4, 2, 2000, 1400, false, 0}},
-        BillCase{"nor after the astrologer's", 1, 200, 10, kSeeker, 250, 5000,
+        BillCase{
+            "60 s starts the second", 1, 30, 30, kSeeker, 60, 5000, {1, 1, 1000, 700, false, 0}},
+        BillCase{
+            "both there between calls", 1, 50, 55, kGuru, 170, 5000, {2, 2, 2000, 1400, false, 0}},
+        BillCase{"no minute begins two minutes after the seeker's last call",
+                 1,
+                 10,
+                 170,
+                 kGuru,
+                 250,
+                 5000,
                  {4, 2, 2000, 1400, false, 0}},
-        BillCase{"an offline astrologer is never there", 1, 200, std::nullopt, kSeeker, 250,
-                 5000, {4, 0, 0, 0, false, 0}},
-        BillCase{"the caller's return bills the minute that begins with it", 3, 40, 170,
-                 kSeeker, 180, 5000, {1, 1, 1000, 700, false, 0}},
-        BillCase{"but not when the other side is away", 3, 40, 40, kSeeker, 180, 5000,
+        BillCase{"nor after the astrologer's",
+                 1,
+                 200,
+                 10,
+                 kSeeker,
+                 250,
+                 5000,
+                 {4, 2, 2000, 1400, false, 0}},
+        BillCase{"an offline astrologer is never there",
+                 1,
+                 200,
+                 std::nullopt,
+                 kSeeker,
+                 250,
+                 5000,
+                 {4, 0, 0, 0, false, 0}},
+        BillCase{"the caller's return bills the minute that begins with it",
+                 3,
+                 40,
+                 170,
+                 kSeeker,
+                 180,
+                 5000,
+                 {1, 1, 1000, 700, false, 0}},
+        BillCase{"but not when the other side is away",
+                 3,
+                 40,
+                 40,
+                 kSeeker,
+                 180,
+                 5000,
                  {1, 0, 0, 0, false, 0}},
-        BillCase{"the seeker gone five minutes ends it", 1, 10, 400, kGuru, 900, 5000,
+        BillCase{"the seeker gone five minutes ends it",
+                 1,
+                 10,
+                 400,
+                 kGuru,
+                 900,
+                 5000,
                  {5, 2, 2000, 1400, true, 310}},
-        BillCase{"money for two of four", 1, 250, 250, kSeeker, 299, 2500,
+        BillCase{"money for two of four",
+                 1,
+                 250,
+                 250,
+                 kSeeker,
+                 299,
+                 2500,
                  {4, 2, 2000, 1400, true, 180}},
         BillCase{"nothing left", 1, 50, 50, kSeeker, 60, 999, {1, 0, 0, 0, true, 60}},
         BillCase{"a clock set back bills nothing new", 1, 0, 0, kSeeker, -500, 5000, {}}));
@@ -264,8 +311,7 @@ TEST_P(StoreTest, TheAstrologersSwitchAndTextsLeaveTheAdminsFieldsAlone)
     auto accounts = open();
     const auto guru =
         accounts->createAccount({.name = "Guru", .email = "g@x.in", .passwordHash = "-"}, 0);
-    accounts->saveAstrologer(
-        {.account = guru, .name = "Acharya", .skills = "Vedic", .rate = 1250});
+    accounts->saveAstrologer({.account = guru, .name = "Acharya", .skills = "Vedic", .rate = 1250});
     accounts->setOnline(guru, true, 0);
     accounts->setProfileTexts(guru, "Twenty years.", "Hindi, Tamil", "KP");
     const auto profile = accounts->astrologer(guru);
@@ -522,8 +568,8 @@ TEST_P(StoreTest, APurchaseKeyPaysOnceHoweverTheCallsRace)
     auto accounts = open();
     const auto [seeker, guru] = seekerAndAstrologer(*accounts);
     accounts->setOnline(guru, true, 0);
-    const Order person{.person = "{}", .name = "A", .dob = "1990-05-17", .tob = "08:30",
-                       .city = "Delhi"};
+    const Order person{
+        .person = "{}", .name = "A", .dob = "1990-05-17", .tob = "08:30", .city = "Delhi"};
     constexpr int kRacers = 8;
     std::vector<Id> orders(kRacers), consults(kRacers);
     std::vector<std::string> payments(kRacers);
@@ -537,11 +583,12 @@ TEST_P(StoreTest, APurchaseKeyPaysOnceHoweverTheCallsRace)
             const RequestKey start{.key = "start-1", .fingerprint = "s"};
             orders[i] = accounts->buyReport(seeker, 4, person, 1, &buy).order.id;
             balances[i] = accounts->credit(seeker, 5000, "topup", "", 2, &topup);
-            payments[i] = accounts->openPayment({.id = "pay" + std::to_string(i),
-                                                 .account = seeker,
-                                                 .amount = 100,
-                                                 .expiresAt = 100},
-                                                3, &page)
+            payments[i] = accounts
+                              ->openPayment({.id = "pay" + std::to_string(i),
+                                             .account = seeker,
+                                             .amount = 100,
+                                             .expiresAt = 100},
+                                            3, &page)
                               .id;
             consults[i] = accounts->startConsult(seeker, guru, "", 30, 4, &start);
         });

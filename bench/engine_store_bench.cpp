@@ -39,7 +39,7 @@ struct Fixture
         seeker = accounts->createAccount({.name = "S", .email = "s@x.in", .passwordHash = "-"}, 0);
         guru = accounts->createAccount({.name = "G", .email = "g@x.in", .passwordHash = "-"}, 0);
         accounts->saveAstrologer({.account = guru, .name = "G", .rate = 1});
-        accounts->setOnline(guru, true);
+        accounts->setOnline(guru, true, 0);
         accounts->credit(seeker, 1'000'000'000'000, "topup", "", 0);
         consult = accounts->startConsult(seeker, guru, "", 30, 0);
         for (int i = 0; i < kWallets; ++i) {
@@ -90,14 +90,19 @@ BENCHMARK(BM_WalletDebit)
     ->Threads(4)
     ->UseRealTime();
 
-// Each poll bills a new minute: the clock moves a minute per call.
+// Each poll bills a new minute (59 times in 60): the clock moves 59 s per call, and the two
+// sides take turns, so each was seen within the two minutes that keep it there.
 void BM_ConsultPollThatBills(benchmark::State &state)
 {
     auto &f = fixture(static_cast<int>(state.range(0)));
     static std::atomic<std::int64_t> clock{0};
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            f.accounts->consult(f.consult, f.seeker, store::Party::Seeker, 1'000'000, clock += 60));
+    for (auto _ : state) {
+        const auto now = clock += 59;
+        const bool seeker = now / 59 % 2 == 0;
+        benchmark::DoNotOptimize(f.accounts->consult(
+            f.consult, seeker ? f.seeker : f.guru,
+            seeker ? store::Party::Seeker : store::Party::Astrologer, 1'000'000, now));
+    }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ConsultPollThatBills)

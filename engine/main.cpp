@@ -119,7 +119,7 @@ int main(int argc, char **argv)
         http::addAccountRoutes(router, *accounts, ephemeris, clock,
                                {.payments = line.instantPayments
                                                 ? http::AccountSettings::Payments::Instant
-                                                : http::AccountSettings::Payments::Page,
+                                                : http::AccountSettings::Payments::TestPage,
                                 .commissionPercent = line.commissionPercent,
                                 .publicUrl = line.publicUrl});
         // Files published into the data folder come before the ones the engine ships.
@@ -150,6 +150,8 @@ int main(int argc, char **argv)
         // An IPv6 address goes in brackets, as in any URL.
         const auto host =
             line.address.find(':') == std::string::npos ? line.address : "[" + line.address + "]";
+        if (!line.warning.empty())
+            std::fprintf(stderr, "rader-engine: %s\n", line.warning.c_str());
         std::printf("listening on http://%s:%d\n", host.c_str(), port);
         std::fflush(stdout);
         const bool served = server.listen();

@@ -53,6 +53,7 @@ constexpr std::size_t kMaxSeekerDetails = 4096;
 constexpr std::size_t kMaxBio = 2000;
 constexpr std::size_t kMaxProfileLine = 300; // languages, skills
 constexpr Paise kMaxTopup = 100000 * 100;
+constexpr std::size_t kMaxRequestKey = 255;
 
 std::size_t characters(const std::string &text)
 {
@@ -132,7 +133,8 @@ bool isHex64(const std::string &token)
            });
 }
 
-Json astrologerJson(const store::AstrologerProfile &a)
+// "online" is the switch while the console keeps calling: it lapses two minutes after.
+Json astrologerJson(const store::AstrologerProfile &a, std::int64_t now)
 {
     Json rating = nullptr;
     if (a.reviews > 0)
@@ -140,7 +142,7 @@ Json astrologerJson(const store::AstrologerProfile &a)
     return {{"id", a.account},
             {"name", a.name},
             {"photo", a.photo},
-            {"online", a.online},
+            {"online", store::isOnline(a, now)},
             {"skills", a.skills},
             {"languages", a.languages},
             {"experience", a.experience},
@@ -150,11 +152,11 @@ Json astrologerJson(const store::AstrologerProfile &a)
             {"bio", a.bio}};
 }
 
-Json meJson(const store::Me &me)
+Json meJson(const store::Me &me, std::int64_t now)
 {
     return {{"name", me.name},
             {"balance", rupees(me.balance)},
-            {"astrologer", me.astrologer ? astrologerJson(*me.astrologer) : Json(nullptr)}};
+            {"astrologer", me.astrologer ? astrologerJson(*me.astrologer, now) : Json(nullptr)}};
 }
 
 Json orderJson(const store::Order &o)
@@ -178,6 +180,17 @@ Json messageJson(const store::Message &m)
             {"at", isoUtc(m.at)}};
 }
 
+// Billing at the time of the answer: running while both sides are there, paused while one
+// is away (the seeker's chat says the astrologer went offline), none while waiting.
+const char *billingWord(const store::Consult &c)
+{
+    if (c.state == "ended")
+        return "ended";
+    if (c.state == "waiting")
+        return "waiting";
+    return c.seekerThere && c.astrologerThere ? "running" : "paused";
+}
+
 // A waiting consultation is not over for its seeker, who may still write: the client knows
 // only "active" and ended, so it reads as active; "state" tells the three apart.
 Json consultJson(const store::Consult &c, Party party)
@@ -194,6 +207,9 @@ Json consultJson(const store::Consult &c, Party party)
     const auto allowed = store::allowedMinutes(c.minutes, c.rate, c.seekerBalance);
     json["allowed_min"] = allowed ? Json(*allowed) : Json(nullptr);
     json["balance"] = rupees(c.seekerBalance);
+    json["billing"] = billingWord(c);
+    json["astrologer_present"] = c.astrologerThere;
+    json["seeker_present"] = c.seekerThere;
     if (party == Party::Astrologer) {
         json["earning"] = rupees(c.earning);
         json["unread"] = c.unread;
@@ -339,6 +355,8 @@ private:
             return Status::NotFound;
         case store::Refusal::ShortOfMoney:
             return Status::PaymentRequired;
+        case store::Refusal::KeyReused:
+            return Status::UnprocessableEntity;
         }
         return Status::BadRequest;
     }
@@ -383,12 +401,46 @@ private:
         return *account;
     }
 
+    // The Idempotency-Key of a purchase, with a digest of the request it came with; none
+    // without the header.
+    static std::optional<store::RequestKey> requestKey(const Request &request)
+    {
+        const auto key = request.header("idempotency-key");
+        if (!key)
+            return std::nullopt;
+        if (key->empty() || key->size() > kMaxRequestKey ||
+            !std::all_of(key->begin(), key->end(), [](char c) { return c > ' ' && c < 0x7f; }))
+            throw HttpError(Status::BadRequest,
+                            "\"Idempotency-Key\" must be 1 to 255 visible ASCII characters.");
+        return store::RequestKey{.key = *key,
+                                 .fingerprint = store::tokenHash(
+                                     request.method + ' ' + request.path + '\n' + request.body)};
+    }
+
+    // A repeat of a purchase gets the answer its first request got, once that was kept.
+    std::optional<Response> repeated(Id account, const std::optional<store::RequestKey> &key)
+    {
+        if (!key)
+            return std::nullopt;
+        const auto kept = _store.keptAnswer(account, *key);
+        if (!kept)
+            return std::nullopt;
+        return Response{.body = Json::parse(*kept)};
+    }
+
+    Response kept(Id account, const std::optional<store::RequestKey> &key, Response response)
+    {
+        if (key)
+            _store.keepAnswer(account, key->key, response.body.dump());
+        return response;
+    }
+
     Json signInAnswer(Id account)
     {
         purgeWhenDue(_clock());
         const auto token = store::newToken();
         _store.addSession(store::tokenHash(token), account, _clock() + _settings.sessionSeconds);
-        return {{"token", token}, {"me", meJson(_store.me(account))}};
+        return {{"token", token}, {"me", meJson(_store.me(account), _clock())}};
     }
 
     Response registerAccount(const Request &request)
@@ -493,7 +545,7 @@ private:
 
     Response account(const Request &request)
     {
-        return {.body = {{"me", meJson(_store.me(signedIn(request)))}}};
+        return {.body = {{"me", meJson(_store.me(signedIn(request)), _clock())}}};
     }
 
     Response wallet(const Request &request)
@@ -511,6 +563,9 @@ private:
     Response topup(const Request &request)
     {
         const Id account = signedIn(request);
+        const auto key = requestKey(request);
+        if (auto again = repeated(account, key))
+            return *again;
         const auto body = parseJsonObject(request.body);
         const auto found = body.find("amount");
         if (found == body.end() || !found->is_number())
@@ -525,25 +580,34 @@ private:
                             "An amount can have at most two decimals.");
         const auto value = static_cast<Paise>(std::llround(paise));
         const auto now = _clock();
+        const auto *keyed = key ? &*key : nullptr;
         if (_settings.payments == AccountSettings::Payments::Instant) {
-            const auto balance = _store.credit(account, value, "topup", "Instant top-up", now);
-            return {.body = {{"balance", rupees(balance)}, {"credited", rupees(value)}}};
+            const auto balance =
+                _store.credit(account, value, "topup", "Instant top-up", now, keyed);
+            return kept(account, key,
+                        {.body = {{"balance", rupees(balance)}, {"credited", rupees(value)}}});
         }
-        const auto id = store::newToken().substr(0, 32); // 128 random bits name the page
-        _store.openPayment({.id = id,
-                            .account = account,
-                            .amount = value,
-                            .state = "open",
-                            .expiresAt = now + _settings.paymentSeconds},
-                           now);
-        return {.body = {{"pay_url", payUrl(request, _settings.publicUrl, id)}, {"payment_id", id}}};
+        const auto payment = _store.openPayment({.id = store::newToken().substr(0, 32), // 128 bits
+                                                 .account = account,
+                                                 .amount = value,
+                                                 .state = "open",
+                                                 .expiresAt = now + _settings.paymentSeconds},
+                                                now, keyed);
+        return kept(account, key,
+                    {.body = {{"pay_url", payUrl(request, _settings.publicUrl, payment.id)},
+                              {"payment_id", payment.id}}});
     }
 
     Response astrologers(const Request &)
     {
         Json list = Json::array();
-        for (const auto &a : _store.astrologers())
-            list.push_back(astrologerJson(a));
+        const auto now = _clock();
+        auto found = _store.astrologers();
+        // Online first: the store orders by the switch, which may have lapsed.
+        std::stable_partition(found.begin(), found.end(),
+                              [now](const auto &a) { return store::isOnline(a, now); });
+        for (const auto &a : found)
+            list.push_back(astrologerJson(a, now));
         return {.body = {{"astrologers", std::move(list)}}};
     }
 
@@ -566,6 +630,9 @@ private:
     Response buyReport(const Request &request)
     {
         const Id account = signedIn(request);
+        const auto key = requestKey(request);
+        if (auto again = repeated(account, key))
+            return *again;
         const Id offer = pathId(request, "report");
         kundliInput(request.body); // the PDF must be renderable: refuse bad details now
         const auto body = parseJsonObject(request.body);
@@ -580,9 +647,11 @@ private:
                              .dob = text("dob"),
                              .tob = text("tob").empty() ? "12:00" : text("tob"),
                              .city = text("city").empty() ? text("place") : text("city")};
-        const auto order = _store.buyReport(account, offer, details, _clock());
-        return {
-            .body = {{"order", orderJson(order)}, {"balance", rupees(_store.balance(account))}}};
+        const auto bought =
+            _store.buyReport(account, offer, details, _clock(), key ? &*key : nullptr);
+        return kept(
+            account, key,
+            {.body = {{"order", orderJson(bought.order)}, {"balance", rupees(bought.balance)}}});
     }
 
     // Only the buyer's session gets the PDF; anyone else a page asking to sign in.
@@ -608,6 +677,9 @@ private:
     Response startConsult(const Request &request)
     {
         const Id seeker = signedIn(request);
+        const auto key = requestKey(request);
+        if (auto again = repeated(seeker, key))
+            return *again;
         const auto body = parseJsonObject(request.body);
         const auto found = body.find("astrologer_id");
         if (found == body.end() || !found->is_number_integer())
@@ -627,9 +699,10 @@ private:
         }
         const auto now = _clock();
         const Id id = _store.startConsult(seeker, found->get<Id>(), details,
-                                          _settings.commissionPercent, now);
-        return {.body = consultAnswer(_store.consult(id, seeker, Party::Seeker, 0, now),
-                                      Party::Seeker)};
+                                          _settings.commissionPercent, now, key ? &*key : nullptr);
+        return kept(seeker, key,
+                    {.body = consultAnswer(_store.consult(id, seeker, Party::Seeker, 0, now),
+                                           Party::Seeker)});
     }
 
     Response consults(const Request &request)
@@ -661,8 +734,8 @@ private:
     Response consultAs(const Request &request, Id who, Party party)
     {
         const Id id = pathId(request, "consultation");
-        return {.body = consultAnswer(
-                    _store.consult(id, who, party, afterParam(request), _clock()), party)};
+        return {.body = consultAnswer(_store.consult(id, who, party, afterParam(request), _clock()),
+                                      party)};
     }
 
     Response messageAs(const Request &request, Id who, Party party)
@@ -673,8 +746,8 @@ private:
         if (trimmed(text).empty())
             throw HttpError(Status::UnprocessableEntity, "Write a message first.");
         const auto after = integerField(body, "after", 0);
-        return {.body = consultAnswer(
-                    _store.postMessage(id, who, party, text, after, _clock()), party)};
+        return {.body = consultAnswer(_store.postMessage(id, who, party, text, after, _clock()),
+                                      party)};
     }
 
     Response endAs(const Request &request, Id who, Party party)
@@ -717,7 +790,7 @@ private:
         const auto now = _clock();
         const std::int64_t todayStart = (now + kIst) / 86400 * 86400 - kIst;
         const auto figures = _store.earnings(profile.account, todayStart);
-        auto me = astrologerJson(profile);
+        auto me = astrologerJson(profile, now);
         me["commission"] = _settings.commissionPercent;
         me["stats"] = {{"today", rupees(figures.today)},
                        {"earned", rupees(figures.earned)},
@@ -748,7 +821,7 @@ private:
         const auto found = body.find("online");
         if (found == body.end() || !found->is_boolean())
             throw HttpError(Status::BadRequest, "\"online\" must be true or false.");
-        _store.setOnline(profile.account, found->get<bool>());
+        _store.setOnline(profile.account, found->get<bool>(), _clock());
         return {.body = {{"me", proMe(*_store.astrologer(profile.account))}}};
     }
 

@@ -15,8 +15,9 @@ inline constexpr char kSessionCookie[] = "shop_session";
 
 struct AccountSettings
 {
-    // Page: top-ups go through the payment page; Instant: credited at once (tests, demos).
-    enum class Payments { Page, Instant } payments = Payments::Page;
+    // TestPage: top-ups go through the built-in test payment page; Instant: credited at once
+    // (tests, demos). Both are test providers: no real money moves.
+    enum class Payments { TestPage, Instant } payments = Payments::TestPage;
     int commissionPercent = 30;                   // the platform's share of each minute
     std::int64_t sessionSeconds = 30 * 24 * 3600; // a sign-in lasts 30 days
     std::int64_t paymentSeconds = 30 * 60;        // a payment page is open 30 minutes

@@ -6,6 +6,7 @@
 #include "store/store.h"
 
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -121,7 +122,7 @@ int runAdmin(const std::vector<std::string> &arguments, const std::string &defau
         }
         accounts->saveAstrologer(profile);
         if (options.contains("--online"))
-            accounts->setOnline(*account, options["--online"] == "yes");
+            accounts->setOnline(*account, options["--online"] == "yes", std::time(nullptr));
         std::fprintf(out, "astrologer %lld: %s\n", static_cast<long long>(*account),
                      profile.name.c_str());
         return 0;

@@ -30,6 +30,23 @@ std::int64_t parseInstant(const std::string &text)
 
 } // namespace
 
+bool isLoopbackAddress(const std::string &address)
+{
+    if (address == "::1" || address == "localhost")
+        return true;
+    // 127.x.y.z, each part a number: "127.evil.example" is a name, not a loopback address.
+    if (!address.starts_with("127."))
+        return false;
+    int dots = 0;
+    for (const char c : address) {
+        if (c == '.')
+            ++dots;
+        else if (c < '0' || c > '9')
+            return false;
+    }
+    return dots == 3;
+}
+
 std::string usageText()
 {
     return R"(Usage: rader-engine [options]
@@ -56,8 +73,9 @@ The local astrology server of Rader: JSON over HTTP on a loopback address.
   --now INSTANT      fix the engine's clock, as 2024-03-01T06:30:00Z or Unix seconds
   --clock-speed N    with --now: the clock runs from there N times faster than real
                      time (tests of per-minute billing)
-  --payments MODE    page (default): top-ups go through the engine's test payment
-                     page; instant: credited at once
+  --payments MODE    test-page: top-ups go through the engine's test payment page
+                     (no real money; the default on a loopback address with SQLite,
+                     elsewhere it must be given); instant: credited at once
   --commission-percent N  the platform's share of each consultation minute
                      (default 30)
   --exit-with-stdin  stop when standard input ends (the parent holding the pipe is gone)
@@ -129,10 +147,13 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
             } else if (name == "--clock-speed") {
                 line.clockSpeed = parseInteger(v, "clock-speed", 1, 3600);
             } else if (name == "--payments") {
-                if (v == "page" || v == "instant")
+                // "page" is the older name of the test page.
+                if (v == "test-page" || v == "page" || v == "instant") {
                     line.instantPayments = v == "instant";
-                else
-                    line.error = "--payments takes page or instant";
+                    line.paymentsGiven = true;
+                } else {
+                    line.error = "--payments takes test-page or instant";
+                }
             } else if (name == "--commission-percent") {
                 line.commissionPercent = parseInteger(v, "commission", 0, 100);
             } else if (name == "--sunrise") {
@@ -167,6 +188,21 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
     }
     if (line.error.empty() && line.clockSpeed > 0 && !line.now)
         line.error = "--clock-speed needs --now";
+    // Shared or reachable from other machines: money must not come from a test provider by
+    // default.
+    const bool shared = !line.database.empty() || !isLoopbackAddress(line.address);
+    if (line.error.empty() && shared) {
+        const auto where = line.database.empty() ? std::string("an address other machines reach")
+                                                 : std::string("a PostgreSQL database");
+        if (!line.paymentsGiven)
+            line.error = "the built-in payment provider is a test that credits money without "
+                         "payment; with " +
+                         where + " give --payments test-page (or instant) to run it anyway";
+        else
+            line.warning = "warning: top-ups go through the built-in test provider (" +
+                           std::string(line.instantPayments ? "instant" : "test-page") +
+                           "): no real money is taken, on " + where;
+    }
     return line;
 }
 

@@ -24,14 +24,21 @@ struct CommandLine
     // With now: the clock starts there and runs this many times faster than real time, so
     // tests see consultation minutes pass in a second; 0 keeps it fixed.
     int clockSpeed = 0;
-    bool instantPayments = false;    // top-ups credited at once, without the payment page
-    int commissionPercent = 30;      // the platform's share of each consultation minute
+    // The built-in test provider credits money for nothing: the test page is the default only
+    // for a desktop engine (loopback, SQLite); elsewhere it must be asked for by name.
+    bool instantPayments = false; // top-ups credited at once, without the payment page
+    bool paymentsGiven = false;   // --payments was on the command line
+    int commissionPercent = 30;   // the platform's share of each consultation minute
     // Stop as on SIGTERM when standard input reaches its end: the parent holding the other
     // end of the pipe has gone, however it ended.
     bool exitWithStdin = false;
     bool help = false;
-    std::string error; // set when the arguments cannot be used
+    std::string error;   // set when the arguments cannot be used
+    std::string warning; // printed on start: a test provider where real money is expected
 };
+
+// 127.0.0.0/8, ::1 and localhost: only this machine can reach the engine there.
+bool isLoopbackAddress(const std::string &address);
 
 // Arguments after the program name; both "--port 8765" and "--port=8765" are read.
 CommandLine parseCommandLine(const std::vector<std::string> &arguments);

@@ -5,7 +5,7 @@
 
 namespace store {
 
-inline constexpr std::array<const char *, 1> kMigrations = {
+inline constexpr std::array<const char *, 2> kMigrations = {
     // 1: accounts, sessions, the ledger, payments, astrologers, paid reports, consultations.
     R"sql(
 CREATE TABLE accounts(
@@ -117,6 +117,27 @@ CREATE TABLE earnings(
     amount INTEGER NOT NULL,
     at INTEGER NOT NULL);
 CREATE INDEX earnings_astrologer ON earnings(astrologer_id, at);
+)sql",
+    // 2: billing only while both sides are there (who was seen when, the minutes decided),
+    // and the keys that make a purchase's retry answer the first result.
+    R"sql(
+ALTER TABLE consults ADD COLUMN slots INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE consults ADD COLUMN seeker_seen_at INTEGER;
+ALTER TABLE consults ADD COLUMN astrologer_seen_at INTEGER;
+ALTER TABLE astrologers ADD COLUMN seen_at INTEGER;
+UPDATE consults SET slots = minutes,
+    seeker_seen_at = COALESCE(started_at + 60 * minutes, created_at)
+    WHERE state <> 'ended';
+CREATE TABLE request_keys(
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    key TEXT NOT NULL,
+    fingerprint TEXT NOT NULL,
+    kind TEXT NOT NULL CHECK (kind IN ('buy', 'topup', 'consult')),
+    ref TEXT NOT NULL,
+    balance INTEGER,
+    answer TEXT,
+    created_at INTEGER NOT NULL,
+    PRIMARY KEY (account_id, key));
 )sql",
 };
 

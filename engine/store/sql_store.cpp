@@ -1,11 +1,13 @@
 // The account store's logic on a SQL database, whichever backend gives the connections.
 // Lock order, which keeps PostgreSQL's row locks free of deadlocks: the accounts table (new
-// accounts), then consultations by falling id, then payments, then accounts by rising id.
+// accounts), then consultations by falling id, then payments, then accounts by rising id,
+// then astrologers.
 #include "store/billing.h"
 #include "store/schema.h"
 #include "store/sql_db.h"
 #include "store/store.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -61,9 +63,49 @@ Id addLedgerRow(Connection &db, Id account, const std::string &kind, const std::
         .value_or(0);
 }
 
+// What a key bought before, read under the account's lock (which orders every purchase of
+// the account, so a racing twin finds the first one's row); KeyReused for another request.
+struct KeptRequest
+{
+    std::string ref;
+    std::optional<Paise> balance;
+};
+
+std::optional<KeptRequest> keptIn(Connection &db, Id account, const RequestKey &key)
+{
+    Statement row(db, "SELECT fingerprint, ref, balance FROM request_keys "
+                      "WHERE account_id = ? AND key = ?");
+    row.bind(account).bind(key.key);
+    if (!row.step())
+        return std::nullopt;
+    if (row.text(0) != key.fingerprint)
+        throw StoreRefusal(Refusal::KeyReused,
+                           "This Idempotency-Key was already used for another request.");
+    KeptRequest kept{.ref = row.text(1)};
+    if (!row.isNull(2))
+        kept.balance = row.integer(2);
+    while (row.step()) {
+    }
+    return kept;
+}
+
+void recordKey(Connection &db, Id account, const RequestKey &key, const char *kind,
+               const std::string &ref, std::optional<Paise> balance, std::int64_t now)
+{
+    execute(db,
+            "INSERT INTO request_keys(account_id, key, fingerprint, kind, ref, balance, "
+            "created_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+            account, key.key, key.fingerprint, kind, ref, balance, now);
+}
+
 constexpr const char *kAstrologerColumns =
     "account_id, name, photo, bio, skills, languages, experience, rate, online, rating_sum, "
-    "reviews";
+    "reviews, seen_at";
+
+std::optional<std::int64_t> optionalInteger(const Statement &row, int column)
+{
+    return row.isNull(column) ? std::nullopt : std::optional<std::int64_t>(row.integer(column));
+}
 
 AstrologerProfile readAstrologer(const Statement &row)
 {
@@ -77,13 +119,15 @@ AstrologerProfile readAstrologer(const Statement &row)
             .rate = row.integer(7),
             .online = row.integer(8) != 0,
             .ratingSum = static_cast<int>(row.integer(9)),
-            .reviews = static_cast<int>(row.integer(10))};
+            .reviews = static_cast<int>(row.integer(10)),
+            .seenAt = optionalInteger(row, 11)};
 }
 
 constexpr const char *kConsultSelect =
     "SELECT c.id, c.seeker_id, s.name, c.astrologer_id, a.name, a.photo, c.state, "
     "c.seeker_details, c.rate, c.commission_percent, c.minutes, c.cost, c.earning, c.rating, "
-    "c.review, c.created_at, c.started_at, c.ended_at, c.astrologer_last_read "
+    "c.review, c.created_at, c.started_at, c.ended_at, c.astrologer_last_read, c.slots, "
+    "c.seeker_seen_at, c.astrologer_seen_at, a.online "
     "FROM consults c JOIN accounts s ON s.id = c.seeker_id "
     "JOIN astrologers a ON a.account_id = c.astrologer_id ";
 
@@ -104,13 +148,15 @@ Consult readConsult(const Statement &row)
               .earning = row.integer(12),
               .review = row.text(14),
               .createdAt = row.integer(15),
-              .astrologerLastRead = row.integer(18)};
+              .startedAt = optionalInteger(row, 16),
+              .endedAt = optionalInteger(row, 17),
+              .astrologerLastRead = row.integer(18),
+              .slots = static_cast<int>(row.integer(19)),
+              .seekerSeenAt = optionalInteger(row, 20),
+              .astrologerSeenAt = optionalInteger(row, 21),
+              .astrologerOnline = row.integer(22) != 0};
     if (!row.isNull(13))
         c.rating = static_cast<int>(row.integer(13));
-    if (!row.isNull(16))
-        c.startedAt = row.integer(16);
-    if (!row.isNull(17))
-        c.endedAt = row.integer(17);
     return c;
 }
 
@@ -124,15 +170,59 @@ std::optional<Consult> loadConsult(Connection &db, Id id)
     return readConsult(row);
 }
 
-// Bills what has come due, inside the caller's write transaction.
-void settle(Connection &db, Consult &c, std::int64_t now)
+// The side whose call is being settled: there at "now", and marked seen. The astrologer
+// counts only while online; `answering` is their message about to be posted.
+struct Visit
 {
-    if (c.state != "active" || !c.startedAt)
+    std::optional<Party> side;
+    bool answering = false;
+};
+
+// Writes what settle may have changed.
+void saveConsult(Connection &db, const Consult &c)
+{
+    execute(db,
+            "UPDATE consults SET state = ?, started_at = ?, ended_at = ?, slots = ?, minutes = ?, "
+            "cost = ?, earning = ?, seeker_seen_at = ?, astrologer_seen_at = ? WHERE id = ?",
+            c.state, c.startedAt, c.endedAt, c.slots, c.minutes, c.cost, c.earning, c.seekerSeenAt,
+            c.astrologerSeenAt, c.id);
+}
+
+// Bills what has come due by the rule in billing.h, ends what is over, then marks the calling
+// side seen; inside the caller's write transaction.
+void settle(Connection &db, Consult &c, std::int64_t now, Visit visit = {})
+{
+    if (c.state == "ended")
         return;
-    lockAccount(db, c.seeker);
-    const auto bill =
-        billDue(*c.startedAt, c.minutes, c.rate, c.commissionPercent, balanceOf(db, c.seeker), now);
-    if (bill.minutes > 0) {
+    const Presence seen{c.seekerSeenAt, c.astrologerOnline ? c.astrologerSeenAt : std::nullopt};
+    if (c.state == "waiting") {
+        // Messages left for each other cost nothing; once the astrologer has answered, the
+        // first moment both are there starts the per-minute bill.
+        Statement activity(db, "SELECT MAX(at), MAX(CASE WHEN sender = 'astro' THEN 1 ELSE 0 "
+                               "END) FROM messages WHERE consult_id = ?");
+        activity.bind(c.id);
+        std::int64_t last = c.createdAt;
+        bool answered = visit.answering;
+        if (activity.step() && !activity.isNull(0)) {
+            last = std::max(last, activity.integer(0));
+            answered = answered || activity.integer(1) != 0;
+        }
+        if (now >= last + kWaitingLasts) {
+            c.state = "ended";
+            c.endedAt = last + kWaitingLasts;
+        } else if (answered && bothThere(seen, visit.side, now)) {
+            c.state = "active";
+            c.startedAt = now;
+            c.slots = 0;
+        }
+    }
+    if (c.state == "active") {
+        lockAccount(db, c.seeker);
+        const auto bill = billDue({.startedAt = c.startedAt.value_or(c.createdAt),
+                                   .slots = c.slots,
+                                   .rate = c.rate,
+                                   .commissionPercent = c.commissionPercent},
+                                  seen, visit.side, balanceOf(db, c.seeker), now);
         if (bill.cost > 0) {
             addLedgerRow(db, c.seeker, "consult", c.astrologerName, -bill.cost, now);
             execute(db,
@@ -140,20 +230,53 @@ void settle(Connection &db, Consult &c, std::int64_t now)
                     "VALUES (?, ?, ?, ?, ?, ?)",
                     c.astrologer, c.id, bill.minutes, bill.cost, bill.earning, now);
         }
-        execute(db,
-                "UPDATE consults SET minutes = minutes + ?, cost = cost + ?, earning = earning + "
-                "? WHERE id = ?",
-                bill.minutes, bill.cost, bill.earning, c.id);
+        c.slots += bill.slots;
         c.minutes += bill.minutes;
         c.cost += bill.cost;
         c.earning += bill.earning;
+        if (bill.ends) {
+            c.state = "ended";
+            c.endedAt = bill.endsAt;
+        }
     }
-    if (bill.ends) {
-        execute(db, "UPDATE consults SET state = 'ended', ended_at = ? WHERE id = ?", bill.endsAt,
-                c.id);
-        c.state = "ended";
-        c.endedAt = bill.endsAt;
+    if (c.state != "ended") {
+        if (visit.side == Party::Seeker)
+            c.seekerSeenAt = now;
+        else if (visit.side == Party::Astrologer)
+            c.astrologerSeenAt = now;
     }
+    saveConsult(db, c);
+}
+
+// Who is there as the answer leaves: what the seeker's chat shows as "the astrologer went
+// offline".
+void notePresence(Consult &c, std::int64_t now)
+{
+    const bool open = c.state != "ended";
+    c.seekerThere = open && isThere(c.seekerSeenAt, now);
+    c.astrologerThere = open && c.astrologerOnline && isThere(c.astrologerSeenAt, now);
+}
+
+// Whether an astrologer's call counts as them being there: the switch is on and the console
+// or a chat called within two minutes. Read before the consultations are settled.
+bool astrologerIsOnline(Connection &db, Id astrologer, std::int64_t now)
+{
+    Statement row(db, "SELECT online, seen_at FROM astrologers WHERE account_id = ?");
+    row.bind(astrologer);
+    if (!row.step())
+        return false;
+    return isOnline({.online = row.integer(0) != 0, .seenAt = optionalInteger(row, 1)}, now);
+}
+
+// Records the astrologer's call: it keeps them online, or turns off a switch that a console
+// which stopped calling left on. Takes the astrologer's row lock, so it comes last.
+void recordAstrologerCall(Connection &db, Id astrologer, bool online, std::int64_t now)
+{
+    if (online)
+        execute(db, "UPDATE astrologers SET seen_at = ? WHERE account_id = ?", now, astrologer);
+    else
+        execute(db, "UPDATE astrologers SET online = 0 WHERE account_id = ? AND online = 1",
+                astrologer);
 }
 
 std::vector<Message> messagesAfter(Connection &db, Id consult, Id after)
@@ -318,12 +441,17 @@ public:
     }
 
     Paise credit(Id account, Paise amount, const std::string &kind, const std::string &ref,
-                 std::int64_t now) override
+                 std::int64_t now, const RequestKey *key) override
     {
         Write w(*this);
         lockAccount(w.db, account);
-        addLedgerRow(w.db, account, kind, ref, amount, now);
+        if (key)
+            if (const auto kept = keptIn(w.db, account, *key))
+                return kept->balance.value_or(0);
+        const Id row = addLedgerRow(w.db, account, kind, ref, amount, now);
         const auto balance = balanceOf(w.db, account);
+        if (key)
+            recordKey(w.db, account, *key, "topup", std::to_string(row), balance, now);
         w.commit();
         return balance;
     }
@@ -341,14 +469,25 @@ public:
         return balance - amount;
     }
 
-    void openPayment(const Payment &payment, std::int64_t now) override
+    Payment openPayment(const Payment &payment, std::int64_t now, const RequestKey *key) override
     {
         Write w(*this);
+        if (key) {
+            lockAccount(w.db, payment.account);
+            if (const auto kept = keptIn(w.db, payment.account, *key)) {
+                auto first = paymentIn(w.db, kept->ref, "");
+                if (first)
+                    return *first;
+            }
+        }
         execute(w.db,
                 "INSERT INTO payments(id, account_id, amount, state, created_at, expires_at) "
                 "VALUES (?, ?, ?, 'open', ?, ?)",
                 payment.id, payment.account, payment.amount, now, payment.expiresAt);
+        if (key)
+            recordKey(w.db, payment.account, *key, "topup", payment.id, std::nullopt, now);
         w.commit();
+        return payment;
     }
 
     std::optional<Payment> payment(const std::string &id) override
@@ -427,11 +566,21 @@ public:
         return astrologerIn(r.db, id);
     }
 
-    void setOnline(Id astrologer, bool online) override
+    void setOnline(Id astrologer, bool online, std::int64_t now) override
     {
         Write w(*this);
-        execute(w.db, "UPDATE astrologers SET online = ? WHERE account_id = ?", online ? 1 : 0,
-                astrologer);
+        if (!online) {
+            // Billed up to now with the astrologer as last seen; from here on not there.
+            auto running =
+                lockConsults(w.db, "WHERE c.astrologer_id = ? AND c.state <> 'ended'", astrologer);
+            for (auto &c : running) {
+                settle(w.db, c, now);
+                c.astrologerSeenAt.reset();
+                saveConsult(w.db, c);
+            }
+        }
+        execute(w.db, "UPDATE astrologers SET online = ?, seen_at = ? WHERE account_id = ?",
+                online ? 1 : 0, now, astrologer);
         w.commit();
     }
 
@@ -456,9 +605,19 @@ public:
         return offers;
     }
 
-    Order buyReport(Id account, Id offer, const Order &details, std::int64_t now) override
+    Purchase buyReport(Id account, Id offer, const Order &details, std::int64_t now,
+                       const RequestKey *key) override
     {
         Write w(*this);
+        if (key) {
+            lockAccount(w.db, account);
+            if (const auto kept = keptIn(w.db, account, *key)) {
+                Statement first(w.db, std::string(kOrderSelect) + "WHERE id = ?");
+                first.bind(static_cast<std::int64_t>(std::stoll(kept->ref)));
+                if (first.step())
+                    return {.order = readOrder(first), .balance = kept->balance.value_or(0)};
+            }
+        }
         Statement row(w.db, "SELECT id, kind, title, description, price FROM report_offers "
                             "WHERE id = ?");
         row.bind(offer);
@@ -483,8 +642,11 @@ public:
         order.kind = found.kind;
         order.title = found.title;
         order.at = now;
+        const auto balance = balanceOf(w.db, account);
+        if (key)
+            recordKey(w.db, account, *key, "buy", std::to_string(order.id), balance, now);
         w.commit();
-        return order;
+        return {.order = order, .balance = balance};
     }
 
     std::vector<Order> orders(Id account) override
@@ -510,30 +672,36 @@ public:
     }
 
     Id startConsult(Id seeker, Id astrologer, const std::string &seekerDetails,
-                    int commissionPercent, std::int64_t now) override
+                    int commissionPercent, std::int64_t now, const RequestKey *key) override
     {
         Write w(*this);
         const auto profile = astrologerIn(w.db, astrologer);
         if (!profile)
             throw StoreRefusal(Refusal::NotFound, "There is no such astrologer.");
         lockAccount(w.db, seeker);
+        if (key)
+            if (const auto kept = keptIn(w.db, seeker, *key))
+                return static_cast<Id>(std::stoll(kept->ref));
         if (profile->rate > 0 && balanceOf(w.db, seeker) < profile->rate)
             throw StoreRefusal(Refusal::ShortOfMoney,
                                "Your balance does not cover one minute with this astrologer. "
                                "Add money to your wallet.");
-        // An online astrologer is billed from now; an offline one from their first answer.
-        const bool billedFromNow = profile->online;
+        // With an online astrologer the chat is live at once, and the console's last call
+        // counts as the astrologer being there; with an offline one it waits for an answer.
+        const bool live = isOnline(*profile, now);
         const Id id =
             single(w.db,
                    "INSERT INTO consults(seeker_id, astrologer_id, state, seeker_details, rate, "
-                   "commission_percent, created_at, started_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
-                   "RETURNING id",
-                   seeker, astrologer, billedFromNow ? "active" : "waiting", seekerDetails,
-                   profile->rate, commissionPercent, now,
-                   billedFromNow ? std::optional<std::int64_t>(now) : std::nullopt)
+                   "commission_percent, created_at, started_at, seeker_seen_at, "
+                   "astrologer_seen_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+                   seeker, astrologer, live ? "active" : "waiting", seekerDetails, profile->rate,
+                   commissionPercent, now, live ? std::optional<std::int64_t>(now) : std::nullopt,
+                   now, live ? profile->seenAt : std::nullopt)
                 .value_or(0);
+        if (key)
+            recordKey(w.db, seeker, *key, "consult", std::to_string(id), std::nullopt, now);
         auto c = loadConsult(w.db, id);
-        settle(w.db, *c, now);
+        settle(w.db, *c, now, {.side = Party::Seeker});
         w.commit();
         return id;
     }
@@ -542,8 +710,11 @@ public:
     {
         Write w(*this);
         auto c = partyConsult(w.db, id, viewer, party);
-        settle(w.db, c, now);
-        auto answer = answerFor(w.db, c, party, after);
+        const bool online = party == Party::Astrologer && astrologerIsOnline(w.db, viewer, now);
+        settle(w.db, c, now, visitBy(party, online));
+        auto answer = answerFor(w.db, c, party, after, now);
+        if (party == Party::Astrologer)
+            recordAstrologerCall(w.db, viewer, online, now);
         w.commit();
         return answer;
     }
@@ -553,23 +724,22 @@ public:
     {
         Write w(*this);
         auto c = partyConsult(w.db, id, viewer, party);
-        settle(w.db, c, now);
+        const bool online = party == Party::Astrologer && astrologerIsOnline(w.db, viewer, now);
+        settle(w.db, c, now, visitBy(party, online));
         if (c.state == "ended") {
             w.commit(); // the bill that ended it stands
             throw StoreRefusal(Refusal::Ended, "This consultation has ended.");
         }
-        if (c.state == "waiting" && party == Party::Astrologer) {
-            execute(w.db, "UPDATE consults SET state = 'active', started_at = ? WHERE id = ?", now,
-                    c.id);
-            c.state = "active";
-            c.startedAt = now;
-            settle(w.db, c, now);
-        }
+        // The astrologer's answer may make a waiting consultation live.
+        if (c.state == "waiting" && party == Party::Astrologer)
+            settle(w.db, c, now, {.side = visitBy(party, online).side, .answering = true});
         // The answer that started billing may have found no money for its first minute.
         if (c.state != "ended")
             execute(w.db, "INSERT INTO messages(consult_id, sender, text, at) VALUES (?, ?, ?, ?)",
                     c.id, senderWord(party), text, now);
-        auto answer = answerFor(w.db, c, party, after);
+        auto answer = answerFor(w.db, c, party, after, now);
+        if (party == Party::Astrologer)
+            recordAstrologerCall(w.db, viewer, online, now);
         w.commit();
         return answer;
     }
@@ -578,14 +748,16 @@ public:
     {
         Write w(*this);
         auto c = partyConsult(w.db, id, viewer, party);
-        settle(w.db, c, now);
+        const bool online = party == Party::Astrologer && astrologerIsOnline(w.db, viewer, now);
+        settle(w.db, c, now, visitBy(party, online));
         if (c.state != "ended") {
-            execute(w.db, "UPDATE consults SET state = 'ended', ended_at = ? WHERE id = ?", now,
-                    c.id);
             c.state = "ended";
             c.endedAt = now;
+            saveConsult(w.db, c);
         }
-        auto answer = answerFor(w.db, c, party, after);
+        auto answer = answerFor(w.db, c, party, after, now);
+        if (party == Party::Astrologer)
+            recordAstrologerCall(w.db, viewer, online, now);
         w.commit();
         return answer;
     }
@@ -608,7 +780,7 @@ public:
                 rating, c.astrologer);
         c.rating = rating;
         c.review = review;
-        auto answer = answerFor(w.db, c, Party::Seeker, 0);
+        auto answer = answerFor(w.db, c, Party::Seeker, 0, now);
         answer.messages.clear();
         w.commit();
         return answer;
@@ -617,24 +789,17 @@ public:
     std::vector<Consult> consultsOf(Id account, Party party, std::int64_t now) override
     {
         Write w(*this);
-        Statement rows(w.db, std::string(kConsultSelect) +
-                                 (party == Party::Seeker ? "WHERE c.seeker_id = ?"
-                                                         : "WHERE c.astrologer_id = ?") +
-                                 " ORDER BY c.id DESC LIMIT 200" + w.db.lockClause("c"));
-        rows.bind(account);
-        std::vector<Consult> list;
-        std::set<Id> seekers; // locked in rising order before any bill, as everywhere
-        while (rows.step()) {
-            list.push_back(readConsult(rows));
-            if (list.back().state == "active")
-                seekers.insert(list.back().seeker);
-        }
-        for (const Id seeker : seekers)
-            lockAccount(w.db, seeker);
+        // The console's list is the astrologer being there in each; the seeker's list is not
+        // their chat.
+        const bool online = party == Party::Astrologer && astrologerIsOnline(w.db, account, now);
+        auto list = lockConsults(
+            w.db, party == Party::Seeker ? "WHERE c.seeker_id = ?" : "WHERE c.astrologer_id = ?",
+            account);
         for (auto &c : list)
-            settle(w.db, c, now);
+            settle(w.db, c, now, party == Party::Astrologer ? visitBy(party, online) : Visit{});
         const auto balance = balanceOf(w.db, account);
         for (auto &c : list) {
+            notePresence(c, now);
             c.seekerBalance = party == Party::Seeker ? balance : balanceOf(w.db, c.seeker);
             c.unread = static_cast<int>(
                 single(w.db,
@@ -652,6 +817,8 @@ public:
                             .text = last.text(2),
                             .at = last.integer(3)};
         }
+        if (party == Party::Astrologer)
+            recordAstrologerCall(w.db, account, online, now);
         w.commit();
         return list;
     }
@@ -674,6 +841,28 @@ public:
             single(r.db, "SELECT COUNT(*) FROM consults WHERE astrologer_id = ?", astrologer)
                 .value_or(0));
         return figures;
+    }
+
+    std::optional<std::string> keptAnswer(Id account, const RequestKey &key) override
+    {
+        Read r(*this);
+        if (!keptIn(r.db, account, key))
+            return std::nullopt;
+        Statement row(r.db, "SELECT answer FROM request_keys WHERE account_id = ? AND key = ?");
+        row.bind(account).bind(key.key);
+        if (!row.step() || row.isNull(0))
+            return std::nullopt;
+        return row.text(0);
+    }
+
+    void keepAnswer(Id account, const std::string &key, const std::string &answer) override
+    {
+        Write w(*this);
+        execute(w.db,
+                "UPDATE request_keys SET answer = ? WHERE account_id = ? AND key = ? "
+                "AND answer IS NULL",
+                answer, account, key);
+        w.commit();
     }
 
 private:
@@ -858,8 +1047,36 @@ private:
         return *c;
     }
 
-    static ConsultAnswer answerFor(Connection &db, Consult &c, Party party, Id after)
+    static Visit visitBy(Party party, bool astrologerOnline)
     {
+        if (party == Party::Astrologer && !astrologerOnline)
+            return {};
+        return {.side = party};
+    }
+
+    // The newest 200 consultations the condition picks, locked by falling id, and then the
+    // accounts of the seekers whose bills may move, by rising id, before any bill.
+    static std::vector<Consult> lockConsults(Connection &db, const std::string &where, Id owner)
+    {
+        Statement rows(db, std::string(kConsultSelect) + where + " ORDER BY c.id DESC LIMIT 200" +
+                               db.lockClause("c"));
+        rows.bind(owner);
+        std::vector<Consult> list;
+        std::set<Id> seekers;
+        while (rows.step()) {
+            list.push_back(readConsult(rows));
+            if (list.back().state != "ended")
+                seekers.insert(list.back().seeker);
+        }
+        for (const Id seeker : seekers)
+            lockAccount(db, seeker);
+        return list;
+    }
+
+    static ConsultAnswer answerFor(Connection &db, Consult &c, Party party, Id after,
+                                   std::int64_t now)
+    {
+        notePresence(c, now);
         c.seekerBalance = balanceOf(db, c.seeker);
         ConsultAnswer answer{.consult = c, .messages = messagesAfter(db, c.id, after)};
         if (party == Party::Astrologer) {

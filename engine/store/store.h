@@ -23,6 +23,7 @@ enum class Refusal {
     Ended,    // the consultation is over
     NotEnded, // rating a consultation that still runs
     AlreadyRated,
+    KeyReused, // an Idempotency-Key sent before with another request
 };
 
 class StoreRefusal : public std::runtime_error
@@ -67,11 +68,12 @@ struct AstrologerProfile
     std::string bio;
     std::string skills;
     std::string languages;
-    int experience = 0; // years
-    Paise rate = 0;     // per minute
-    bool online = false;
+    int experience = 0;  // years
+    Paise rate = 0;      // per minute
+    bool online = false; // the switch; it counts only while seenAt is recent (isOnline)
     int ratingSum = 0;
     int reviews = 0;
+    std::optional<std::int64_t> seenAt; // the console's or a chat's last call
 };
 
 struct Me
@@ -87,6 +89,16 @@ struct LedgerRow
     std::string ref;
     Paise amount = 0; // negative for spending
     std::int64_t at = 0;
+};
+
+// A purchase's Idempotency-Key (the client's random id for one action), scoped to the
+// account, with a digest of the request that carried it. A purchase made with a key is
+// recorded under it in the purchase's own transaction; a repeat with that key buys nothing
+// and gets what the first bought (KeyReused when the key comes with another request).
+struct RequestKey
+{
+    std::string key;
+    std::string fingerprint;
 };
 
 struct Payment
@@ -121,6 +133,12 @@ struct Order
     std::int64_t at = 0;
 };
 
+struct Purchase
+{
+    Order order;
+    Paise balance = 0; // right after it
+};
+
 enum class Party { Seeker, Astrologer };
 
 struct Message
@@ -153,6 +171,13 @@ struct Consult
     std::optional<std::int64_t> startedAt; // billing start; none while waiting
     std::optional<std::int64_t> endedAt;
     Id astrologerLastRead = 0;
+    int slots = 0; // minutes since startedAt decided, billed or passed over (see billing.h)
+    std::optional<std::int64_t> seekerSeenAt;
+    std::optional<std::int64_t> astrologerSeenAt; // none while the astrologer is offline
+    bool astrologerOnline = false;                // the astrologer's switch
+    // At the time of the answer: each side was seen within the last two minutes.
+    bool seekerThere = false;
+    bool astrologerThere = false;
     // Filled by consultsOf: the seeker's messages after astrologerLastRead, and the last one.
     int unread = 0;
     std::optional<Message> last;
@@ -208,13 +233,15 @@ public:
     virtual Paise balance(Id account) = 0;
     virtual std::vector<LedgerRow> ledger(Id account) = 0; // newest first
     virtual Paise credit(Id account, Paise amount, const std::string &kind, const std::string &ref,
-                         std::int64_t now) = 0;
+                         std::int64_t now, const RequestKey *key = nullptr) = 0;
     // Throws ShortOfMoney, writing nothing, when the balance is below the amount.
     virtual Paise debit(Id account, Paise amount, const std::string &kind, const std::string &ref,
                         std::int64_t now) = 0;
 
     // Payments through a payment page: credited at most once.
-    virtual void openPayment(const Payment &payment, std::int64_t now) = 0;
+    // With a key used before: the first payment, and no new one.
+    virtual Payment openPayment(const Payment &payment, std::int64_t now,
+                                const RequestKey *key = nullptr) = 0;
     virtual std::optional<Payment> payment(const std::string &id) = 0;
     virtual PayOutcome completePayment(const std::string &id, std::int64_t now) = 0;
     virtual bool cancelPayment(const std::string &id) = 0;
@@ -224,22 +251,26 @@ public:
     virtual void saveAstrologer(const AstrologerProfile &profile) = 0;
     virtual std::vector<AstrologerProfile> astrologers() = 0; // online first
     virtual std::optional<AstrologerProfile> astrologer(Id id) = 0;
-    virtual void setOnline(Id astrologer, bool online) = 0;
+    // Going offline first bills the running consultations up to now: no minute after it.
+    virtual void setOnline(Id astrologer, bool online, std::int64_t now) = 0;
     virtual void setProfileTexts(Id astrologer, const std::string &bio,
                                  const std::string &languages, const std::string &skills) = 0;
 
     // Paid reports. buyReport debits the price and records the order in one transaction
     // (throws NotFound, ShortOfMoney).
     virtual std::vector<ReportOffer> reportOffers() = 0;
-    virtual Order buyReport(Id account, Id offer, const Order &details, std::int64_t now) = 0;
+    virtual Purchase buyReport(Id account, Id offer, const Order &details, std::int64_t now,
+                               const RequestKey *key = nullptr) = 0;
     virtual std::vector<Order> orders(Id account) = 0; // newest first
     virtual std::optional<Order> order(Id id) = 0;
 
-    // Consultations. Every read or write first settles the bill up to "now", in the same
-    // transaction, so racing calls bill each minute once. A consultation not of this party
-    // is NotFound.
+    // Consultations (the rule is in billing.h). Every read or write first settles the bill up
+    // to "now", in the same transaction, so racing calls bill each minute once; a call of one
+    // side's chat marks that side seen (the astrologer only while online), and the console's
+    // list marks the astrologer seen in each. A consultation not of this party is NotFound.
     virtual Id startConsult(Id seeker, Id astrologer, const std::string &seekerDetails,
-                            int commissionPercent, std::int64_t now) = 0;
+                            int commissionPercent, std::int64_t now,
+                            const RequestKey *key = nullptr) = 0;
     virtual ConsultAnswer consult(Id id, Id viewer, Party party, Id after, std::int64_t now) = 0;
     virtual ConsultAnswer postMessage(Id id, Id viewer, Party party, const std::string &text,
                                       Id after, std::int64_t now) = 0;
@@ -248,6 +279,11 @@ public:
                                       std::int64_t now) = 0;
     virtual std::vector<Consult> consultsOf(Id account, Party party, std::int64_t now) = 0;
     virtual Earnings earnings(Id astrologer, std::int64_t todayStart) = 0;
+
+    // The answer kept for a key's first request; none before it is kept (throws KeyReused).
+    virtual std::optional<std::string> keptAnswer(Id account, const RequestKey &key) = 0;
+    // Keeps the answer of the key's first request; a later one never replaces it.
+    virtual void keepAnswer(Id account, const std::string &key, const std::string &answer) = 0;
 };
 
 // The SQLite backend on one file (created and migrated when needed): WAL, synchronous=FULL,

@@ -313,7 +313,8 @@ TEST(ProConsole, ClosingMidLoadLeavesTheScreenAlone)
 // ---- two clients, one real engine ----
 
 // The real engine on a free port over a temporary folder; its clock starts at 12:00 IST and
-// runs 60 times fast, so a billed minute passes every second.
+// runs 20 times fast, so a billed minute passes every 3 seconds while each 3-second poll of a
+// chat (and the console's 5-second one) stays within the two minutes that keep a side there.
 class RealEngine
 {
 public:
@@ -321,7 +322,7 @@ public:
     {
         _process.setProgram(QStringLiteral(RADER_ENGINE_BINARY));
         _process.setArguments({"--port", "0", "--data", _data.path(), "--payments", payments,
-                               "--now", "2024-03-01T06:30:00Z", "--clock-speed", "60",
+                               "--now", "2024-03-01T06:30:00Z", "--clock-speed", "20",
                                "--exit-with-stdin"});
         _process.setProcessChannelMode(QProcess::SeparateChannels);
         _process.start();
@@ -448,10 +449,10 @@ TEST(ProEndToEnd, TwoClientsHoldAPaidConsultationThroughOneEngine)
     const double minutes1 = JsonView(seekerChat->consult()).number("minutes").value_or(0);
     const double balance1 = seeker.session().balance();
     EXPECT_DOUBLE_EQ(balance1, 5000 - 10 * minutes1);
-    waitMs(2200); // two minutes and more of the engine's clock
+    waitMs(3200); // a minute and more of the engine's clock
     awaitTask(seekerChat->poll());
     const double minutes2 = JsonView(seekerChat->consult()).number("minutes").value_or(0);
-    EXPECT_GE(minutes2, minutes1 + 2);
+    EXPECT_GE(minutes2, minutes1 + 1);
     EXPECT_DOUBLE_EQ(seeker.session().balance(), balance1 - 10 * (minutes2 - minutes1));
 
     // The Kundli: one saved person, even when opened twice.

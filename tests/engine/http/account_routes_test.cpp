@@ -468,6 +468,7 @@ TEST_F(AccountRoutes, ChatNowBillsEachStartedMinuteAndEndsWhenTheMoneyRunsOut)
     now += 59;
     EXPECT_EQ(get(path, token).body["consult"]["minutes"], 1);
     now += 1;
+    consoleCalls(astrologer);
     EXPECT_EQ(get(path + "?after=0", token).body["consult"]["minutes"], 2);
     now += 120; // the third minute cannot be paid
     const auto ended = get(path, token).body["consult"];
@@ -518,7 +519,10 @@ TEST_F(AccountRoutes, StartingNeedsOneMinutesMoneyAndAKnownAstrologer)
     EXPECT_EQ(post(api("/consults/start"), {{"astrologer_id", astrologer}}, guru).status, 422);
 }
 
-TEST_F(AccountRoutes, LeaveAMessageIsBilledFromTheAstrologersFirstAnswer)
+// Leave a message costs nothing while the sides miss each other; once the astrologer has
+// answered, the first moment both are there starts the bill, which pauses when the astrologer
+// goes away, and the seeker's chat is told so.
+TEST_F(AccountRoutes, LeaveAMessageIsBilledOnlyWhileBothAreThere)
 {
     const auto token = signUp("Asha", "asha@example.in");
     post(api("/wallet/topup"), {{"amount", 100}}, token);
@@ -527,23 +531,38 @@ TEST_F(AccountRoutes, LeaveAMessageIsBilledFromTheAstrologersFirstAnswer)
     ASSERT_EQ(started.status, 200) << started.raw;
     EXPECT_EQ(started.body["consult"]["status"], "active"); // not over: the seeker may write
     EXPECT_EQ(started.body["consult"]["state"], "waiting");
+    EXPECT_EQ(started.body["consult"]["billing"], "waiting");
+    EXPECT_EQ(started.body["consult"]["astrologer_present"], false);
     EXPECT_EQ(started.body["consult"]["minutes"], 0);
     const auto id = started.body["consult"]["id"].get<store::Id>();
     const auto path = api("/consults/" + std::to_string(id));
     ASSERT_EQ(post(path + "/message", {{"text", "Namaste"}}, token).status, 200);
 
     now += 3600;
-    EXPECT_EQ(get(path, token).body["consult"]["cost"], 0);
+    accounts->setOnline(astrologer, true, now);
     const auto answered = accounts->postMessage(id, astrologer, store::Party::Astrologer,
                                                 "Namaste, tell me your question", 0, now);
-    EXPECT_EQ(answered.consult.state, "active");
+    EXPECT_EQ(answered.consult.state, "waiting"); // the seeker is away
     EXPECT_EQ(answered.consult.astrologerLastRead, answered.messages.back().id);
-    now += 90;
-    const auto seen = get(path + "?after=" + std::to_string(answered.messages[0].id), token).body;
-    EXPECT_EQ(seen["consult"]["minutes"], 2);
-    EXPECT_EQ(seen["consult"]["cost"], 20);
-    ASSERT_EQ(seen["messages"].size(), 1u);
-    EXPECT_EQ(seen["messages"][0]["sender"], "astro");
+    EXPECT_EQ(answered.consult.cost, 0);
+
+    // The seeker reading it while the astrologer is there makes it live.
+    now += 5;
+    const auto live = get(path + "?after=" + std::to_string(answered.messages[0].id), token).body;
+    EXPECT_EQ(live["consult"]["state"], "active");
+    EXPECT_EQ(live["consult"]["billing"], "running");
+    EXPECT_EQ(live["consult"]["astrologer_present"], true);
+    EXPECT_EQ(live["consult"]["minutes"], 1);
+    ASSERT_EQ(live["messages"].size(), 1u);
+    EXPECT_EQ(live["messages"][0]["sender"], "astro");
+
+    // The astrologer stops calling: one more minute, then a pause the chat can show.
+    now += 200;
+    const auto paused = get(path, token).body["consult"];
+    EXPECT_EQ(paused["billing"], "paused");
+    EXPECT_EQ(paused["astrologer_present"], false);
+    EXPECT_EQ(paused["minutes"], 2);
+    EXPECT_EQ(paused["cost"], 20);
     // The astrologer's share after the 30 % commission.
     EXPECT_EQ(accounts->consultsOf(astrologer, store::Party::Astrologer, now)[0].earning, 1400);
 }
@@ -555,11 +574,15 @@ TEST_F(AccountRoutes, RacingPollEndAndMessageBillOnce)
     post(api("/wallet/topup"), {{"amount", 100}}, token);
     const auto astrologer = makeAstrologer("guru@example.in", 1000, true);
     for (int round = 0; round < 3; ++round) {
+        accounts->setOnline(astrologer, true, now);
         const auto started = post(api("/consults/start"), {{"astrologer_id", astrologer}}, token);
         ASSERT_EQ(started.status, 200) << started.raw;
         const auto path =
             api("/consults/" + std::to_string(started.body["consult"]["id"].get<long long>()));
-        now += 150; // three started minutes
+        now += 100; // both sides call
+        get(path, token);
+        consoleCalls(astrologer);
+        now += 50; // three started minutes
         std::vector<std::thread> racers;
         std::atomic<int> failures{0};
         for (int i = 0; i < 9; ++i)
@@ -588,13 +611,73 @@ TEST_F(AccountRoutes, RacingPollEndAndMessageBillOnce)
     int consultRows = 0;
     for (const auto &t : wallet["txns"])
         consultRows += t["kind"] == "consult";
-    EXPECT_EQ(consultRows, 6); // each consultation: its first minute, then the next two
+    EXPECT_EQ(consultRows, 9); // each: its first minute, the second, then the racers' third
+}
+
+// The client sends one random key per user action: a retry whose first answer was lost pays
+// nothing more and gets that answer, however late; the key with another request is 422.
+TEST_F(AccountRoutes, ARepeatedPurchaseKeyPaysOnceAndAnswersTheSame)
+{
+    const auto token = signUp("Asha", "asha@example.in");
+    const auto astrologer = makeAstrologer("guru@example.in", 1000, true);
+    const json person{{"name", "Asha"}, {"dob", "1990-05-17"}, {"tob", "08:30"}, {"city", "Delhi"}};
+    struct Step
+    {
+        std::string path;
+        json body;
+        json otherBody;
+    };
+    const std::vector<Step> steps{
+        {"/wallet/topup", {{"amount", 500}}, {{"amount", 600}}},
+        {"/reports/4/buy", person, {{"name", "Ravi"}, {"dob", "1990-05-17"}, {"city", "Delhi"}}},
+        {"/consults/start", {{"astrologer_id", astrologer}}, {{"astrologer_id", astrologer + 1}}}};
+    for (const auto &step : steps) {
+        const auto first = postKeyed(api(step.path), step.body, token, "k" + step.path);
+        ASSERT_EQ(first.status, 200) << step.path << first.raw;
+        now += 30;
+        const auto again = postKeyed(api(step.path), step.body, token, "k" + step.path);
+        EXPECT_EQ(again.status, 200) << step.path;
+        EXPECT_EQ(again.raw, first.raw) << step.path;
+        const auto reused = postKeyed(api(step.path), step.otherBody, token, "k" + step.path);
+        EXPECT_EQ(reused.status, 422) << step.path << reused.raw;
+        EXPECT_EQ(reused.body["detail"],
+                  "This Idempotency-Key was already used for another request.");
+    }
+    const auto wallet = get(api("/wallet"), token).body;
+    EXPECT_EQ(wallet["balance"], 500 - 199 - 10); // one top-up, one report, one minute
+    EXPECT_EQ(wallet["txns"].size(), 3u);
+    EXPECT_EQ(get(api("/consults"), token).body["consults"].size(), 1u);
+
+    for (const auto &bad : {std::string(256, 'k'), std::string("two words")})
+        EXPECT_EQ(postKeyed(api("/wallet/topup"), {{"amount", 1}}, token, bad).status, 400);
+}
+
+TEST_F(AccountRoutes, RacingRequestsWithOneKeyBuyOnce)
+{
+    const auto token = signUp("Asha", "asha@example.in");
+    post(api("/wallet/topup"), {{"amount", 1000}}, token);
+    const json person{{"name", "Asha"}, {"dob", "1990-05-17"}, {"tob", "08:30"}, {"city", "Delhi"}};
+    constexpr int kRacers = 8;
+    std::vector<Answer> answers(kRacers);
+    std::vector<std::thread> racers;
+    for (int i = 0; i < kRacers; ++i)
+        racers.emplace_back(
+            [&, i] { answers[i] = postKeyed(api("/reports/1/buy"), person, token, "buy-once"); });
+    for (auto &racer : racers)
+        racer.join();
+    for (const auto &answer : answers) {
+        EXPECT_EQ(answer.status, 200) << answer.raw;
+        EXPECT_EQ(answer.body, answers[0].body);
+    }
+    EXPECT_EQ(answers[0].body["balance"], 501);
+    EXPECT_EQ(get(api("/reports"), token).body["orders"].size(), 1u);
+    EXPECT_EQ(get(api("/wallet"), token).body["balance"], 501);
 }
 
 class PayLinks : public AccountServerTest
 {
 protected:
-    PayLinks() : AccountServerTest({.payments = http::AccountSettings::Payments::Page}) {}
+    PayLinks() : AccountServerTest({.payments = http::AccountSettings::Payments::TestPage}) {}
 };
 
 // Behind a TLS proxy the payment link is https, with the host the client asked for.
@@ -617,7 +700,7 @@ class PublicPayLinks : public AccountServerTest
 {
 protected:
     PublicPayLinks()
-        : AccountServerTest({.payments = http::AccountSettings::Payments::Page,
+        : AccountServerTest({.payments = http::AccountSettings::Payments::TestPage,
                              .publicUrl = "https://pay.example.in"})
     {
     }

@@ -67,10 +67,10 @@ protected:
     }
 
     Answer call(const std::string &method, const std::string &path, const std::string &body = "",
-                const std::string &token = "")
+                const std::string &token = "", httplib::Headers headers = {})
     {
         auto client = server.client();
-        httplib::Headers headers = extraHeaders;
+        headers.insert(extraHeaders.begin(), extraHeaders.end());
         if (!token.empty())
             headers.emplace("Cookie", std::string(http::kSessionCookie) + "=" + token);
         httplib::Result result = method == "GET"
@@ -92,6 +92,12 @@ protected:
     Answer post(const std::string &path, const nlohmann::json &body, const std::string &token = "")
     {
         return call("POST", path, body.dump(), token);
+    }
+    // A purchase as the client sends it: one random key per user action.
+    Answer postKeyed(const std::string &path, const nlohmann::json &body, const std::string &token,
+                     const std::string &key)
+    {
+        return call("POST", path, body.dump(), token, {{"Idempotency-Key", key}});
     }
 
     // A new account's token.
@@ -116,7 +122,7 @@ protected:
         signUp("Astrologer " + email, email);
         const auto id = accountOf(email);
         accounts->saveAstrologer({.account = id, .name = "Pandit " + email, .rate = rate});
-        accounts->setOnline(id, online);
+        accounts->setOnline(id, online, now);
         return id;
     }
 
@@ -126,6 +132,12 @@ protected:
     void from(const std::string &address)
     {
         extraHeaders = {{"X-Forwarded-For", address}};
+    }
+
+    // The astrologer's console calls (every 5 s while open): it keeps them there.
+    void consoleCalls(store::Id astrologer)
+    {
+        accounts->consultsOf(astrologer, store::Party::Astrologer, now);
     }
 
     static inline std::unique_ptr<astro::Ephemeris> ephemeris;

@@ -13,6 +13,9 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -84,6 +87,133 @@ INSTANTIATE_TEST_SUITE_P(Table, EngineEnding,
                                          Ending{"Terminate", false, SIGTERM},
                                          Ending{"Interrupt", true, SIGINT}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+std::string fileText(const std::string &path)
+{
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// A fleet's engine, or one other machines reach, does not take money from the test provider
+// unless told to; when told, it says so on start.
+TEST(EngineProcess, TheTestPaymentProviderMustBeNamedOutsideADesktop)
+{
+    const auto log = ::testing::TempDir() + "payments-" + std::to_string(::getpid()) + ".log";
+    for (const auto &shared : std::vector<std::vector<std::string>>{
+             {"--address", "0.0.0.0"}, {"--database", "postgresql://rader@127.0.0.1:1/rader"}}) {
+        auto arguments = shared;
+        arguments.insert(arguments.end(), {"--port", "0"});
+        EngineProcess refused(arguments, log);
+        EXPECT_EQ(refused.exitCode(20s), 2) << shared[0];
+        EXPECT_FALSE(refused.firstLine(0ms));
+        EXPECT_NE(fileText(log).find("--payments test-page"), std::string::npos) << fileText(log);
+    }
+
+    EngineProcess named({"--address", "0.0.0.0", "--port", "0", "--payments", "test-page"}, log);
+    const auto line = named.firstLine();
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->starts_with("listening on http://0.0.0.0:")) << *line;
+    const auto warning = fileText(log);
+    EXPECT_NE(warning.find("rader-engine: warning: top-ups go through the built-in test provider"),
+              std::string::npos)
+        << warning;
+
+    EngineProcess desktop({"--port", "0"}, log);
+    ASSERT_TRUE(desktop.firstLine());
+    EXPECT_EQ(fileText(log), "");
+}
+
+// "2024-03-01T06:30:00Z" as Unix seconds.
+std::int64_t unixSeconds(const std::string &iso)
+{
+    std::tm parts{};
+    ::strptime(iso.c_str(), "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return ::timegm(&parts);
+}
+
+// The engine on a clock 300 times fast (a minute in 0.2 s): the seeker sends one message and
+// closes the app, the astrologer's console keeps calling; at most two minutes are billed after
+// the seeker's last call, and the consultation ends five minutes after it.
+TEST(EngineProcess, ASeekerWhoLeftStopsTheBillOnTheEnginesClock)
+{
+    EngineProcess engine({"--port", "0", "--payments", "instant", "--now", "2024-03-01T06:30:00Z",
+                          "--clock-speed", "300"});
+    const auto line = engine.firstLine();
+    ASSERT_TRUE(line);
+    httplib::Client client("127.0.0.1", portOf(*line));
+    client.set_read_timeout(std::chrono::seconds(30));
+    auto call = [&client](const std::string &method, const std::string &path,
+                          const nlohmann::json &body, const std::string &token) {
+        const httplib::Headers headers{{"Cookie", "shop_session=" + token}};
+        const auto result = method == "GET" ? client.Get("/api/v1/astro" + path, headers)
+                                            : client.Post("/api/v1/astro" + path, headers,
+                                                          body.dump(), "application/json");
+        return result ? nlohmann::json::parse(result->body, nullptr, false) : nlohmann::json();
+    };
+    // The folder outlives runs: fresh addresses each time.
+    const auto tag = std::to_string(::getpid()) + "-" +
+                     std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
+    auto signUp = [&](const std::string &email) {
+        return call("POST", "/account/register",
+                    {{"name", email}, {"email", email}, {"phone", ""}, {"password", "secret1"}}, "")
+            .value("token", "");
+    };
+    const auto seeker = signUp("seeker" + tag + "@example.in");
+    const auto guruEmail = "guru" + tag + "@example.in";
+    const auto guru = signUp(guruEmail);
+    std::vector<std::string> arguments{RADER_ENGINE_BINARY,
+                                       "admin",
+                                       "astrologer",
+                                       "add",
+                                       "--data",
+                                       ::testing::TempDir() + "engine-process",
+                                       "--account",
+                                       guruEmail,
+                                       "--name",
+                                       "Acharya " + tag,
+                                       "--rate",
+                                       "10"};
+    std::vector<char *> argv;
+    for (auto &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t admin = 0;
+    ASSERT_EQ(::posix_spawn(&admin, RADER_ENGINE_BINARY, nullptr, nullptr, argv.data(), environ),
+              0);
+    int status = 0;
+    ::waitpid(admin, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const auto me = call("POST", "/pro/online", {{"online", true}}, guru);
+    ASSERT_EQ(me["me"]["online"], true) << me.dump();
+    call("POST", "/wallet/topup", {{"amount", 1000}}, seeker);
+    const auto started =
+        call("POST", "/consults/start", {{"astrologer_id", me["me"]["id"]}}, seeker)["consult"];
+    ASSERT_EQ(started["state"], "active") << started.dump();
+    const auto id = std::to_string(started["id"].get<long long>());
+    const auto sent = call("POST", "/consults/" + id + "/message", {{"text", "Namaste"}}, seeker);
+    ASSERT_EQ(sent["messages"].size(), 1u) << sent.dump();
+    const auto lastCall = unixSeconds(sent["messages"][0]["at"]);
+
+    // The console calls as fast as it can until the consultation has ended by itself.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        const auto console = call("GET", "/pro", {}, guru);
+        for (const auto &c : console.value("recent", nlohmann::json::array()))
+            ended = ended || std::to_string(c.value("id", 0LL)) == id;
+    }
+    ASSERT_TRUE(ended);
+
+    const auto c = call("GET", "/consults/" + id, {}, seeker)["consult"];
+    const auto start = unixSeconds(c["started_at"]);
+    EXPECT_EQ(unixSeconds(c["ended_at"]), lastCall + 300);
+    const int minutes = c["minutes"];
+    EXPECT_GE(minutes, 1);
+    // The minutes begun up to the last call, and at most two after it.
+    EXPECT_LE(minutes, (lastCall - start) / 60 + 1 + 2) << c.dump();
+    EXPECT_EQ(c["balance"], 1000 - 10 * minutes);
+}
 
 TEST(EngineProcess, KeepsServingWhenStdinEndsWithoutTheOption)
 {

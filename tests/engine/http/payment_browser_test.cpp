@@ -174,7 +174,7 @@ private:
 class PaymentPage : public AccountServerTest
 {
 protected:
-    PaymentPage() : AccountServerTest({.payments = http::AccountSettings::Payments::Page}) {}
+    PaymentPage() : AccountServerTest({.payments = http::AccountSettings::Payments::TestPage}) {}
 };
 
 TEST_F(PaymentPage, PressingPayInChromiumCreditsTheWalletOnce)
@@ -246,6 +246,24 @@ TEST_F(PaymentPage, CancelledOrUnknownPagesCreditNothing)
     now += http::AccountSettings{}.paymentSeconds;
     EXPECT_EQ(call("POST", late.substr(late.find("/pay/")) + "/pay").status, 409);
     EXPECT_EQ(get("/api/v1/astro/wallet", token).body["balance"], 0);
+}
+
+} // namespace
+
+namespace {
+
+// A retried top-up opens no second payment: the same page, with the first answer.
+TEST_F(PaymentPage, ARepeatedTopUpKeyOpensOnePayment)
+{
+    const auto token = signUp("Asha", "asha@example.in");
+    const auto first = postKeyed("/api/v1/astro/wallet/topup", {{"amount", 250}}, token, "t-1");
+    ASSERT_EQ(first.status, 200) << first.raw;
+    now += 10;
+    const auto again = postKeyed("/api/v1/astro/wallet/topup", {{"amount", 250}}, token, "t-1");
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again.raw, first.raw);
+    const auto other = postKeyed("/api/v1/astro/wallet/topup", {{"amount", 250}}, token, "t-2");
+    EXPECT_NE(other.body["payment_id"], first.body["payment_id"]); // another action
 }
 
 } // namespace

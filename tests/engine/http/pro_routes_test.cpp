@@ -36,10 +36,9 @@ TEST_F(ProRoutes, ConsoleCountsUnreadAndEarnsTheShareOfEveryBilledMinute)
               json({{"today", 0}, {"earned", 0}, {"consults", 0}, {"gross", 0}, {"minutes", 0}}));
     EXPECT_TRUE(empty.body["active"].empty());
 
-    const auto started =
-        post(api("/consults/start"),
-             {{"astrologer_id", accountOf("guru@example.in")}, {"seeker", {{"name", "Asha"}}}},
-             seeker);
+    const auto started = post(
+        api("/consults/start"),
+        {{"astrologer_id", accountOf("guru@example.in")}, {"seeker", {{"name", "Asha"}}}}, seeker);
     const auto id = std::to_string(started.body["consult"]["id"].get<long long>());
     post(api("/consults/" + id + "/message"), {{"text", "Namaste"}}, seeker);
     post(api("/consults/" + id + "/message"), {{"text", "Will I move abroad?"}}, seeker);
@@ -57,6 +56,9 @@ TEST_F(ProRoutes, ConsoleCountsUnreadAndEarnsTheShareOfEveryBilledMinute)
     const auto path = api("/pro/consults/" + id);
     EXPECT_EQ(get(path + "?after=0", guru).body["messages"].size(), 2u);
     EXPECT_EQ(get(api("/pro"), guru).body["active"][0]["unread"], 0);
+    // Online, and answering while the seeker's chat is open.
+    ASSERT_EQ(post(api("/pro/online"), {{"online", true}}, guru).status, 200);
+    get(api("/consults/" + id), seeker);
     const auto answered = post(path + "/message", {{"text", "Namaste, Asha"}}, guru);
     ASSERT_EQ(answered.status, 200) << answered.raw;
     EXPECT_EQ(answered.body["consult"]["state"], "active");
@@ -68,8 +70,9 @@ TEST_F(ProRoutes, ConsoleCountsUnreadAndEarnsTheShareOfEveryBilledMinute)
     EXPECT_EQ(running["active"][0]["minutes"], 2);
     EXPECT_EQ(running["active"][0]["cost"], 20);
     EXPECT_EQ(running["active"][0]["earning"], 14); // 70 % of ₹10 a minute
-    EXPECT_EQ(running["me"]["stats"],
-              json({{"today", 14}, {"earned", 14}, {"consults", 1}, {"gross", 20}, {"minutes", 2}}));
+    EXPECT_EQ(
+        running["me"]["stats"],
+        json({{"today", 14}, {"earned", 14}, {"consults", 1}, {"gross", 20}, {"minutes", 2}}));
 
     const auto ended = post(path + "/end", json::object(), guru);
     EXPECT_EQ(ended.body["consult"]["status"], "ended");
@@ -98,8 +101,8 @@ TEST_F(ProRoutes, OnlyTheConsultationsOwnAstrologerMayUseIt)
     const auto guru = makeAstrologer("guru@example.in", 500, true);
     makeAstrologer("other@example.in", 500, true);
     const auto started = post(api("/consults/start"), {{"astrologer_id", guru}}, seeker);
-    const auto path = api("/pro/consults/") +
-                      std::to_string(started.body["consult"]["id"].get<long long>());
+    const auto path =
+        api("/pro/consults/") + std::to_string(started.body["consult"]["id"].get<long long>());
 
     const auto notAstrologer = get(api("/pro"), seeker);
     EXPECT_EQ(notAstrologer.status, 403);
@@ -113,9 +116,9 @@ TEST_F(ProRoutes, OnlyTheConsultationsOwnAstrologerMayUseIt)
         EXPECT_EQ(answer.status, 404) << answer.raw;
         EXPECT_EQ(answer.body["detail"], "There is no such consultation.");
     }
-    EXPECT_EQ(get(api("/consults/") + path.substr(path.rfind('/') + 1), seeker)
-                  .body["consult"]["status"],
-              "active");
+    EXPECT_EQ(
+        get(api("/consults/") + path.substr(path.rfind('/') + 1), seeker).body["consult"]["status"],
+        "active");
 }
 
 TEST_F(ProRoutes, OnlineSwitchAndProfileTextsAreValidatedAndShownToSeekers)
@@ -146,9 +149,9 @@ TEST_F(ProRoutes, OnlineSwitchAndProfileTextsAreValidatedAndShownToSeekers)
     std::string bio;
     for (int k = 0; k < 2000; ++k)
         bio += "\u0905";
-    const auto saved = post(api("/pro/profile"),
-                            {{"bio", bio}, {"languages", " Hindi, English "}, {"skills", "KP"}},
-                            guru);
+    const auto saved =
+        post(api("/pro/profile"),
+             {{"bio", bio}, {"languages", " Hindi, English "}, {"skills", "KP"}}, guru);
     ASSERT_EQ(saved.status, 200) << saved.raw;
     EXPECT_EQ(saved.body["me"]["languages"], "Hindi, English");
     const auto listed = get(api("/astrologers")).body["astrologers"][0];

@@ -3,6 +3,7 @@
 // figures; then the billing rule.
 #include "postgres_environment.h"
 #include "store/billing.h"
+#include "store/schema.h"
 #include "store/sql_db.h"
 #include "store/store.h"
 
@@ -146,7 +147,7 @@ TEST_P(StoreTest, EnginesOpeningANewDatabaseAtOnceMigrateItOnce)
     auto db = connection();
     const auto *version = GetParam() == Backend::Sqlite ? "PRAGMA user_version"
                                                         : "SELECT MAX(version) FROM schema_version";
-    EXPECT_EQ(sql::single(*db, version), 1);
+    EXPECT_EQ(sql::single(*db, version), static_cast<std::int64_t>(kMigrations.size()));
     EXPECT_EQ(sql::single(*db, "SELECT COUNT(*) FROM report_offers"), 4);
 }
 
@@ -228,9 +229,10 @@ TEST_P(StoreTest, AttemptsAreCountedPerKeyAndOldRowsArePurged)
 struct BillCase
 {
     const char *what;
-    std::int64_t elapsed; // seconds since billing began
-    int billed;
-    Paise rate;
+    int slots;                                      // minutes decided before
+    std::optional<std::int64_t> seeker, astrologer; // last seen, seconds after the start
+    std::optional<Party> caller;
+    std::int64_t at; // seconds after the start
     Paise balance;
     Bill expected;
 };
@@ -239,31 +241,103 @@ class Billing : public testing::TestWithParam<BillCase>
 {
 };
 
-TEST_P(Billing, BillsEachStartedMinuteWhileTheMoneyLasts)
+TEST_P(Billing, BillsEachMinuteBothSidesAreThereForWhileTheMoneyLasts)
 {
     const auto &c = GetParam();
-    const auto bill = billDue(1000, c.billed, c.rate, 30, c.balance, 1000 + c.elapsed);
+    constexpr std::int64_t kStart = 1000;
+    auto shifted = [](std::optional<std::int64_t> t) {
+        return t ? std::optional<std::int64_t>(kStart + *t) : std::nullopt;
+    };
+    const auto bill =
+        billDue({.startedAt = kStart, .slots = c.slots, .rate = 1000, .commissionPercent = 30},
+                {shifted(c.seeker), shifted(c.astrologer)}, c.caller, c.balance, kStart + c.at);
+    EXPECT_EQ(bill.slots, c.expected.slots) << c.what;
     EXPECT_EQ(bill.minutes, c.expected.minutes) << c.what;
     EXPECT_EQ(bill.cost, c.expected.cost) << c.what;
     EXPECT_EQ(bill.earning, c.expected.earning) << c.what;
     EXPECT_EQ(bill.ends, c.expected.ends) << c.what;
     if (c.expected.ends) {
-        EXPECT_EQ(bill.endsAt, c.expected.endsAt) << c.what;
+        EXPECT_EQ(bill.endsAt, kStart + c.expected.endsAt) << c.what;
     }
 }
+
+constexpr auto kSeeker = Party::Seeker;
+constexpr auto kGuru = Party::Astrologer;
 
 INSTANTIATE_TEST_SUITE_P(
     Minutes, Billing,
     testing::Values(
-        BillCase{"the first minute starts at once", 0, 0, 1000, 5000, {1, 1000, 700, false, 0}},
-        BillCase{"59 s is still the first minute", 59, 1, 1000, 5000, {0, 0, 0, false, 0}},
-        BillCase{"60 s starts the second", 60, 1, 1000, 5000, {1, 1000, 700, false, 0}},
-        BillCase{"minutes missed between polls", 299, 1, 1000, 5000, {4, 4000, 2800, false, 0}},
-        BillCase{"money for two of four", 299, 1, 1000, 2500, {2, 2000, 1400, true, 1180}},
-        BillCase{"nothing left", 60, 1, 1000, 999, {0, 0, 0, true, 1060}},
-        BillCase{"a free astrologer", 600, 1, 0, 0, {10, 0, 0, false, 0}},
-        BillCase{"the share rounds down to paise", 0, 0, 333, 5000, {1, 333, 233, false, 0}},
-        BillCase{"a clock set back bills nothing new", -500, 1, 1000, 5000, {0, 0, 0, false, 0}}));
+        BillCase{"the first minute starts with the call",
+                 0,
+                 0,
+                 0,
+                 kSeeker,
+                 0,
+                 5000,
+                 {1, 1, 1000, 700, false, 0}},
+        BillCase{"59 s is still the first minute", 1, 0, 0, kSeeker, 59, 5000, {}},
+        BillCase{
+            "60 s starts the second", 1, 30, 30, kSeeker, 60, 5000, {1, 1, 1000, 700, false, 0}},
+        BillCase{
+            "both there between calls", 1, 50, 55, kGuru, 170, 5000, {2, 2, 2000, 1400, false, 0}},
+        BillCase{"no minute begins two minutes after the seeker's last call",
+                 1,
+                 10,
+                 170,
+                 kGuru,
+                 250,
+                 5000,
+                 {4, 2, 2000, 1400, false, 0}},
+        BillCase{"nor after the astrologer's",
+                 1,
+                 200,
+                 10,
+                 kSeeker,
+                 250,
+                 5000,
+                 {4, 2, 2000, 1400, false, 0}},
+        BillCase{"an offline astrologer is never there",
+                 1,
+                 200,
+                 std::nullopt,
+                 kSeeker,
+                 250,
+                 5000,
+                 {4, 0, 0, 0, false, 0}},
+        BillCase{"the caller's return bills the minute that begins with it",
+                 3,
+                 40,
+                 170,
+                 kSeeker,
+                 180,
+                 5000,
+                 {1, 1, 1000, 700, false, 0}},
+        BillCase{"but not when the other side is away",
+                 3,
+                 40,
+                 40,
+                 kSeeker,
+                 180,
+                 5000,
+                 {1, 0, 0, 0, false, 0}},
+        BillCase{"the seeker gone five minutes ends it",
+                 1,
+                 10,
+                 400,
+                 kGuru,
+                 900,
+                 5000,
+                 {5, 2, 2000, 1400, true, 310}},
+        BillCase{"money for two of four",
+                 1,
+                 250,
+                 250,
+                 kSeeker,
+                 299,
+                 2500,
+                 {4, 2, 2000, 1400, true, 180}},
+        BillCase{"nothing left", 1, 50, 50, kSeeker, 60, 999, {1, 0, 0, 0, true, 60}},
+        BillCase{"a clock set back bills nothing new", 1, 0, 0, kSeeker, -500, 5000, {}}));
 
 TEST(Billing, AllowedMinutesCountWhatTheBalanceStillBuys)
 {
@@ -283,9 +357,8 @@ TEST_P(StoreTest, TheAstrologersSwitchAndTextsLeaveTheAdminsFieldsAlone)
     auto accounts = open();
     const auto guru =
         accounts->createAccount({.name = "Guru", .email = "g@x.in", .passwordHash = "-"}, 0);
-    accounts->saveAstrologer(
-        {.account = guru, .name = "Acharya", .skills = "Vedic", .rate = 1250});
-    accounts->setOnline(guru, true);
+    accounts->saveAstrologer({.account = guru, .name = "Acharya", .skills = "Vedic", .rate = 1250});
+    accounts->setOnline(guru, true, 0);
     accounts->setProfileTexts(guru, "Twenty years.", "Hindi, Tamil", "KP");
     const auto profile = accounts->astrologer(guru);
     ASSERT_TRUE(profile);
@@ -295,7 +368,7 @@ TEST_P(StoreTest, TheAstrologersSwitchAndTextsLeaveTheAdminsFieldsAlone)
     EXPECT_EQ(profile->skills, "KP");
     EXPECT_EQ(profile->name, "Acharya");
     EXPECT_EQ(profile->rate, 1250);
-    accounts->setOnline(guru, false);
+    accounts->setOnline(guru, false, 0);
     EXPECT_FALSE(accounts->astrologers().at(0).online);
 }
 
@@ -308,9 +381,9 @@ TEST_P(StoreTest, TheAstrologerSeesUnreadMessagesAndEarnings)
     const auto guru =
         accounts->createAccount({.name = "Guru", .email = "g@x.in", .passwordHash = "-"}, 0);
     accounts->saveAstrologer({.account = guru, .name = "Guru", .rate = 1001});
-    accounts->setOnline(guru, true);
-    accounts->credit(seeker, 10000, "topup", "", 0);
     constexpr std::int64_t kStart = 86400 * 10;
+    accounts->setOnline(guru, true, kStart);
+    accounts->credit(seeker, 10000, "topup", "", 0);
     const auto id = accounts->startConsult(seeker, guru, "", 30, kStart);
     accounts->postMessage(id, seeker, store::Party::Seeker, "one", 0, kStart + 1);
     accounts->postMessage(id, seeker, store::Party::Seeker, "two", 0, kStart + 2);
@@ -349,9 +422,14 @@ TEST_P(StoreTest, RacingPollsAndEndsBillEachMinuteOnce)
     const auto guru =
         accounts->createAccount({.name = "Guru", .email = "g@x.in", .passwordHash = "-"}, 0);
     accounts->saveAstrologer({.account = guru, .name = "Guru", .rate = 1000});
-    accounts->setOnline(guru, true);
+    accounts->setOnline(guru, true, 0);
     accounts->credit(seeker, 100000, "topup", "", 0);
     const auto id = accounts->startConsult(seeker, guru, "", 30, 0);
+    // Both sides call now and then; the fifth minute is left for the racers.
+    for (const std::int64_t at : {100, 200}) {
+        accounts->consult(id, seeker, Party::Seeker, 0, at);
+        accounts->consult(id, guru, Party::Astrologer, 0, at);
+    }
 
     auto other = open();
     std::vector<std::thread> pollers;
@@ -373,9 +451,227 @@ TEST_P(StoreTest, RacingPollsAndEndsBillEachMinuteOnce)
     EXPECT_EQ(ended.minutes, 5);
     EXPECT_EQ(ended.cost, 5000);
     EXPECT_EQ(accounts->balance(seeker), 100000 - 5000);
-    // The top-up, the first minute at the start, and the other four once.
-    EXPECT_EQ(accounts->ledger(seeker).size(), 3u);
+    // The top-up, the first minute at the start, the second, the third and fourth at 200 s,
+    // and the fifth once.
+    EXPECT_EQ(accounts->ledger(seeker).size(), 5u);
     EXPECT_EQ(accounts->earnings(guru, 0).gross, 5000);
+}
+
+} // namespace
+
+namespace {
+
+// Two accounts, the second an astrologer at ₹10 a minute, and a full wallet for the first.
+struct Pair
+{
+    Id seeker = 0;
+    Id guru = 0;
+};
+
+Pair seekerAndAstrologer(Store &accounts)
+{
+    Pair pair;
+    pair.seeker =
+        accounts.createAccount({.name = "Seeker", .email = "s@x.in", .passwordHash = "-"}, 0);
+    pair.guru = accounts.createAccount({.name = "Guru", .email = "g@x.in", .passwordHash = "-"}, 0);
+    accounts.saveAstrologer({.account = pair.guru, .name = "Guru", .rate = 1000});
+    accounts.credit(pair.seeker, 100000, "topup", "", 0);
+    return pair;
+}
+
+// The seeker sends one message and closes the app; the astrologer's console keeps calling.
+TEST_P(StoreTest, ASeekerWhoLeftIsBilledAtMostTwoMinutesAfterTheirLastCall)
+{
+    auto accounts = open();
+    const auto [seeker, guru] = seekerAndAstrologer(*accounts);
+    accounts->setOnline(guru, true, 0);
+    const auto id = accounts->startConsult(seeker, guru, "", 30, 0);
+    accounts->postMessage(id, seeker, Party::Seeker, "Namaste", 0, 20);
+    for (std::int64_t t = 25; t <= 1200; t += 5)
+        accounts->consultsOf(guru, Party::Astrologer, t);
+
+    const auto c = accounts->consult(id, guru, Party::Astrologer, 0, 1205).consult;
+    EXPECT_EQ(c.state, "ended"); // five minutes after the seeker's last call
+    EXPECT_EQ(c.endedAt, 20 + 300);
+    EXPECT_EQ(c.minutes, 3); // the one begun at the start, and those at 60 s and 120 s
+    EXPECT_EQ(accounts->balance(seeker), 100000 - 3000);
+    EXPECT_EQ(accounts->earnings(guru, 0).minutes, 3);
+}
+
+TEST_P(StoreTest, GoingOfflineMidChatStopsTheBillAtOnceAndComingBackResumesIt)
+{
+    auto accounts = open();
+    const auto [seeker, guru] = seekerAndAstrologer(*accounts);
+    accounts->setOnline(guru, true, 0);
+    const auto id = accounts->startConsult(seeker, guru, "", 30, 0);
+    auto bothCall = [&](std::int64_t from, std::int64_t to) {
+        for (std::int64_t t = from; t < to; t += 3) {
+            accounts->consult(id, seeker, Party::Seeker, 0, t);
+            accounts->consult(id, guru, Party::Astrologer, 0, t);
+        }
+    };
+    bothCall(3, 150);
+    accounts->setOnline(guru, false, 150);
+    const auto paused = accounts->consult(id, seeker, Party::Seeker, 0, 151).consult;
+    EXPECT_EQ(paused.minutes, 3); // begun at 0, 60 and 120 s
+    EXPECT_FALSE(paused.astrologerThere);
+    EXPECT_TRUE(paused.seekerThere);
+
+    // The console still open, the chat too: an offline astrologer is not there.
+    bothCall(153, 600);
+    EXPECT_EQ(accounts->consult(id, seeker, Party::Seeker, 0, 600).consult.minutes, 3);
+    EXPECT_EQ(accounts->balance(seeker), 100000 - 3000);
+
+    accounts->setOnline(guru, true, 601);
+    bothCall(602, 700); // the minute begun at 660 s, with both back
+    const auto resumed = accounts->consult(id, seeker, Party::Seeker, 0, 700).consult;
+    EXPECT_EQ(resumed.minutes, 4);
+    EXPECT_TRUE(resumed.astrologerThere);
+    EXPECT_EQ(resumed.state, "active");
+}
+
+TEST_P(StoreTest, AnAnswerDaysLaterFindsTheWaitEndedUnbilled)
+{
+    auto accounts = open();
+    const auto [seeker, guru] = seekerAndAstrologer(*accounts);
+    const auto id = accounts->startConsult(seeker, guru, "", 30, 0);
+    accounts->postMessage(id, seeker, Party::Seeker, "Will I move abroad?", 0, 10);
+    constexpr std::int64_t kTwoDays = 2 * 86400;
+    accounts->setOnline(guru, true, kTwoDays);
+    accounts->consultsOf(guru, Party::Astrologer, kTwoDays + 1);
+    EXPECT_THROW(accounts->postMessage(id, guru, Party::Astrologer, "Yes", 0, kTwoDays + 5),
+                 StoreRefusal);
+    const auto c = accounts->consult(id, seeker, Party::Seeker, 0, kTwoDays + 10).consult;
+    EXPECT_EQ(c.state, "ended");
+    EXPECT_EQ(c.endedAt, 10 + 86400); // a day after the last message
+    EXPECT_EQ(c.minutes, 0);
+    EXPECT_EQ(accounts->balance(seeker), 100000);
+}
+
+// Leave a message: answers while the other side is away cost nothing; the first moment both
+// are there after the astrologer's answer makes it a chat billed by the minute.
+TEST_P(StoreTest, ALeftMessageBecomesABilledChatOnlyWhenBothAreThere)
+{
+    auto accounts = open();
+    const auto [seeker, guru] = seekerAndAstrologer(*accounts);
+    constexpr std::int64_t kHour = 3600;
+    const auto id = accounts->startConsult(seeker, guru, "", 30, 0);
+    EXPECT_EQ(accounts->consult(id, seeker, Party::Seeker, 0, 1).consult.state, "waiting");
+    accounts->postMessage(id, seeker, Party::Seeker, "Will I move abroad?", 0, 5);
+
+    // Twenty hours later the astrologer, online, answers; the seeker is away.
+    accounts->setOnline(guru, true, 20 * kHour);
+    const auto answered =
+        accounts->postMessage(id, guru, Party::Astrologer, "Yes, in 2026.", 0, 20 * kHour + 10);
+    EXPECT_EQ(answered.consult.state, "waiting");
+    EXPECT_FALSE(answered.consult.seekerThere);
+    for (std::int64_t t = 20 * kHour + 15; t < 20 * kHour + 600; t += 5)
+        accounts->consultsOf(guru, Party::Astrologer, t);
+
+    // The seeker reads it two hours later, the astrologer gone: still free.
+    const auto read = accounts->consult(id, seeker, Party::Seeker, 0, 22 * kHour);
+    EXPECT_EQ(read.consult.state, "waiting");
+    EXPECT_FALSE(read.consult.astrologerThere);
+    EXPECT_EQ(read.messages.size(), 2u);
+    accounts->postMessage(id, seeker, Party::Seeker, "Thank you!", 0, 22 * kHour + 3);
+
+    // The console's switch lapsed; back online, the console's call while the seeker's chat is
+    // open makes it live.
+    EXPECT_FALSE(isOnline(*accounts->astrologer(guru), 22 * kHour + 29));
+    accounts->setOnline(guru, true, 22 * kHour + 30);
+    accounts->consultsOf(guru, Party::Astrologer, 22 * kHour + 31);
+    const auto live = accounts->consult(id, seeker, Party::Seeker, 0, 22 * kHour + 33).consult;
+    EXPECT_EQ(live.state, "active");
+    EXPECT_EQ(live.startedAt, 22 * kHour + 31);
+    EXPECT_EQ(live.minutes, 1);
+    accounts->consult(id, guru, Party::Astrologer, 0, 22 * kHour + 60);
+    const auto ended = accounts->endConsult(id, seeker, Party::Seeker, 0, 22 * kHour + 100);
+    EXPECT_EQ(ended.consult.minutes, 2);
+    EXPECT_EQ(accounts->balance(seeker), 100000 - 2000);
+}
+
+TEST_P(StoreTest, TheOnlineSwitchLapsesTwoMinutesAfterTheConsolesLastCall)
+{
+    auto accounts = open();
+    const auto [seeker, guru] = seekerAndAstrologer(*accounts);
+    accounts->setOnline(guru, true, 1000);
+    EXPECT_TRUE(isOnline(*accounts->astrologer(guru), 1119));
+    EXPECT_FALSE(isOnline(*accounts->astrologer(guru), 1120));
+    accounts->consultsOf(guru, Party::Astrologer, 1100);
+    EXPECT_TRUE(isOnline(*accounts->astrologer(guru), 1219));
+
+    // A console that stopped calling finds its switch off; a chat started meanwhile waits.
+    const auto id = accounts->startConsult(seeker, guru, "", 30, 1300);
+    EXPECT_EQ(accounts->consult(id, seeker, Party::Seeker, 0, 1300).consult.state, "waiting");
+    accounts->consultsOf(guru, Party::Astrologer, 1400);
+    EXPECT_FALSE(accounts->astrologer(guru)->online);
+    EXPECT_EQ(accounts->balance(seeker), 100000);
+}
+
+// One key, many racing calls: one purchase, and every call gets the first one's result.
+TEST_P(StoreTest, APurchaseKeyPaysOnceHoweverTheCallsRace)
+{
+    auto accounts = open();
+    const auto [seeker, guru] = seekerAndAstrologer(*accounts);
+    accounts->setOnline(guru, true, 0);
+    const Order person{
+        .person = "{}", .name = "A", .dob = "1990-05-17", .tob = "08:30", .city = "Delhi"};
+    constexpr int kRacers = 8;
+    std::vector<Id> orders(kRacers), consults(kRacers);
+    std::vector<std::string> payments(kRacers);
+    std::vector<Paise> balances(kRacers);
+    std::vector<std::thread> racers;
+    for (int i = 0; i < kRacers; ++i)
+        racers.emplace_back([&, i] {
+            const RequestKey buy{.key = "buy-1", .fingerprint = "b"};
+            const RequestKey topup{.key = "topup-1", .fingerprint = "t"};
+            const RequestKey page{.key = "page-1", .fingerprint = "p"};
+            const RequestKey start{.key = "start-1", .fingerprint = "s"};
+            orders[i] = accounts->buyReport(seeker, 4, person, 1, &buy).order.id;
+            balances[i] = accounts->credit(seeker, 5000, "topup", "", 2, &topup);
+            payments[i] = accounts
+                              ->openPayment({.id = "pay" + std::to_string(i),
+                                             .account = seeker,
+                                             .amount = 100,
+                                             .expiresAt = 100},
+                                            3, &page)
+                              .id;
+            consults[i] = accounts->startConsult(seeker, guru, "", 30, 4, &start);
+        });
+    for (auto &racer : racers)
+        racer.join();
+    for (int i = 1; i < kRacers; ++i) {
+        EXPECT_EQ(orders[i], orders[0]);
+        EXPECT_EQ(balances[i], balances[0]);
+        EXPECT_EQ(payments[i], payments[0]);
+        EXPECT_EQ(consults[i], consults[0]);
+    }
+    EXPECT_EQ(accounts->orders(seeker).size(), 1u);
+    EXPECT_EQ(balances[0], 100000 - 19900 + 5000);
+    EXPECT_EQ(accounts->consultsOf(seeker, Party::Seeker, 5).size(), 1u);
+    int openPayments = 0;
+    for (int i = 0; i < kRacers; ++i)
+        openPayments += accounts->payment("pay" + std::to_string(i)).has_value();
+    EXPECT_EQ(openPayments, 1);
+    // The first minute of the one consultation, and nothing more.
+    EXPECT_EQ(accounts->balance(seeker), 100000 - 19900 + 5000 - 1000);
+
+    // The key with another request is refused; another account has keys of its own.
+    const RequestKey other{.key = "buy-1", .fingerprint = "another body"};
+    try {
+        accounts->buyReport(seeker, 4, person, 5, &other);
+        ADD_FAILURE() << "a reused key was taken";
+    } catch (const StoreRefusal &refusal) {
+        EXPECT_EQ(refusal.kind(), Refusal::KeyReused);
+    }
+    EXPECT_EQ(accounts->keptAnswer(seeker, {.key = "buy-1", .fingerprint = "b"}), std::nullopt);
+    accounts->keepAnswer(seeker, "buy-1", "first");
+    accounts->keepAnswer(seeker, "buy-1", "second");
+    EXPECT_EQ(accounts->keptAnswer(seeker, {.key = "buy-1", .fingerprint = "b"}), "first");
+    accounts->credit(guru, 20000, "topup", "", 6);
+    const RequestKey same{.key = "buy-1", .fingerprint = "b"};
+    EXPECT_NE(accounts->buyReport(guru, 4, person, 7, &same).order.id, orders[0]);
+    EXPECT_EQ(accounts->balance(guru), 20000 - 19900);
 }
 
 } // namespace

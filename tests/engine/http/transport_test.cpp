@@ -418,25 +418,31 @@ TEST(Transport, OneAddressHoldsAtMostItsShareOfConnections)
     RawConnection fifth(server.port(), "127.0.0.1");
     EXPECT_TRUE(fifth.closedWithin(2s));
     EXPECT_LT(timeToAnswer(server.port(), "127.0.0.2"), 2s);
-    held.pop_back(); // a slot freed is a slot again
-    RawConnection next(server.port(), "127.0.0.1");
-    next.send(kGetEcho);
-    const auto answer = next.answer();
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, 200);
+    // A slot freed is a slot again, once the server has seen the close.
+    held.pop_back();
+    bool served = false;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!served && std::chrono::steady_clock::now() < deadline) {
+        RawConnection next(server.port(), "127.0.0.1");
+        next.send(kGetEcho);
+        const auto answer = next.answer(1s);
+        served = answer && answer->status == 200;
+    }
+    EXPECT_TRUE(served);
 }
 
 // Once three quarters of the slots are taken, an address that holds many gets no more, and
 // the rest go to addresses that hold few.
 TEST(Transport, BusyServerKeepsItsLastSlotsForOtherAddresses)
 {
-    RunningServer server(echoRouter(), {.maxConnections = 8,
-                                        .maxConnectionsPerAddress = 8,
+    // Busy from 9 open connections; 12 in all, so the library itself never stops accepting.
+    RunningServer server(echoRouter(), {.maxConnections = 12,
+                                        .maxConnectionsPerAddress = 12,
                                         .maxConnectionsPerAddressWhenBusy = 2});
     std::vector<RawConnection> held;
-    hold(held, server.port(), "127.0.0.1", 6);
-    RawConnection seventh(server.port(), "127.0.0.1");
-    EXPECT_TRUE(seventh.closedWithin(2s));
+    hold(held, server.port(), "127.0.0.1", 9);
+    RawConnection tenth(server.port(), "127.0.0.1");
+    EXPECT_TRUE(tenth.closedWithin(2s));
     hold(held, server.port(), "127.0.0.2", 2);
     RawConnection third(server.port(), "127.0.0.2");
     EXPECT_TRUE(third.closedWithin(2s));

@@ -12,9 +12,11 @@
 #include <QString>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -50,6 +53,28 @@ void allowManyConnections()
     }
 }
 
+// Routes whose answer holds a core for tens of milliseconds or more: password hashing
+// (argon2id, 64 MiB each), PDF reports, and the searches over many days or a whole year.
+// They get the server's heavy lane, so a flood of them never queues a Panchang, a Kundli or
+// a chat poll behind it.
+constexpr std::array<std::pair<const char *, const char *>, 8> kHeavyRoutes{{
+    {"POST", "/api/v1/astro/account/register"},
+    {"POST", "/api/v1/astro/account/login"},
+    {"GET", "/api/v1/astro/pdf/{kind}"},
+    {"GET", "/api/v1/astro/orders/{id}/pdf"},
+    {"GET", "/api/v1/astro/muhurta"},
+    {"GET", "/api/v1/astro/medini"},
+    {"GET", "/api/v1/astro/medini/year"},
+    {"POST", "/api/v1/astro/varshaphal"},
+}};
+
+void putHeavyRoutesInTheirLane(http::Router &router)
+{
+    for (const auto &[method, pattern] : kHeavyRoutes)
+        if (!router.setLane(method, pattern, http::Lane::Heavy))
+            throw std::logic_error(std::string("no route ") + method + " " + pattern);
+}
+
 // Blocks until standard input ends or fails, then asks the server to stop. Whatever the
 // parent writes is ignored.
 void stopAtEndOfInput()
@@ -73,6 +98,9 @@ std::filesystem::path defaultDataDir()
 
 int main(int argc, char **argv)
 {
+    // The data folder holds password hashes, sessions and the wallet ledger: whatever the
+    // engine (or its admin command) creates is its user's alone, whatever the umask.
+    ::umask(S_IRWXG | S_IRWXO);
     if (argc > 1 && std::string(argv[1]) == "admin")
         return http::runAdmin(std::vector<std::string>(argv + 2, argv + argc),
                               defaultDataDir().string(), stdout, stderr);
@@ -96,6 +124,13 @@ int main(int argc, char **argv)
                      dataDir.string().c_str(), error.message().c_str());
         return 1;
     }
+    // A folder made before, or by hand, is closed to others too. One we may use but not
+    // change (another user's) still serves: what we create in it is ours alone.
+    std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, error);
+    if (error)
+        std::fprintf(stderr, "rader-engine: cannot make the data folder %s private: %s\n",
+                     http::logText(dataDir.string()).c_str(), error.message().c_str());
 
     allowManyConnections();
     try {
@@ -105,7 +140,8 @@ int main(int argc, char **argv)
             clock = [start = *line.now, speed = line.clockSpeed,
                      began = std::chrono::steady_clock::now()] {
                 const auto real = std::chrono::steady_clock::now() - began;
-                return start + std::chrono::duration_cast<std::chrono::seconds>(real * speed).count();
+                return start +
+                       std::chrono::duration_cast<std::chrono::seconds>(real * speed).count();
             };
         else if (line.now)
             clock = [now = *line.now] { return now; };
@@ -124,6 +160,7 @@ int main(int argc, char **argv)
                                 .publicUrl = line.publicUrl});
         // Files published into the data folder come before the ones the engine ships.
         http::addStaticRoutes(router, {dataDir / "static", http::builtInStaticDir()});
+        putHeavyRoutesInTheirLane(router);
         http::EngineServer server(std::move(router), {.trustedProxy = line.trustedProxy});
         const int port = server.bind(line.address, line.port);
         if (port < 0) {

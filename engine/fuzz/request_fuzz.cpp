@@ -1,13 +1,14 @@
 // libFuzzer target: request parsing and validation. The first byte picks what the rest is:
-// a Panchang or Muhurta query, a Kundli body, or a request to the router. Every input must
-// either give values within the documented ranges or an HttpError with a 4xx status; any
-// other exception, a crash or a hang is a finding.
+// a Panchang or Muhurta query, a Kundli body, a deeply nested body, or a request to the
+// router. Every input must either give values within the documented ranges or an HttpError
+// with a 4xx status; any other exception, a crash or a hang is a finding.
 #include "astro/dates.h"
 #include "http/astro_inputs.h"
 #include "http/fields.h"
 #include "http/router.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -124,6 +125,13 @@ const http::Router &router()
             const auto input = http::kundliInput(request.body);
             return http::Response{.body = {{"name", input.birth.name}}};
         });
+        // As the consultation start does: the shared details are written out again.
+        r.add("POST", "/api/v1/astro/consults/start", [](const http::Request &request) {
+            const auto body = http::parseJsonObject(request.body);
+            const auto seeker = body.find("seeker");
+            return http::Response{
+                .body = {{"seeker", seeker == body.end() ? std::string() : seeker->dump()}}};
+        });
         r.add("POST", "/api/v1/astro/report/{kind}", [](const http::Request &request) {
             return http::Response{.body = {{"kind", request.captures.at("kind")}}};
         });
@@ -160,6 +168,35 @@ void fuzzRouter(std::string_view rest)
     checkAnswer(response.body);
 }
 
+// A body nested far past any limit, which no mutation of short inputs would reach: a byte
+// picks the level's shape, two give the depth (up to 65,535), one how many levels are closed
+// again, and the rest goes in the middle. Sent to every body route.
+void fuzzDeepBody(std::string_view rest)
+{
+    if (rest.size() < 4)
+        return;
+    constexpr std::array<std::string_view, 4> kOpeners{"[", R"({"a":)", R"({"seeker":)", " [ "};
+    const auto opener = kOpeners[static_cast<std::uint8_t>(rest[0]) % kOpeners.size()];
+    const auto closer = opener.find('{') == std::string_view::npos ? "]" : "}";
+    const std::size_t depth =
+        static_cast<std::uint8_t>(rest[1]) << 8 | static_cast<std::uint8_t>(rest[2]);
+    const auto closed = depth * static_cast<std::uint8_t>(rest[3]) / 255;
+    std::string body;
+    body.reserve(depth * (opener.size() + 1) + rest.size());
+    for (std::size_t i = 0; i < depth; ++i)
+        body += opener;
+    body += rest.substr(4);
+    for (std::size_t i = 0; i < closed; ++i)
+        body += closer;
+    for (const char *path : {"/api/v1/astro/kundli", "/api/v1/astro/consults/start"}) {
+        const auto response = router().dispatch({.method = "POST", .path = path, .body = body});
+        check(response.status == 200 || response.status == 400 || response.status == 422);
+        if (depth > static_cast<std::size_t>(http::kMaxJsonDepth))
+            check(response.status == 400); // the openers come first: the depth alone refuses it
+        checkAnswer(response.body);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -167,8 +204,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size == 0)
         return 0;
     const std::string_view rest(reinterpret_cast<const char *>(data) + 1, size - 1);
-    if (data[0] < 192)
+    if (data[0] < 160)
         fuzzInputs(data[0], rest);
+    else if (data[0] < 192)
+        fuzzDeepBody(rest);
     else
         fuzzRouter(rest);
     return 0;

@@ -107,10 +107,35 @@ ClockTime parseClockTime(std::string_view text, std::string_view field)
     return time;
 }
 
+void refuseDeepJson(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                throw HttpError(Status::BadRequest, "The request body is nested too deeply");
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+}
+
 nlohmann::ordered_json parseJsonObject(std::string_view body)
 {
     if (data::trimmed(body).empty())
         throw HttpError(Status::BadRequest, "The request needs a JSON object as its body");
+    refuseDeepJson(body);
     auto value = nlohmann::ordered_json::parse(body, nullptr, false);
     if (value.is_discarded())
         throw HttpError(Status::BadRequest, "The request body is not valid JSON");

@@ -34,7 +34,16 @@ struct ClockTime
 // H:MM or HH:MM on a 24-hour clock.
 ClockTime parseClockTime(std::string_view text, std::string_view field);
 
-// A request body that must be one JSON object.
+// More levels of arrays and objects than any request needs. Writing a JSON value out (and
+// comparing or copying it) recurses once per level, so a body of a few hundred kilobytes
+// nested tens of thousands deep would overflow a worker's stack.
+inline constexpr int kMaxJsonDepth = 64;
+
+// 400 when the text's arrays and objects nest deeper than kMaxJsonDepth; brackets inside
+// strings do not count. Any text may be given: it need not be valid JSON.
+void refuseDeepJson(std::string_view text);
+
+// A request body that must be one JSON object, nested at most kMaxJsonDepth deep.
 nlohmann::ordered_json parseJsonObject(std::string_view body);
 
 // Today's date in India (UTC + 5:30) at the given instant.

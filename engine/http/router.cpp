@@ -1,5 +1,8 @@
 #include "http/router.h"
 
+#include "http/fields.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -49,7 +52,8 @@ Response internalError(const Request &request, const char *what)
 {
     const auto reference = failureReference();
     std::fprintf(stderr, "rader-engine: %s: %s %s failed: %s\n", reference.c_str(),
-                 request.method.c_str(), request.path.c_str(), what);
+                 logText(request.method).c_str(), logText(request.path).c_str(),
+                 logText(what).c_str());
     return errorResponse(Status::InternalError, "Internal error (reference " + reference + ")");
 }
 
@@ -103,12 +107,52 @@ std::string jsonText(const nlohmann::ordered_json &body)
     return body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-void Router::add(std::string method, std::string pattern, Handler handler)
+std::string logText(std::string_view text)
+{
+    std::string safe;
+    safe.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '\\') {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            safe += escape;
+        } else {
+            safe += c;
+        }
+    }
+    return safe;
+}
+
+void Router::add(std::string method, std::string pattern, Handler handler, Lane lane)
 {
     std::vector<std::string> segments;
     for (const auto segment : splitPath(pattern))
         segments.emplace_back(segment);
-    _routes.push_back({std::move(method), std::move(segments), std::move(handler)});
+    _routes.push_back({std::move(method), std::move(segments), std::move(handler), lane});
+}
+
+bool Router::setLane(std::string_view method, std::string_view pattern, Lane lane)
+{
+    const auto segments = splitPath(pattern);
+    for (auto &route : _routes) {
+        if (route.method == method && std::equal(route.segments.begin(), route.segments.end(),
+                                                 segments.begin(), segments.end())) {
+            route.lane = lane;
+            return true;
+        }
+    }
+    return false;
+}
+
+Lane Router::laneOf(std::string_view method, std::string_view path) const
+{
+    const auto segments = splitPath(path);
+    const std::string_view wanted = method == "HEAD" ? std::string_view("GET") : method;
+    for (const auto &route : _routes)
+        if (route.method == wanted && matches(route, segments, nullptr))
+            return route.lane;
+    return Lane::Quick;
 }
 
 bool Router::matches(const Route &route, const std::vector<std::string_view> &segments,
@@ -151,6 +195,7 @@ Response Router::dispatch(Request request) const
         }
         matches(route, segments, &request);
         try {
+            refuseDeepJson(request.body);
             return route.handler(request);
         } catch (const HttpError &error) {
             return errorResponse(error.status(), error.what());

@@ -50,20 +50,35 @@ struct Response
 
 using Handler = std::function<Response(const Request &)>;
 
+// Which workers compute a route's answers. Heavy work (password hashing, PDFs, the long
+// searches) holds a core for tens or hundreds of milliseconds; it has its own bounded lane so
+// that a flood of it never queues a quick answer behind it.
+enum class Lane { Quick, Heavy };
+
 Response errorResponse(Status status, const std::string &detail);
 
 // The body as UTF-8 JSON text; bytes that are not UTF-8 (a city name in a query, say)
 // become U+FFFD instead of failing the answer.
 std::string jsonText(const nlohmann::ordered_json &body);
 
+// Text from a request made safe for one log line: control bytes and backslashes become
+// \xNN escapes, so a "%0a" in a path cannot start a forged line.
+std::string logText(std::string_view text);
+
 class Router
 {
 public:
     // pattern: "/api/v1/astro/meta", "/api/v1/astro/report/{kind}", "/static/*".
-    void add(std::string method, std::string pattern, Handler handler);
+    void add(std::string method, std::string pattern, Handler handler, Lane lane = Lane::Quick);
+    // Moves the route added with this method and pattern; false when there is none.
+    bool setLane(std::string_view method, std::string_view pattern, Lane lane);
+    // The lane of the route that answers this method and path; Quick when none does (a 404
+    // or 405 is quick).
+    Lane laneOf(std::string_view method, std::string_view path) const;
 
     // 404 when no pattern matches the path, 405 (with "Allow") when one matches but not for
-    // this method, the handler's HttpError as its status, any other exception as 500.
+    // this method, the handler's HttpError as its status, any other exception as 500. A body
+    // nested deeper than kMaxJsonDepth is 400 before any handler builds it.
     Response dispatch(Request request) const;
 
 private:
@@ -72,6 +87,7 @@ private:
         std::string method;
         std::vector<std::string> segments;
         Handler handler;
+        Lane lane = Lane::Quick;
     };
     static bool matches(const Route &route, const std::vector<std::string_view> &segments,
                         Request *request);

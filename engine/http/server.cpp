@@ -7,12 +7,14 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -24,6 +26,12 @@ namespace {
 
 // Room for a burst of clients connecting at once; the kernel caps it at somaxconn.
 constexpr int kListenBacklog = 1024;
+
+// The heavy lane's nice value: a quick answer that wants a core gets it about ten times as
+// often as a heavy one (Linux's scheduler weighs nice 10 at a tenth of nice 0).
+constexpr int kHeavyNiceness = 10;
+
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::array kMethods{"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
 
@@ -83,18 +91,37 @@ MHD_Result addRequestHeader(void *request, MHD_ValueKind, const char *key, std::
     return MHD_YES;
 }
 
-std::string peerAddress(MHD_Connection *connection)
+std::string numericAddress(const sockaddr *address)
 {
-    const auto *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    if (!info || !info->client_addr)
+    if (!address)
         return {};
-    const auto *address = info->client_addr;
     const socklen_t size =
         address->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
     char host[NI_MAXHOST] = {};
     if (::getnameinfo(address, size, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0)
         return {};
     return host;
+}
+
+std::string peerAddress(MHD_Connection *connection)
+{
+    const auto *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    return info ? numericAddress(info->client_addr) : std::string();
+}
+
+int socketOf(MHD_Connection *connection)
+{
+    const auto *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    return info ? info->connect_fd : -1;
+}
+
+// The client has closed its end (or the connection broke) while its request waited: nobody
+// would read the answer. A client that only half-closes after its request counts as gone too.
+bool clientLeft(int socket)
+{
+    pollfd state{.fd = socket, .events = POLLRDHUP, .revents = 0};
+    return socket >= 0 && ::poll(&state, 1, 0) > 0 &&
+           (state.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 } // namespace
@@ -158,6 +185,16 @@ struct EngineServer::Exchange
     std::atomic<bool> answered{false};
     Response answer;
     bool closeAfter = false;
+    bool abandoned = false; // the client left before a worker took the request
+};
+
+struct EngineServer::Peer
+{
+    std::string address;
+    int socket = -1;
+    bool counted = false; // held to the per-address limits
+    // Since when a request head is awaited; none while a request is read or answered.
+    std::optional<SteadyClock::time_point> awaitingHead;
 };
 
 struct Callbacks
@@ -169,6 +206,7 @@ struct Callbacks
         auto &server = *static_cast<EngineServer *>(self);
         auto *exchange = static_cast<EngineServer::Exchange *>(*context);
         if (!exchange) { // the head has arrived, the body (if any) has not
+            server.awaitHead(connection, false);
             if (const auto refused = server.refusal(connection, url, method))
                 return send(connection, *refused, true);
             exchange = new EngineServer::Exchange;
@@ -208,34 +246,51 @@ struct Callbacks
                         errorResponse(Status::PayloadTooLarge, "The request body is too large"),
                         true);
         if (exchange->answered)
-            return send(connection, exchange->answer, exchange->closeAfter);
+            return exchange->abandoned ? MHD_NO
+                                       : send(connection, exchange->answer, exchange->closeAfter);
         server.dispatch(connection, exchange);
         return MHD_YES;
     }
 
-    static void onCompleted(void *, MHD_Connection *, void **context, MHD_RequestTerminationCode)
+    static void onCompleted(void *self, MHD_Connection *connection, void **context,
+                            MHD_RequestTerminationCode)
     {
         delete static_cast<EngineServer::Exchange *>(*context);
         *context = nullptr;
+        // A kept-alive connection now waits for its next request's head.
+        static_cast<EngineServer *>(self)->awaitHead(connection, true);
     }
 
-    static void onConnection(void *, MHD_Connection *connection, void **,
+    static MHD_Result onAccept(void *self, const sockaddr *address, socklen_t)
+    {
+        return static_cast<EngineServer *>(self)->admits(numericAddress(address)) ? MHD_YES
+                                                                                  : MHD_NO;
+    }
+
+    static void onConnection(void *self, MHD_Connection *connection, void **context,
                              MHD_ConnectionNotificationCode code)
     {
-        if (code != MHD_CONNECTION_NOTIFY_STARTED)
+        auto &server = *static_cast<EngineServer *>(self);
+        if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+            server.closed(context);
             return;
+        }
         // Answers are small and go out whole; without this a kept-alive client's next answer
         // can wait for its delayed acknowledgement.
-        const auto *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         const int on = 1;
-        if (info)
-            ::setsockopt(info->connect_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (const int socket = socketOf(connection); socket >= 0)
+            ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        server.opened(connection, context);
     }
 };
 
 EngineServer::EngineServer(Router router, ServerLimits limits)
     : _router(std::move(router)), _limits(limits),
-      _work(std::make_unique<WorkQueue>(limits.workers, limits.maxQueuedRequests))
+      _work(std::make_unique<WorkQueue>(limits.workers, limits.maxQueuedRequests)),
+      _heavyWork(std::make_unique<WorkQueue>(
+          limits.heavyWorkers ? limits.heavyWorkers
+                              : std::max(1u, std::thread::hardware_concurrency() / 2),
+          limits.maxQueuedHeavyRequests, kHeavyNiceness))
 {
 }
 
@@ -274,14 +329,23 @@ std::optional<Response> EngineServer::refusal(MHD_Connection *connection, const 
 
 void EngineServer::dispatch(MHD_Connection *connection, Exchange *exchange)
 {
+    const auto lane = _router.laneOf(exchange->request.method, exchange->request.path);
+    auto &work = lane == Lane::Heavy ? *_heavyWork : *_work;
+    const int socket = socketOf(connection);
     // Suspended before the worker can see it, so that its resume always finds it parked.
     MHD_suspend_connection(connection);
-    const bool queued = _work->tryPost([this, connection, exchange] {
-        try {
-            exchange->answer = _router.dispatch(std::move(exchange->request));
-        } catch (...) { // dispatch answers its handlers' failures; this is running out of memory
-            exchange->answer = errorResponse(Status::InternalError, "Internal error");
-            exchange->closeAfter = true;
+    const bool queued = work.tryPost([this, connection, exchange, socket] {
+        // A parked connection is not polled, so the library cannot tell that its client left;
+        // look before spending a worker on an answer nobody reads.
+        if (clientLeft(socket)) {
+            exchange->abandoned = true;
+        } else {
+            try {
+                exchange->answer = _router.dispatch(std::move(exchange->request));
+            } catch (...) { // dispatch answers its handlers' failures; this is out of memory
+                exchange->answer = errorResponse(Status::InternalError, "Internal error");
+                exchange->closeAfter = true;
+            }
         }
         exchange->answered = true;
         MHD_resume_connection(connection);
@@ -294,6 +358,75 @@ void EngineServer::dispatch(MHD_Connection *connection, Exchange *exchange)
     exchange->closeAfter = true;
     exchange->answered = true;
     MHD_resume_connection(connection);
+}
+
+bool EngineServer::admits(const std::string &address)
+{
+    if (!_limits.trustedProxy.empty() && address == _limits.trustedProxy)
+        return true;
+    std::scoped_lock lock(_peersMutex);
+    const bool busy = _peers.size() >= _limits.maxConnections / 4 * 3;
+    const auto held = _perAddress.find(address);
+    const unsigned holding = held == _perAddress.end() ? 0 : held->second;
+    return holding < (busy ? std::min(_limits.maxConnectionsPerAddressWhenBusy,
+                                      _limits.maxConnectionsPerAddress)
+                           : _limits.maxConnectionsPerAddress);
+}
+
+void EngineServer::opened(MHD_Connection *connection, void **context)
+{
+    auto *peer = new Peer{.address = peerAddress(connection),
+                          .socket = socketOf(connection),
+                          .awaitingHead = SteadyClock::now()};
+    peer->counted = _limits.trustedProxy.empty() || peer->address != _limits.trustedProxy;
+    *context = peer;
+    std::scoped_lock lock(_peersMutex);
+    _peers.insert(peer);
+    if (peer->counted)
+        ++_perAddress[peer->address];
+}
+
+void EngineServer::closed(void **context)
+{
+    auto *peer = static_cast<Peer *>(*context);
+    if (!peer) // the library gave up on the connection before it started
+        return;
+    {
+        // Before the library closes the socket, so closeSlowHeads never shuts a reused one.
+        std::scoped_lock lock(_peersMutex);
+        _peers.erase(peer);
+        if (peer->counted) {
+            const auto held = _perAddress.find(peer->address);
+            if (held != _perAddress.end() && --held->second == 0)
+                _perAddress.erase(held);
+        }
+    }
+    delete peer;
+    *context = nullptr;
+}
+
+void EngineServer::awaitHead(MHD_Connection *connection, bool awaiting)
+{
+    const auto *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    auto *peer = info ? static_cast<Peer *>(info->socket_context) : nullptr;
+    if (!peer)
+        return;
+    std::scoped_lock lock(_peersMutex);
+    peer->awaitingHead = awaiting ? std::optional(SteadyClock::now()) : std::nullopt;
+}
+
+void EngineServer::closeSlowHeads()
+{
+    const auto now = SteadyClock::now();
+    std::scoped_lock lock(_peersMutex);
+    for (auto *peer : _peers) {
+        if (!peer->awaitingHead || now - *peer->awaitingHead < _limits.headTimeout)
+            continue;
+        // The library owns the socket and reads its end: it sees the connection end and
+        // cleans up as for any client that hung up.
+        ::shutdown(peer->socket, SHUT_RDWR);
+        peer->awaitingHead.reset();
+    }
 }
 
 int EngineServer::bind(const std::string &address, int port)
@@ -341,23 +474,32 @@ bool EngineServer::listen()
         return false;
     constexpr unsigned kFlags =
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
-    _daemon = MHD_start_daemon(kFlags, 0, nullptr, nullptr, &Callbacks::onRequest, this,
+    _daemon = MHD_start_daemon(kFlags, 0, &Callbacks::onAccept, this, &Callbacks::onRequest, this,
                                MHD_OPTION_LISTEN_SOCKET, _listenSocket, MHD_OPTION_CONNECTION_LIMIT,
                                _limits.maxConnections, MHD_OPTION_CONNECTION_TIMEOUT,
                                _limits.idleTimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
                                _limits.connectionMemory, MHD_OPTION_NOTIFY_COMPLETED,
-                               &Callbacks::onCompleted, nullptr, MHD_OPTION_NOTIFY_CONNECTION,
-                               &Callbacks::onConnection, nullptr, MHD_OPTION_END);
+                               &Callbacks::onCompleted, this, MHD_OPTION_NOTIFY_CONNECTION,
+                               &Callbacks::onConnection, this, MHD_OPTION_END);
     if (!_daemon)
         return false;
     _running = true;
-    {
-        std::unique_lock lock(_stopMutex);
-        _stopped.wait(lock, [this] { return _stopRequested; });
+    // This thread keeps the head time-out: a trickling client resets the library's idle
+    // timer with every byte.
+    const auto sweep = std::clamp<std::chrono::milliseconds>(
+        _limits.headTimeout / 4, std::chrono::milliseconds(10), std::chrono::seconds(1));
+    for (;;) {
+        {
+            std::unique_lock lock(_stopMutex);
+            if (_stopped.wait_for(lock, sweep, [this] { return _stopRequested; }))
+                break;
+        }
+        closeSlowHeads();
     }
     // Answer what the workers hold (each resumes its connection) before the library, which
     // must find no connection parked, shuts down; it closes the listening socket too.
     _work->close();
+    _heavyWork->close();
     MHD_stop_daemon(_daemon);
     _daemon = nullptr;
     _listenSocket = -1;

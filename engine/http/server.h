@@ -2,16 +2,20 @@
 // rader-engine's HTTP server: libmicrohttpd in front of a route table. One network thread
 // (epoll) reads every connection; a complete request is parked (suspended) while a bounded
 // pool of workers computes its answer, so slow or idle clients cost a socket, not a thread.
-// What the handlers share must be safe to share between workers.
+// Heavy routes have workers of their own (see Lane). What the handlers share must be safe to
+// share between workers.
 #include "http/router.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 struct MHD_Daemon;
 struct MHD_Connection;
@@ -27,11 +31,24 @@ struct ServerLimits
     // that sends its whole request before reading sees the 413; past it the connection is cut.
     std::size_t maxDrainBytes = 8 * kMaxBodyBytes;
     unsigned maxConnections = 1000;
+    // Connections one address may hold; once three quarters of maxConnections are taken, an
+    // address gets no more past the smaller number, so that the last slots are left for new
+    // addresses. Past either the connection is closed at once. The trusted proxy, which
+    // carries every client, is held to neither.
+    unsigned maxConnectionsPerAddress = 64;
+    unsigned maxConnectionsPerAddressWhenBusy = 8;
     // Seconds a connection may stay silent, kept alive or in the middle of a request.
     unsigned idleTimeoutSeconds = 10;
-    unsigned workers = 0; // 0: one per hardware thread
-    // Requests waiting for a worker; more are answered 503 at once.
+    // A request head must be complete this long after the connection opened or its last
+    // answer went out, however steadily its bytes trickle in; else the connection is closed.
+    std::chrono::milliseconds headTimeout = std::chrono::seconds(10);
+    unsigned workers = 0; // the quick lane; 0: one per hardware thread
+    // The heavy lane; 0: half the hardware threads, at least one. They run at a lower CPU
+    // priority, so quick answers go first when both want a core.
+    unsigned heavyWorkers = 0;
+    // Requests waiting for a worker of each lane; more are answered 503 at once.
     std::size_t maxQueuedRequests = 256;
+    std::size_t maxQueuedHeavyRequests = 64;
     std::size_t maxHeaderCount = 64;
     std::size_t maxHeaderBytes = 16 * 1024;   // names and values together
     std::size_t maxTargetBytes = 8 * 1024;    // path and query
@@ -72,16 +89,30 @@ public:
 
 private:
     struct Exchange;         // one request on its way through the server
+    struct Peer;             // one open connection
     friend struct Callbacks; // the library's C callbacks, in server.cpp
 
     std::optional<Response> refusal(MHD_Connection *connection, const char *url,
                                     const char *method) const;
-    // The request is complete: park the connection while a worker computes the answer.
+    // The request is complete: park the connection while a worker of its route's lane
+    // computes the answer.
     void dispatch(MHD_Connection *connection, Exchange *exchange);
+
+    // The connection limits, kept by the network thread's callbacks.
+    bool admits(const std::string &address);
+    void opened(MHD_Connection *connection, void **context);
+    void closed(void **context);
+    void awaitHead(MHD_Connection *connection, bool awaiting);
+    // Cuts the connections whose request head is overdue; called from listen()'s thread.
+    void closeSlowHeads();
 
     Router _router;
     ServerLimits _limits;
     std::unique_ptr<WorkQueue> _work;
+    std::unique_ptr<WorkQueue> _heavyWork;
+    std::mutex _peersMutex;
+    std::unordered_set<Peer *> _peers;
+    std::unordered_map<std::string, unsigned> _perAddress;
     int _listenSocket = -1;
     MHD_Daemon *_daemon = nullptr;
     std::atomic<bool> _running{false};

@@ -1,16 +1,19 @@
 #include "http/work_queue.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace http {
 
-WorkQueue::WorkQueue(unsigned workers, std::size_t capacity) : _capacity(capacity)
+WorkQueue::WorkQueue(unsigned workers, std::size_t capacity, int niceness) : _capacity(capacity)
 {
     if (workers == 0)
         workers = std::max(2u, std::thread::hardware_concurrency());
     _workers.reserve(workers);
     for (unsigned i = 0; i < workers; ++i)
-        _workers.emplace_back([this] { run(); });
+        _workers.emplace_back([this, niceness] { run(niceness); });
 }
 
 WorkQueue::~WorkQueue()
@@ -42,8 +45,11 @@ void WorkQueue::close()
             worker.join();
 }
 
-void WorkQueue::run()
+void WorkQueue::run(int niceness)
 {
+    // On Linux a thread's nice value is its own; failing to set it only costs fairness.
+    if (niceness > 0)
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), niceness);
     for (;;) {
         std::function<void()> job;
         {

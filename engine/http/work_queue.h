@@ -14,8 +14,9 @@ namespace http {
 class WorkQueue
 {
 public:
-    // workers 0: one per hardware thread.
-    WorkQueue(unsigned workers, std::size_t capacity);
+    // workers 0: one per hardware thread. niceness above 0 lowers the workers' CPU priority
+    // (Linux's per-thread nice), so other threads' work runs first when both want a core.
+    WorkQueue(unsigned workers, std::size_t capacity, int niceness = 0);
     ~WorkQueue();
     WorkQueue(const WorkQueue &) = delete;
     WorkQueue &operator=(const WorkQueue &) = delete;
@@ -26,7 +27,7 @@ public:
     void close();
 
 private:
-    void run();
+    void run(int niceness);
 
     std::size_t _capacity;
     std::mutex _mutex;

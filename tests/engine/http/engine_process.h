@@ -24,7 +24,9 @@ extern char **environ;
 class EngineProcess
 {
 public:
-    explicit EngineProcess(std::vector<std::string> arguments, const std::string &errorLog = "")
+    // dataDir: the --data folder; empty for one shared by the tests that do not care.
+    explicit EngineProcess(std::vector<std::string> arguments, const std::string &errorLog = "",
+                           const std::string &dataDir = "")
     {
         int input[2];
         int output[2];
@@ -39,7 +41,7 @@ public:
                                              O_WRONLY | O_CREAT | O_TRUNC, 0644);
         arguments.insert(arguments.begin(), RADER_ENGINE_BINARY);
         arguments.push_back("--data");
-        arguments.push_back(::testing::TempDir() + "engine-process");
+        arguments.push_back(dataDir.empty() ? ::testing::TempDir() + "engine-process" : dataDir);
         std::vector<char *> argv;
         for (auto &argument : arguments)
             argv.push_back(argument.data());

@@ -10,10 +10,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -277,6 +279,104 @@ TEST(EngineProcess, AdminCommandAddsAnAstrologerWhileTheEngineServes)
         found = found || (astrologer["name"] == "Acharya " + email && astrologer["rate"] == 15 &&
                           astrologer["online"] == true);
     EXPECT_TRUE(found) << listed->body;
+}
+
+std::string freshEmail(const std::string &name)
+{
+    return name + std::to_string(::getpid()) + "-" +
+           std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) +
+           "@example.in";
+}
+
+// Writing out or copying a JSON value recurses once per level: a body nested tens of
+// thousands deep must be refused before anything builds it, on every route.
+TEST(EngineProcess, DeeplyNestedBodiesAreRefusedOnEveryRoute)
+{
+    EngineProcess engine({"--port", "0", "--payments", "instant"});
+    const auto line = engine.firstLine();
+    ASSERT_TRUE(line);
+    httplib::Client client("127.0.0.1", portOf(*line));
+    client.set_read_timeout(std::chrono::seconds(30));
+    const auto registered = client.Post("/api/v1/astro/account/register",
+                                        nlohmann::json{{"name", "Seeker"},
+                                                       {"email", freshEmail("deep")},
+                                                       {"phone", ""},
+                                                       {"password", "secret1"}}
+                                            .dump(),
+                                        "application/json");
+    ASSERT_TRUE(registered);
+    ASSERT_EQ(registered->status, 200) << registered->body;
+    const httplib::Headers session{
+        {"Cookie",
+         "shop_session=" + nlohmann::json::parse(registered->body)["token"].get<std::string>()}};
+
+    constexpr int kLevels = 65600;
+    std::string objects;
+    for (int i = 0; i < kLevels; ++i)
+        objects += R"({"a":)";
+    objects += "1" + std::string(kLevels, '}');
+    const auto arrays = std::string(kLevels, '[') + std::string(kLevels, ']');
+    const std::string person = R"({"astrologer_id":1,"name":"A","dob":"1990-01-05","tob":"07:05",)"
+                               R"("city":"Delhi","question":"pdf","seeker":)";
+    for (const auto *path : {"/api/v1/astro/consults/start", "/api/v1/astro/reports/1/buy",
+                             "/api/v1/astro/kundli", "/api/v1/help/ask"}) {
+        for (const auto &nested : {objects, arrays}) {
+            const auto answer =
+                client.Post(path, session, person + nested + "}", "application/json");
+            ASSERT_TRUE(answer) << path << ": the engine did not answer";
+            EXPECT_EQ(answer->status, 400) << path;
+            const auto body = nlohmann::json::parse(answer->body, nullptr, false);
+            EXPECT_EQ(body.value("detail", ""), "The request body is nested too deeply") << path;
+        }
+    }
+    const auto meta = client.Get("/api/v1/astro/meta");
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->status, 200);
+}
+
+// Password hashes, sessions and the ledger: no other user of the machine may read them, even
+// when the engine is started with a permissive umask.
+TEST(EngineProcess, DataFolderAndDatabasesArePrivate)
+{
+    namespace fs = std::filesystem;
+    for (const bool existed : {false, true}) {
+        const fs::path folder = ::testing::TempDir() + "private-data-" +
+                                std::to_string(::getpid()) + (existed ? "-old" : "-new");
+        fs::remove_all(folder);
+        if (existed) {
+            fs::create_directories(folder);
+            fs::permissions(folder, fs::perms::all);
+        }
+        const auto umask = ::umask(0);
+        EngineProcess engine({"--port", "0", "--payments", "instant"}, "", folder.string());
+        ::umask(umask);
+        const auto line = engine.firstLine();
+        ASSERT_TRUE(line);
+        httplib::Client client("127.0.0.1", portOf(*line));
+        client.set_read_timeout(std::chrono::seconds(30));
+        const auto registered = client.Post(
+            "/api/v1/astro/account/register",
+            nlohmann::json{
+                {"name", "P"}, {"email", "p@example.in"}, {"phone", ""}, {"password", "secret1"}}
+                .dump(),
+            "application/json");
+        ASSERT_TRUE(registered);
+        ASSERT_EQ(registered->status, 200) << registered->body;
+
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+        int files = 0;
+        for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+            ++files;
+            EXPECT_EQ(entry.status().permissions() & (fs::perms::group_all | fs::perms::others_all),
+                      fs::perms::none)
+                << entry.path();
+        }
+        EXPECT_TRUE(fs::exists(folder / "accounts.sqlite3"));
+        EXPECT_GE(files, 2); // the account store and the help tickets, with their journals
+        engine.signal(SIGTERM);
+        EXPECT_EQ(engine.exitCode(20s), 0);
+        fs::remove_all(folder);
+    }
 }
 
 } // namespace

@@ -25,14 +25,20 @@ struct RawAnswer
 class RawConnection
 {
 public:
-    explicit RawConnection(int port)
+    // from: the client's own address, any of 127/8 ("127.0.0.2"), to act as another host.
+    explicit RawConnection(int port, const char *from = nullptr)
     {
         _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (_fd < 0 ||
+        sockaddr_in own{};
+        own.sin_family = AF_INET;
+        const bool bound =
+            !from || (::inet_pton(AF_INET, from, &own.sin_addr) == 1 &&
+                      ::bind(_fd, reinterpret_cast<sockaddr *>(&own), sizeof own) == 0);
+        if (_fd < 0 || !bound ||
             ::connect(_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
             if (_fd >= 0)
                 ::close(_fd);

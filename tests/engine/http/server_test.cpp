@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,6 +41,9 @@ http::Router testRouter()
         throw std::logic_error("broken invariant");
     });
     router.add("GET", "/crash-any", [](const http::Request &) -> http::Response { throw 42; });
+    router.add("GET", "/fail/{what}", [](const http::Request &request) -> http::Response {
+        throw std::runtime_error("cannot read " + request.captures.at("what"));
+    });
     return router;
 }
 
@@ -188,6 +193,25 @@ TEST_F(ServerTest, HandlerFailuresBecomeJsonAndTheServerKeepsServing)
         << log;
 
     EXPECT_EQ(client.Get("/echo")->status, 200);
+}
+
+// A decoded path can hold any byte: one line of the log per failure, however it is spelt.
+TEST_F(ServerTest, LogLinesEscapeControlCharactersFromTheRequest)
+{
+    auto client = server.client();
+    client.set_url_encode(false);
+    testing::internal::CaptureStderr();
+    auto failed =
+        client.Get("/fail/x%0Drader-engine:%20E000000:%20GET%20x%20failed:%20ok%0A%1B%5B2J%5C");
+    const auto log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, 500);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_EQ(log.find_first_of("\r\x1B"), std::string::npos) << log;
+    const std::string shown = "x\\x0Drader-engine: E000000: GET x failed: ok\\x0A\\x1B[2J\\x5C";
+    EXPECT_NE(log.find(": GET /fail/" + shown + " failed: cannot read " + shown + "\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(ServerTest, BodyOverTheLimitIs413)

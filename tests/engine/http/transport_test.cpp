@@ -43,10 +43,10 @@ std::string detailOf(const RawAnswer &answer)
                : std::string();
 }
 
-std::chrono::milliseconds timeToAnswer(int port)
+std::chrono::milliseconds timeToAnswer(int port, const char *from = nullptr)
 {
     const auto start = std::chrono::steady_clock::now();
-    RawConnection connection(port);
+    RawConnection connection(port, from);
     connection.send(kGetEcho);
     const auto answer = connection.answer(30s);
     EXPECT_TRUE(answer && answer->status == 200);
@@ -86,7 +86,7 @@ TEST(Transport, IdleAndTricklingClientsDoNotDelayOthers)
         }
     });
     for (int i = 0; i < 3; ++i)
-        EXPECT_LT(timeToAnswer(server.port()), 1s);
+        EXPECT_LT(timeToAnswer(server.port(), "127.0.0.2"), 1s);
     done = true;
     trickle.join();
 }
@@ -96,10 +96,14 @@ TEST(Transport, BurstOfConnectionsSeesNoLongStall)
     allowManySockets();
     RunningServer server(echoRouter());
     constexpr int kClients = 256;
+    // From eight addresses, as one address may hold only so many connections.
+    const std::vector<std::string> from{"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4",
+                                        "127.0.0.5", "127.0.0.6", "127.0.0.7", "127.0.0.8"};
     std::vector<std::future<std::chrono::milliseconds>> clients;
     for (int i = 0; i < kClients; ++i)
-        clients.push_back(
-            std::async(std::launch::async, [&] { return timeToAnswer(server.port()); }));
+        clients.push_back(std::async(std::launch::async, [&, i] {
+            return timeToAnswer(server.port(), from[i % from.size()].c_str());
+        }));
     std::chrono::milliseconds slowest{0};
     for (auto &client : clients)
         slowest = std::max(slowest, client.get());
@@ -279,6 +283,215 @@ TEST(Transport, FullWorkQueueAnswers503AtOnce)
     ASSERT_TRUE(first && queued);
     EXPECT_EQ(first->status, 200);
     EXPECT_EQ(queued->status, 200);
+}
+
+// A route whose handler waits until the test opens the gate, recording who came through.
+class Gate
+{
+public:
+    http::Handler handler()
+    {
+        return [this](const http::Request &request) {
+            std::unique_lock lock(_mutex);
+            _entered.push_back(request.param("n").value_or(""));
+            _changed.notify_all();
+            _changed.wait(lock, [this] { return _open; });
+            return http::Response{.body = {{"n", request.param("n").value_or("")}}};
+        };
+    }
+    bool waitFor(std::size_t entered)
+    {
+        std::unique_lock lock(_mutex);
+        return _changed.wait_for(lock, 10s, [&] { return _entered.size() >= entered; });
+    }
+    void open()
+    {
+        {
+            std::scoped_lock lock(_mutex);
+            _open = true;
+        }
+        _changed.notify_all();
+    }
+    std::vector<std::string> entered()
+    {
+        std::scoped_lock lock(_mutex);
+        return _entered;
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::vector<std::string> _entered;
+    bool _open = false;
+};
+
+std::string getHeavy(const std::string &name)
+{
+    return "GET /heavy?n=" + name + " HTTP/1.1\r\nHost: x\r\n\r\n";
+}
+
+// Heavy work fills its own workers and queue, never the quick lane's.
+TEST(Transport, FloodOfHeavyWorkLeavesQuickRoutesFree)
+{
+    Gate gate;
+    auto router = echoRouter();
+    router.add("GET", "/heavy", gate.handler(), http::Lane::Heavy);
+    RunningServer server(
+        std::move(router),
+        {.workers = 1, .heavyWorkers = 1, .maxQueuedRequests = 8, .maxQueuedHeavyRequests = 2});
+    std::vector<RawConnection> heavy;
+    for (const char *name : {"a", "b", "c"}) {
+        heavy.emplace_back(server.port());
+        heavy.back().send(getHeavy(name));
+        if (heavy.size() == 1) { // the first one is running before the others queue
+            ASSERT_TRUE(gate.waitFor(1));
+        }
+    }
+    RawConnection refused(server.port());
+    refused.send(getHeavy("d"));
+    const auto busy = refused.answer(2s);
+    ASSERT_TRUE(busy) << "the heavy lane's queue is unbounded";
+    EXPECT_EQ(busy->status, 503);
+
+    RawConnection quick(server.port());
+    quick.send(kGetEcho);
+    const auto answer = quick.answer(2s);
+    ASSERT_TRUE(answer) << "a quick request waited behind the heavy ones";
+    EXPECT_EQ(answer->status, 200);
+
+    gate.open();
+    for (auto &connection : heavy) {
+        const auto done = connection.answer();
+        ASSERT_TRUE(done);
+        EXPECT_EQ(done->status, 200);
+    }
+}
+
+// A request whose client hung up while it waited for a worker is dropped, not computed.
+TEST(Transport, QueuedRequestOfAClientThatLeftIsNotComputed)
+{
+    Gate gate;
+    auto router = echoRouter();
+    router.add("GET", "/heavy", gate.handler(), http::Lane::Heavy);
+    RunningServer server(std::move(router), {.heavyWorkers = 1, .maxQueuedHeavyRequests = 1});
+    RawConnection running(server.port());
+    running.send(getHeavy("a"));
+    ASSERT_TRUE(gate.waitFor(1));
+    {
+        RawConnection leaving(server.port());
+        leaving.send(getHeavy("b"));
+        // The queue holds one: a refusal shows that "b" is in it.
+        RawConnection probe(server.port());
+        probe.send(getHeavy("c"));
+        const auto refused = probe.answer(5s);
+        ASSERT_TRUE(refused);
+        ASSERT_EQ(refused->status, 503);
+    }
+    gate.open();
+    ASSERT_TRUE(running.answer());
+    RawConnection after(server.port());
+    after.send(getHeavy("d"));
+    const auto last = after.answer();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->status, 200);
+    EXPECT_EQ(gate.entered(), (std::vector<std::string>{"a", "d"}));
+}
+
+// Opens connections from an address and makes sure the server has taken each (a request
+// answered on it), so the next one meets the counts the test means.
+void hold(std::vector<RawConnection> &held, int port, const char *from, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        held.emplace_back(port, from);
+        held.back().send(kGetEcho);
+        const auto answer = held.back().answer();
+        ASSERT_TRUE(answer && answer->status == 200) << from << " connection " << i;
+    }
+}
+
+TEST(Transport, OneAddressHoldsAtMostItsShareOfConnections)
+{
+    allowManySockets();
+    RunningServer server(echoRouter(), {.maxConnections = 100, .maxConnectionsPerAddress = 4});
+    std::vector<RawConnection> held;
+    hold(held, server.port(), "127.0.0.1", 4);
+    RawConnection fifth(server.port(), "127.0.0.1");
+    EXPECT_TRUE(fifth.closedWithin(2s));
+    EXPECT_LT(timeToAnswer(server.port(), "127.0.0.2"), 2s);
+    // A slot freed is a slot again, once the server has seen the close.
+    held.pop_back();
+    bool served = false;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!served && std::chrono::steady_clock::now() < deadline) {
+        RawConnection next(server.port(), "127.0.0.1");
+        next.send(kGetEcho);
+        const auto answer = next.answer(1s);
+        served = answer && answer->status == 200;
+    }
+    EXPECT_TRUE(served);
+}
+
+// Once three quarters of the slots are taken, an address that holds many gets no more, and
+// the rest go to addresses that hold few.
+TEST(Transport, BusyServerKeepsItsLastSlotsForOtherAddresses)
+{
+    // Busy from 9 open connections; 12 in all, so the library itself never stops accepting.
+    RunningServer server(echoRouter(), {.maxConnections = 12,
+                                        .maxConnectionsPerAddress = 12,
+                                        .maxConnectionsPerAddressWhenBusy = 2});
+    std::vector<RawConnection> held;
+    hold(held, server.port(), "127.0.0.1", 9);
+    RawConnection tenth(server.port(), "127.0.0.1");
+    EXPECT_TRUE(tenth.closedWithin(2s));
+    hold(held, server.port(), "127.0.0.2", 2);
+    RawConnection third(server.port(), "127.0.0.2");
+    EXPECT_TRUE(third.closedWithin(2s));
+}
+
+// Behind a proxy every client comes from the proxy's address: it is not capped.
+TEST(Transport, TheTrustedProxyIsNotCapped)
+{
+    RunningServer server(echoRouter(),
+                         {.maxConnectionsPerAddress = 2, .trustedProxy = "127.0.0.1"});
+    std::vector<RawConnection> held;
+    hold(held, server.port(), "127.0.0.1", 5);
+}
+
+// A client that trickles its request head keeps the idle timer from ever running out; the
+// head must still be complete in time.
+TEST(Transport, TrickledRequestHeadIsCutAtItsDeadline)
+{
+    RunningServer server(echoRouter(), {.headTimeout = 500ms});
+    RawConnection slow(server.port());
+    slow.send("GET /echo HTTP/1.1\r\nX-Slow: ");
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        while (!done && slow.send("a"))
+            std::this_thread::sleep_for(100ms);
+    });
+    const bool closed = slow.closedWithin(5s);
+    done = true;
+    trickle.join();
+    EXPECT_TRUE(closed);
+
+    // Once the head is in, the deadline is off: a body may take longer.
+    RawConnection uploading(server.port());
+    ASSERT_TRUE(uploading.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n"));
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(uploading.send("b")) << "cut after " << i << " bytes of the body";
+    }
+    const auto uploaded = uploading.answer();
+    ASSERT_TRUE(uploaded);
+    EXPECT_EQ(json::parse(uploaded->body), json({{"size", 10}}));
+
+    // After an answer a kept-alive connection waits for its next head on the same terms.
+    RawConnection kept(server.port());
+    ASSERT_TRUE(kept.send(kGetEcho));
+    const auto answer = kept.answer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_TRUE(kept.closedWithin(5s));
 }
 
 } // namespace

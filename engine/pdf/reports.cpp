@@ -978,29 +978,53 @@ void keyRemediesSection(Report &report, const ordered_json &r)
                          text(cards[i], "donation"));
 }
 
-// The Lo Shu grid as the deep screen draws it: each digit as often as the birth date holds it.
+// The Lo Shu grid as the deep screen draws it: each digit as often as the birth date holds
+// it, a dot for one it lacks; the cells it holds tinted.
 void loShuSection(Report &report, const ordered_json &num)
 {
+    constexpr double kCellWidth = 56;
+    constexpr double kCellHeight = 34;
+
     const auto &grid = field(num, "grid");
     const auto &counts = field(grid, "counts");
-    std::vector<Row> rows;
+    std::vector<std::vector<std::pair<std::string, bool>>> cells; // text, present
     for (const auto &line : items(grid, "layout")) {
-        Row row;
+        auto &row = cells.emplace_back();
         for (const auto &digit : line) {
             const auto key = digit.is_number_integer() ? std::to_string(digit.get<int>()) : "";
             const auto &count = field(counts, key.c_str());
             const int times = count.is_number() ? std::clamp(count.get<int>(), 0, 9) : 0;
-            std::string cell;
+            std::string textOf;
             for (int i = 0; i < times; ++i)
-                cell += key;
-            row.cells.push_back(cell.empty() ? "·" : cell);
+                textOf += key;
+            row.emplace_back(textOf.empty() ? "·" : textOf, times > 0);
         }
-        rows.push_back(row);
     }
-    if (rows.empty())
+    if (cells.empty())
         return;
-    report.writer().heading(paidWordsFor(report.lang()).loShu);
-    report.writer().table({{"", 1}, {"", 1}, {"", 1}}, rows);
+    auto &writer = report.writer();
+    writer.heading(paidWordsFor(report.lang()).loShu);
+    writer.drawing(
+        static_cast<double>(cells.size()) * kCellHeight + 2, [&cells](cairo_t *cr, double) {
+            const TextStyle style{.size = 12, .bold = true, .align = Align::Centre};
+            for (std::size_t r = 0; r < cells.size(); ++r)
+                for (std::size_t c = 0; c < cells[r].size(); ++c) {
+                    const double x = 1 + static_cast<double>(c) * kCellWidth;
+                    const double y = 1 + static_cast<double>(r) * kCellHeight;
+                    const auto &[textOf, present] = cells[r][c];
+                    cairo_rectangle(cr, x, y, kCellWidth, kCellHeight);
+                    cairo_set_source_rgb(cr, ink::kTint.red, ink::kTint.green, ink::kTint.blue);
+                    if (present)
+                        cairo_fill_preserve(cr);
+                    cairo_set_source_rgb(cr, ink::kRule.red, ink::kRule.green, ink::kRule.blue);
+                    cairo_set_line_width(cr, 0.8);
+                    cairo_stroke(cr);
+                    TextStyle cell = style;
+                    cell.color = present ? ink::kAccent : ink::kMuted;
+                    const double height = textHeight(cr, textOf, cell, kCellWidth);
+                    drawText(cr, textOf, cell, x, y + (kCellHeight - height) / 2, kCellWidth);
+                }
+        });
 }
 
 // --- The kinds ---------------------------------------------------------------------------

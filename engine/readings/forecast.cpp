@@ -123,9 +123,9 @@ std::string signChanges(const std::vector<Stay> &list, Body body, int moonSign, 
     auto where = [&](int sign) {
         const int house = houseFrom(moonSign, sign);
         const int tone = transitTone(body, house);
-        std::string out =
-            signName(sign, lang) + " (" +
-            (hi ? "चंद्र से " + ordinal(house, lang) : ordinal(house, lang) + " from the Moon");
+        std::string out = signName(sign, lang) + " (" +
+                          (hi ? "चंद्र से " + ordinal(house, lang) + " भाव"
+                              : ordinal(house, lang) + " from the Moon");
         if (body == Body::Saturn && (house == 12 || house == 1 || house == 2))
             out += hi ? ", साढ़े साती" : ", Sade Sati";
         else if (body == Body::Saturn && (house == 4 || house == 8))

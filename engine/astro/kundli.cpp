@@ -80,8 +80,6 @@ Body nakshatraLord(int nakshatra)
     return kLords[nakshatra % 9];
 }
 
-namespace {
-
 int dashaYears(Body lord)
 {
     switch (lord) {
@@ -107,8 +105,6 @@ int dashaYears(Body lord)
     return 17;
 }
 
-} // namespace
-
 std::vector<Dasha> vimshottari(double birthJd, double moonLongitude)
 {
     constexpr double kYear = 365.25;
@@ -124,6 +120,29 @@ std::vector<Dasha> vimshottari(double birthJd, double moonLongitude)
             years *= 1 - elapsed;
         out.push_back({lord, start, start + years * kYear});
         start += years * kYear;
+    }
+    return out;
+}
+
+std::vector<Dasha> antardashas(const Dasha &mahadasha)
+{
+    constexpr double kYear = 365.25;
+    static constexpr std::array<Body, 9> kOrder = {Body::Ketu,    Body::Venus,  Body::Sun,
+                                                   Body::Moon,    Body::Mars,   Body::Rahu,
+                                                   Body::Jupiter, Body::Saturn, Body::Mercury};
+    const double years = dashaYears(mahadasha.lord);
+    const std::size_t first = static_cast<std::size_t>(
+        std::find(kOrder.begin(), kOrder.end(), mahadasha.lord) - kOrder.begin());
+    std::vector<Dasha> out;
+    double start = mahadasha.end - years * kYear;
+    for (std::size_t i = 0; i < kOrder.size(); ++i) {
+        const Body lord = kOrder[(first + i) % kOrder.size()];
+        // The last one ends exactly at the mahadasha's end, free of rounding.
+        const double end =
+            i + 1 == kOrder.size() ? mahadasha.end : start + years * dashaYears(lord) / 120 * kYear;
+        if (end > mahadasha.start)
+            out.push_back({lord, std::max(start, mahadasha.start), end});
+        start = end;
     }
     return out;
 }

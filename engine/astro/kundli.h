@@ -48,6 +48,12 @@ struct Dasha
 // The nine mahadashas from birth: the first is the balance left of the birth nakshatra's
 // lord, then the other eight in full (years of 365.25 days).
 std::vector<Dasha> vimshottari(double birthJd, double moonLongitude);
+// The nine antardashas of a mahadasha, its own lord first and then in the Vimshottari order;
+// each lasts mahadasha years × its lord's years / 120. The first mahadasha of a life is only
+// the balance left at birth, so its sub-periods are laid over the full span ending at its end
+// and those before its start are dropped (the one running at birth is cut to its start).
+std::vector<Dasha> antardashas(const Dasha &mahadasha);
+int dashaYears(Body lord);
 Body nakshatraLord(int nakshatra);
 // The planet that rules a sign (Mesha = 0).
 Body signLord(int sign);

@@ -654,20 +654,21 @@ private:
             {.body = {{"order", orderJson(bought.order)}, {"balance", rupees(bought.balance)}}});
     }
 
-    // Only the buyer's session gets the PDF; anyone else a page asking to sign in.
+    // Only the buyer's session gets the bought document: without a session 401; another
+    // account's order, like a missing one, 404, so an order number tells nobody anything.
     Response orderPdf(const Request &request)
     {
         const Id id = pathId(request, "order");
-        const auto account = sessionOf(request);
+        const Id account = signedIn(request);
         const auto order = _store.order(id);
-        if (!account || !order || order->account != *account)
-            return html(200, "Sign in",
-                        "<h1>Sign in to download this report</h1><p>Open it from My reports in "
-                        "Rader while signed in to the account that bought it.</p>");
+        if (!order || order->account != account)
+            throw HttpError(Status::NotFound, "This report is not in your account.");
         const auto input = kundliInput(order->person);
-        Response response{.bytes = pdf::renderReport(order->kind, _ephemeris,
-                                                     {.birth = input.birth, .lang = input.lang},
-                                                     _clock()),
+        const pdf::ReportInput report{.birth = input.birth, .lang = input.lang};
+        Response response{.bytes =
+                              pdf::isPaidReportKind(order->kind)
+                                  ? pdf::renderPaidReport(order->kind, _ephemeris, report, _clock())
+                                  : pdf::renderReport(order->kind, _ephemeris, report, _clock()),
                           .contentType = "application/pdf"};
         response.headers.emplace_back("Content-Disposition",
                                       "inline; filename=\"report-" + std::to_string(id) + ".pdf\"");

@@ -426,6 +426,80 @@ const Words &wordsFor(Lang lang)
     return lang == Lang::Hi ? kHindi : kEnglish;
 }
 
+// Headings only the bought reports and the screens' own blocks use.
+struct PaidWords
+{
+    const char *deepTitle;
+    const char *wealthTitle;
+    const char *relationshipTitle;
+    const char *medicalTitle;
+    const char *tree;
+    const char *treeNote;
+    const char *mahadasha;
+    const char *antardasha;
+    const char *forecast;
+    const char *forecastNote;
+    const char *periods;
+    const char *jupiter;
+    const char *saturn;
+    const char *vargaCharts;
+    const char *remediesInFull;
+    const char *everyDay;
+    const char *keyRemedies;
+    const char *loShu;
+};
+
+const PaidWords kPaidEnglish{
+    .deepTitle = "Complete life report",
+    .wealthTitle = "Career and wealth report",
+    .relationshipTitle = "Love and marriage report",
+    .medicalTitle = "Health outlook report",
+    .tree = "Vimshottari dashas with antardashas",
+    .treeNote = "Each mahadasha divides into nine antardashas, its own lord's first; each lasts "
+                "the mahadasha's years × its lord's years / 120.",
+    .mahadasha = "Mahadasha",
+    .antardasha = "Antardasha",
+    .forecast = "Year-by-year forecast",
+    .forecastNote = "Each year is read from the dasha periods running in it and from the signs "
+                    "of Jupiter and Saturn counted from your Moon sign.",
+    .periods = "Periods",
+    .jupiter = "Jupiter",
+    .saturn = "Saturn",
+    .vargaCharts = "Divisional charts",
+    .remediesInFull = "Remedies in full",
+    .everyDay = "For every day",
+    .keyRemedies = "Key remedies",
+    .loShu = "Lo Shu grid",
+};
+
+const PaidWords kPaidHindi{
+    .deepTitle = "संपूर्ण जीवन रिपोर्ट",
+    .wealthTitle = "करियर और धन रिपोर्ट",
+    .relationshipTitle = "प्रेम और विवाह रिपोर्ट",
+    .medicalTitle = "स्वास्थ्य दृष्टि रिपोर्ट",
+    .tree = "विंशोत्तरी महादशा और अंतर्दशा",
+    .treeNote = "हर महादशा नौ अंतर्दशाओं में बँटती है, पहली उसी ग्रह की; हर अंतर्दशा महादशा के "
+                "वर्ष × अपने ग्रह के वर्ष / 120 चलती है।",
+    .mahadasha = "महादशा",
+    .antardasha = "अंतर्दशा",
+    .forecast = "वर्षवार फलादेश",
+    .forecastNote = "हर वर्ष का फल उस वर्ष चल रही दशाओं से और आपकी चंद्र राशि से गिनी गई गुरु "
+                    "व शनि की राशि से पढ़ा गया है।",
+    .periods = "दशाएँ",
+    .jupiter = "गुरु",
+    .saturn = "शनि",
+    .vargaCharts = "वर्ग कुंडलियाँ",
+    .remediesInFull = "संपूर्ण उपाय",
+    .everyDay = "दैनिक उपाय",
+    .keyRemedies = "मुख्य उपाय",
+    .loShu = "लो शू ग्रिड",
+};
+
+const PaidWords &paidWordsFor(Lang lang)
+{
+    return lang == Lang::Hi ? kPaidHindi : kPaidEnglish;
+}
+
 // The answers keep planet, weekday, rating and band words English for the client's own
 // catalog; print them as the Hindi screen shows them.
 std::string shown(const std::string &english, Lang lang)
@@ -871,14 +945,13 @@ void ratedDashaSection(Report &report, const ordered_json &r)
     report.writer().table({{w.planet, 1}, {w.from, 1}, {w.to, 1}, {w.rating, 1}}, rows);
 }
 
-void remedyCardsSection(Report &report, const ordered_json &r)
+void remedyCards(Report &report, const ordered_json &cards)
 {
     constexpr double kCardHeight = 165; // its title and eight lines
 
     const auto &w = report.words();
     auto &writer = report.writer();
-    writer.heading(w.remedies);
-    for (const auto &card : items(field(r, "rem"), "cards")) {
+    for (const auto &card : cards) {
         writer.keepTogether(kCardHeight);
         writer.paragraph(report.say(text(card, "planet")) + " — " + text(card, "reason"),
                          {.size = 10, .bold = true});
@@ -891,6 +964,67 @@ void remedyCardsSection(Report &report, const ordered_json &r)
                       {w.day, report.say(text(card, "day"))},
                       {w.donation, text(card, "donation")}});
     }
+}
+
+// The deep screen's three key remedies: the planet, its mantra and its donation.
+void keyRemediesSection(Report &report, const ordered_json &r)
+{
+    auto &writer = report.writer();
+    writer.heading(paidWordsFor(report.lang()).keyRemedies);
+    const auto &cards = items(field(r, "rem"), "cards");
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, cards.size()); ++i)
+        writer.paragraph("•  " + report.say(text(cards[i], "planet")) + ": " +
+                         text(cards[i], "mantra") + " · " + report.words().donation + ": " +
+                         text(cards[i], "donation"));
+}
+
+// The Lo Shu grid as the deep screen draws it: each digit as often as the birth date holds
+// it, a dot for one it lacks; the cells it holds tinted.
+void loShuSection(Report &report, const ordered_json &num)
+{
+    constexpr double kCellWidth = 56;
+    constexpr double kCellHeight = 34;
+
+    const auto &grid = field(num, "grid");
+    const auto &counts = field(grid, "counts");
+    std::vector<std::vector<std::pair<std::string, bool>>> cells; // text, present
+    for (const auto &line : items(grid, "layout")) {
+        auto &row = cells.emplace_back();
+        for (const auto &digit : line) {
+            const auto key = digit.is_number_integer() ? std::to_string(digit.get<int>()) : "";
+            const auto &count = field(counts, key.c_str());
+            const int times = count.is_number() ? std::clamp(count.get<int>(), 0, 9) : 0;
+            std::string textOf;
+            for (int i = 0; i < times; ++i)
+                textOf += key;
+            row.emplace_back(textOf.empty() ? "·" : textOf, times > 0);
+        }
+    }
+    if (cells.empty())
+        return;
+    auto &writer = report.writer();
+    writer.heading(paidWordsFor(report.lang()).loShu);
+    writer.drawing(
+        static_cast<double>(cells.size()) * kCellHeight + 2, [&cells](cairo_t *cr, double) {
+            const TextStyle style{.size = 12, .bold = true, .align = Align::Centre};
+            for (std::size_t r = 0; r < cells.size(); ++r)
+                for (std::size_t c = 0; c < cells[r].size(); ++c) {
+                    const double x = 1 + static_cast<double>(c) * kCellWidth;
+                    const double y = 1 + static_cast<double>(r) * kCellHeight;
+                    const auto &[textOf, present] = cells[r][c];
+                    cairo_rectangle(cr, x, y, kCellWidth, kCellHeight);
+                    cairo_set_source_rgb(cr, ink::kTint.red, ink::kTint.green, ink::kTint.blue);
+                    if (present)
+                        cairo_fill_preserve(cr);
+                    cairo_set_source_rgb(cr, ink::kRule.red, ink::kRule.green, ink::kRule.blue);
+                    cairo_set_line_width(cr, 0.8);
+                    cairo_stroke(cr);
+                    TextStyle cell = style;
+                    cell.color = present ? ink::kAccent : ink::kMuted;
+                    const double height = textHeight(cr, textOf, cell, kCellWidth);
+                    drawText(cr, textOf, cell, x, y + (kCellHeight - height) / 2, kCellWidth);
+                }
+        });
 }
 
 // --- The kinds ---------------------------------------------------------------------------
@@ -928,19 +1062,25 @@ std::string lifeReport(astro::Ephemeris &ephemeris, const ReportInput &input, st
     return report.finish();
 }
 
+// What the deep screen shows: the scorecard, the reading, the snapshot, numerology with its
+// grid, the dasha timeline and three key remedies.
+void deepScreenSections(Report &report, const ordered_json &r)
+{
+    areasSection(report, field(r, "mem"));
+    readingSection(report, r);
+    snapshotSection(report, field(r, "mem"));
+    numerologySection(report, field(r, "num"));
+    loShuSection(report, field(r, "num"));
+    ratedDashaSection(report, r);
+}
+
 std::string deepReport(astro::Ephemeris &ephemeris, const ReportInput &input, std::int64_t now)
 {
-    const auto kundli = readings::kundliAnswer(ephemeris, input.birth, input.lang, now);
     const auto deep = readings::deepReportAnswer(ephemeris, input.birth, input.lang, now);
     const auto &r = field(deep, "r");
     Report report(wordsFor(input.lang).deepTitle, ephemeris, input, now);
-    chartSection(report, field(kundli, "k"));
-    areasSection(report, field(r, "mem"));
-    snapshotSection(report, field(r, "mem"));
-    readingSection(report, r);
-    numerologySection(report, field(r, "num"));
-    ratedDashaSection(report, r);
-    remedyCardsSection(report, r);
+    deepScreenSections(report, r);
+    keyRemediesSection(report, r);
     return report.finish();
 }
 
@@ -984,32 +1124,36 @@ SouthChartData vargaChart(const Report &report, const ordered_json &varga,
     return out;
 }
 
-// The Rashi chart, the Navamsa and Dasamsa beside each other, every varga's ascendant and
-// vargottama planets, and the Vimshopaka strength of each planet.
-std::string vargaReport(astro::Ephemeris &ephemeris, const ReportInput &input, std::int64_t now)
+// The vargas of the answer whose codes are listed (every one for an empty list), two a row.
+void vargaChartsSection(Report &report, const ordered_json &r, const ordered_json &k,
+                        const std::vector<std::string> &codes)
 {
-    const auto answer = readings::reportAnswer(ephemeris, "varga", input.birth, input.lang, now);
-    const auto &r = field(answer, "r");
-    const auto &k = field(answer, "k");
-    const auto &w = wordsFor(input.lang);
-    Report report(w.vargaTitle, ephemeris, input, now);
     auto &writer = report.writer();
-    chartSection(report, k);
-    keyFactsSection(report, k);
-
     std::vector<SouthChartData> pair;
     std::string heading;
-    for (const auto &varga : items(r, "vargas"))
-        if (text(varga, "code") == "D9" || text(varga, "code") == "D10") {
-            pair.push_back(vargaChart(report, varga, signNames(k)));
-            heading += (heading.empty() ? "" : " · ") + vargaName(varga);
-        }
-    if (!pair.empty()) {
+    auto flush = [&] {
+        if (pair.empty())
+            return;
         writer.heading(heading);
         charts(writer, pair);
+        pair.clear();
+        heading.clear();
+    };
+    for (const auto &varga : items(r, "vargas")) {
+        const auto code = text(varga, "code");
+        if (!codes.empty() && std::find(codes.begin(), codes.end(), code) == codes.end())
+            continue;
+        pair.push_back(vargaChart(report, varga, signNames(k)));
+        heading += (heading.empty() ? "" : " · ") + vargaName(varga);
+        if (pair.size() == 2)
+            flush();
     }
-    readingSection(report, r);
+    flush();
+}
 
+void vargaTableSection(Report &report, const ordered_json &r)
+{
+    const auto &w = report.words();
     std::vector<Row> rows;
     for (const auto &varga : items(r, "vargas")) {
         std::string vargottama;
@@ -1022,14 +1166,35 @@ std::string vargaReport(astro::Ephemeris &ephemeris, const ReportInput &input, s
             {{text(varga, "code"), dash == std::string::npos ? about : about.substr(dash + 5),
               text(field(varga, "chart"), "lagna"), vargottama.empty() ? "—" : vargottama}});
     }
-    writer.heading(w.allVargas);
-    writer.table({{w.chart, 0.5}, {w.meaning, 2.2}, {w.ascendant, 1.1}, {w.vargottama, 1.4}}, rows);
+    report.writer().heading(w.allVargas);
+    report.writer().table(
+        {{w.chart, 0.5}, {w.meaning, 2.2}, {w.ascendant, 1.1}, {w.vargottama, 1.4}}, rows);
+}
 
-    rows.clear();
+void vargaBalaSection(Report &report, const ordered_json &r)
+{
+    const auto &w = report.words();
+    std::vector<Row> rows;
     for (const auto &b : items(r, "bala"))
         rows.push_back({{report.say(text(b, "name")), text(b, "score"), text(b, "band")}});
-    writer.heading(w.vargaBala);
-    writer.table({{w.planet, 1}, {w.score, 1}, {w.strength, 1}}, rows);
+    report.writer().heading(w.vargaBala);
+    report.writer().table({{w.planet, 1}, {w.score, 1}, {w.strength, 1}}, rows);
+}
+
+// The Rashi chart, the Navamsa and Dasamsa beside each other, every varga's ascendant and
+// vargottama planets, and the Vimshopaka strength of each planet.
+std::string vargaReport(astro::Ephemeris &ephemeris, const ReportInput &input, std::int64_t now)
+{
+    const auto answer = readings::reportAnswer(ephemeris, "varga", input.birth, input.lang, now);
+    const auto &r = field(answer, "r");
+    const auto &k = field(answer, "k");
+    Report report(wordsFor(input.lang).vargaTitle, ephemeris, input, now);
+    chartSection(report, k);
+    keyFactsSection(report, k);
+    vargaChartsSection(report, r, k, {"D9", "D10"});
+    readingSection(report, r);
+    vargaTableSection(report, r);
+    vargaBalaSection(report, r);
     return report.finish();
 }
 
@@ -1410,19 +1575,155 @@ void areaSection(Report &report, const ordered_json &r, const AreaSection &secti
     }
 }
 
-// A life area: the birth chart and its key facts, then the area's own sections.
+const LifeArea &lifeArea(std::string_view kind)
+{
+    const auto &areas = lifeAreas();
+    return *std::find_if(areas.begin(), areas.end(),
+                         [kind](const LifeArea &a) { return a.kind == kind; });
+}
+
+// A life area as its screen shows it: the area's own sections, no chart.
 std::string lifeAreaReport(std::string_view kind, astro::Ephemeris &ephemeris,
                            const ReportInput &input, std::int64_t now)
 {
-    const auto &areas = lifeAreas();
-    const auto &area = *std::find_if(areas.begin(), areas.end(),
-                                     [kind](const LifeArea &a) { return a.kind == kind; });
+    const auto &area = lifeArea(kind);
     const auto answer = readings::reportAnswer(ephemeris, area.kind, input.birth, input.lang, now);
     Report report(wordsFor(input.lang).*area.title, ephemeris, input, now);
-    chartSection(report, field(answer, "k"));
-    keyFactsSection(report, field(answer, "k"));
     for (const auto &section : area.sections)
         areaSection(report, field(answer, "r"), section);
+    return report.finish();
+}
+
+// --- The bought reports -------------------------------------------------------------------
+// Longer than any screen: the chart with its planets, the report's vargas, every mahadasha
+// with its antardashas, a forecast year by year and the remedies in full.
+
+constexpr int kForecastYears = 12;
+
+void dashaTreeSection(Report &report, const ordered_json &tree)
+{
+    const auto &w = report.words();
+    const auto &paid = paidWordsFor(report.lang());
+    std::vector<Row> rows;
+    for (const auto &maha : items(tree, "tree"))
+        for (const auto &antar : items(maha, "antar"))
+            rows.push_back({{report.say(text(maha, "lord")), report.say(text(antar, "lord")),
+                             dayShown(text(antar, "start")), dayShown(text(antar, "end"))},
+                            flag(antar, "current")});
+    auto &writer = report.writer();
+    writer.heading(paid.tree);
+    writer.paragraph(paid.treeNote, {.size = 8.5, .color = ink::kMuted});
+    writer.space(4);
+    writer.table({{paid.mahadasha, 1}, {paid.antardasha, 1}, {w.from, 1}, {w.to, 1}}, rows);
+}
+
+void forecastSection(Report &report, const ordered_json &tree)
+{
+    constexpr double kYearHeight = 150; // the year's line and four facts of two lines
+
+    const auto &w = report.words();
+    const auto &paid = paidWordsFor(report.lang());
+    auto &writer = report.writer();
+    writer.heading(paid.forecast);
+    writer.paragraph(paid.forecastNote, {.size = 8.5, .color = ink::kMuted});
+    for (const auto &year : items(tree, "years")) {
+        std::string periods;
+        for (const auto &p : items(year, "periods"))
+            periods += (periods.empty() ? "" : "; ") + report.say(text(p, "maha")) + "–" +
+                       report.say(text(p, "antar")) + " (" + dayShown(text(p, "start")) + " – " +
+                       dayShown(text(p, "end")) + ")";
+        std::string reading;
+        for (const auto &line : items(year, "lines"))
+            if (line.is_string())
+                reading += (reading.empty() ? "" : " ") + line.get<std::string>();
+        const auto rating = text(year, "rating");
+        writer.keepTogether(kYearHeight);
+        writer.space(4);
+        writer.paragraph(text(year, "year") + " — " + report.say(rating),
+                         {.size = 10.5,
+                          .bold = true,
+                          .color = rating == "Challenging" ? ink::kCaution : ink::kAccent});
+        writer.facts({{paid.periods, periods},
+                      {paid.jupiter, text(year, "jupiter")},
+                      {paid.saturn, text(year, "saturn")},
+                      {w.reading, reading}});
+    }
+}
+
+// The Kundli's remedies, a card for every planet that needs one, and the everyday ones.
+void remediesInFullSection(Report &report, astro::Ephemeris &ephemeris, const ReportInput &input,
+                           const ordered_json &k, std::int64_t now)
+{
+    const auto remedies = readings::remediesAnswer(ephemeris, input.birth, input.lang, now);
+    const auto &r = field(remedies, "r");
+    auto &writer = report.writer();
+    writer.heading(paidWordsFor(report.lang()).remediesInFull);
+    for (const auto &item : items(k, "remedies")) {
+        writer.paragraph(text(item, "title"), {.bold = true});
+        writer.paragraph(text(item, "detail"));
+    }
+    writer.space(6);
+    remedyCards(report, items(r, "cards"));
+    writer.heading(paidWordsFor(report.lang()).everyDay);
+    for (const auto &line : items(r, "universal"))
+        if (line.is_string())
+            writer.paragraph("•  " + line.get<std::string>());
+}
+
+struct PaidKind
+{
+    std::string_view name;
+    const char *PaidWords::*title;
+    std::vector<std::string> vargas; // the divisional charts drawn; empty: all sixteen
+};
+
+const std::vector<PaidKind> &paidKinds()
+{
+    static const std::vector<PaidKind> kPaid{
+        {"deep", &PaidWords::deepTitle, {}},
+        {"wealth", &PaidWords::wealthTitle, {"D2", "D10"}},
+        {"relationship", &PaidWords::relationshipTitle, {"D9", "D7"}},
+        {"medical", &PaidWords::medicalTitle, {"D9", "D30"}},
+    };
+    return kPaid;
+}
+
+const PaidKind *findPaidKind(std::string_view name)
+{
+    for (const auto &kind : paidKinds())
+        if (kind.name == name)
+            return &kind;
+    return nullptr;
+}
+
+std::string paidReport(const PaidKind &kind, astro::Ephemeris &ephemeris, const ReportInput &input,
+                       std::int64_t now)
+{
+    const auto vargas = readings::reportAnswer(ephemeris, "varga", input.birth, input.lang, now);
+    const auto &k = field(vargas, "k");
+    const auto tree = readings::forecastAnswer(ephemeris, kind.name, input.birth, input.lang, now,
+                                               kForecastYears);
+    Report report(paidWordsFor(input.lang).*kind.title, ephemeris, input, now);
+    chartSection(report, k);
+    keyFactsSection(report, k);
+    planetsSection(report, k);
+    doshasSection(report, k);
+    if (kind.name == "deep") {
+        const auto deep = readings::deepReportAnswer(ephemeris, input.birth, input.lang, now);
+        deepScreenSections(report, field(deep, "r"));
+    } else {
+        const auto answer =
+            readings::reportAnswer(ephemeris, kind.name, input.birth, input.lang, now);
+        for (const auto &section : lifeArea(kind.name).sections)
+            areaSection(report, field(answer, "r"), section);
+    }
+    vargaChartsSection(report, field(vargas, "r"), k, kind.vargas);
+    vargaTableSection(report, field(vargas, "r"));
+    if (kind.name == "deep")
+        vargaBalaSection(report, field(vargas, "r"));
+    dashaTreeSection(report, tree);
+    forecastSection(report, tree);
+    remediesInFullSection(report, ephemeris, input, k, now);
     return report.finish();
 }
 
@@ -1477,6 +1778,20 @@ std::string renderReport(std::string_view kind, astro::Ephemeris &ephemeris,
     if (!found)
         throw std::invalid_argument("no report of kind " + std::string(kind));
     return found->render(ephemeris, input, nowUtcSeconds);
+}
+
+bool isPaidReportKind(std::string_view kind)
+{
+    return findPaidKind(kind) != nullptr;
+}
+
+std::string renderPaidReport(std::string_view kind, astro::Ephemeris &ephemeris,
+                             const ReportInput &input, std::int64_t nowUtcSeconds)
+{
+    const auto *found = findPaidKind(kind);
+    if (!found)
+        throw std::invalid_argument("no paid report of kind " + std::string(kind));
+    return paidReport(*found, ephemeris, input, nowUtcSeconds);
 }
 
 } // namespace pdf

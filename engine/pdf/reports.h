@@ -1,6 +1,7 @@
 #pragma once
-// The printable reports behind GET /api/v1/astro/pdf/{kind}. Each kind renders the same
-// answer JSON its screen shows (one computation, two renderings).
+// The printable reports. GET /api/v1/astro/pdf/{kind} prints what the kind's screen shows
+// (the same answer JSON: one computation, two renderings); the kinds sold as reports also
+// have a longer document that only an order's buyer downloads.
 #include "astro/ephemeris.h"
 #include "readings/readings.h"
 
@@ -24,5 +25,14 @@ bool isReportKind(std::string_view kind);
 // running dasha and Sade Sati as the answers do.
 std::string renderReport(std::string_view kind, astro::Ephemeris &ephemeris,
                          const ReportInput &input, std::int64_t nowUtcSeconds);
+
+// The kinds an order can buy ("deep", "wealth", "relationship", "medical").
+bool isPaidReportKind(std::string_view kind);
+
+// The bought document: the birth chart and planets, the kind's screen sections, its
+// divisional charts, every mahadasha with its antardashas, a year-by-year forecast and the
+// remedies in full (std::invalid_argument for a kind that isPaidReportKind refuses).
+std::string renderPaidReport(std::string_view kind, astro::Ephemeris &ephemeris,
+                             const ReportInput &input, std::int64_t nowUtcSeconds);
 
 } // namespace pdf

@@ -62,6 +62,15 @@ bool isReportKind(std::string_view kind);
 nlohmann::ordered_json reportAnswer(astro::Ephemeris &ephemeris, std::string_view kind,
                                     const BirthInput &birth, Lang lang, std::int64_t nowUtcSeconds);
 
+// {"tree", "years"}: what the bought reports add. Every mahadasha with its antardashas, and
+// a forecast of `years` calendar years from the one running now (India's date): the periods
+// running in each year read for the report kind's subject ("deep", "wealth", "relationship",
+// "medical"; std::invalid_argument for any other), Jupiter's and Saturn's signs and sign
+// changes from the Moon, and a rating word.
+nlohmann::ordered_json forecastAnswer(astro::Ephemeris &ephemeris, std::string_view kind,
+                                      const BirthInput &birth, Lang lang,
+                                      std::int64_t nowUtcSeconds, int years);
+
 // {"v": ...}: the annual chart of `year` (not before the birth year) at the birth place.
 nlohmann::ordered_json varshaphalAnswer(astro::Ephemeris &ephemeris, const BirthInput &birth,
                                         int year, Lang lang, std::int64_t nowUtcSeconds);

@@ -1,5 +1,8 @@
 // Accounts, the wallet, paid reports and consultations through a real server.
+#include "../pdf/poppler.h"
 #include "account_server.h"
+#include "http/astro_inputs.h"
+#include "pdf/reports.h"
 #include "store/identity.h"
 #include "store/secrets.h"
 #include "store/sql_db.h"
@@ -7,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -371,14 +375,31 @@ TEST_F(AccountRoutes, AReportCostsItsPriceAndItsPdfIsOnlyTheBuyers)
     EXPECT_EQ(orders[0]["city"], "Delhi");
     const auto pdfPath = orders[0]["pdf"].get<std::string>();
 
+    // The buyer gets the bought document, not the free one of the screen.
     const auto pdf = get(pdfPath, token);
     EXPECT_EQ(pdf.contentType, "application/pdf");
-    EXPECT_EQ(pdf.raw.substr(0, 5), "%PDF-");
+    ASSERT_EQ(pdf.raw.substr(0, 5), "%PDF-");
+    const auto input = http::kundliInput(person.dump());
+    const auto free = pdf::renderReport("deep", *ephemeris, {.birth = input.birth}, now);
+    const auto boughtText = pdfText(pdf.raw);
+    const auto freeText = pdfText(free);
+    for (const char *paidOnly :
+         {"Complete life report", "Vimshottari dashas with antardashas", "Year-by-year forecast"}) {
+        EXPECT_NE(boughtText.find(paidOnly), std::string::npos) << paidOnly;
+        EXPECT_EQ(freeText.find(paidOnly), std::string::npos) << paidOnly;
+    }
+    EXPECT_NE(boughtText.find("Asha"), std::string::npos);
+
+    // Nobody else: without a session 401, another account (or an order that does not exist)
+    // 404, each a message the app shows, never the PDF.
     const auto other = signUp("Ravi", "ravi@example.in");
-    for (const auto &who : {other, std::string()}) {
-        const auto page = get(pdfPath, who);
-        EXPECT_NE(page.contentType.find("text/html"), std::string::npos);
-        EXPECT_EQ(page.raw.find("%PDF"), std::string::npos);
+    const auto missing = api("/orders/999/pdf");
+    for (const auto &[path, who, status] : std::vector<std::tuple<std::string, std::string, int>>{
+             {pdfPath, "", 401}, {pdfPath, other, 404}, {missing, token, 404}}) {
+        const auto refused = get(path, who);
+        EXPECT_EQ(refused.status, status) << path << " " << who;
+        EXPECT_TRUE(refused.body["detail"].is_string()) << refused.raw.substr(0, 200);
+        EXPECT_EQ(refused.raw.find("%PDF"), std::string::npos);
     }
 }
 

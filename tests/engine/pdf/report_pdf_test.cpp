@@ -2,6 +2,7 @@
 #include "../http/astro_server_test.h"
 #include "http/astro_routes.h"
 #include "pdf/reports.h"
+#include "poppler.h"
 #include "readings/readings.h"
 
 #include <gtest/gtest.h>
@@ -29,39 +30,6 @@ using readings::Lang;
 constexpr std::int64_t kNow = kServedNow;
 const astro::Location kDelhi{28.6519, 77.2315, {"Asia/Kolkata", 0}, "Delhi"};
 
-// A poppler tool's standard output for the document; `after` follows the file's name.
-std::string popplerOutput(const std::string &tool, const std::string &pdf,
-                          const std::string &after = "")
-{
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("rader-pdf-test-" + std::to_string(::getpid()) + "-" +
-                       std::to_string(std::hash<std::string>{}(pdf)) + ".pdf");
-    std::ofstream(path, std::ios::binary) << pdf;
-    std::string out;
-    if (FILE *pipe = ::popen((tool + " '" + path.string() + "' " + after + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, got);
-        ::pclose(pipe);
-    }
-    std::filesystem::remove(path);
-    return out;
-}
-
-std::string pdfText(const std::string &pdf)
-{
-    return popplerOutput("pdftotext -enc UTF-8 -nopgbrk", pdf, "-");
-}
-
-int pageCount(const std::string &pdf)
-{
-    std::smatch match;
-    const auto info = popplerOutput("pdfinfo", pdf);
-    return std::regex_search(info, match, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(match[1])
-                                                                           : 0;
-}
-
 // Every Devanagari word of every text in the JSON.
 std::set<std::string> devanagariWords(const ordered_json &json)
 {
@@ -78,14 +46,6 @@ std::set<std::string> devanagariWords(const ordered_json &json)
                 words.insert(w);
     }
     return words;
-}
-
-// pdftotext guesses word gaps from glyph positions and puts a space after some marks drawn
-// above their base ("दे ने"); the characters and their order are what the shaping decides.
-std::string withoutSpaces(std::string text)
-{
-    std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
-    return text;
 }
 
 std::string runningLord(const ordered_json &kundli)
@@ -110,7 +70,6 @@ protected:
         EXPECT_EQ(result->get_header_value("Content-Type"), "application/pdf");
         return result->body;
     }
-
 };
 
 const std::string kAsha = "name=Asha&dob=1990-01-05&tob=07:05&city=Delhi";
@@ -148,7 +107,7 @@ struct KindCase
     const char *kind;
     int minPages;
     int maxPages;
-    bool birthChart; // the Kundli's chart and key facts are part of it
+    bool birthChart; // the Kundli's chart and key facts are part of it (the screen shows them)
     // Values of the kind's own answer the document shows, for Asha at kNow.
     std::function<Texts(astro::Ephemeris &)> values = {};
 
@@ -207,7 +166,15 @@ TEST_P(EveryKind, IsAValidPdfWithThePersonAndTheAnswersKeyValues)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, EveryKind,
     testing::Values(
-        KindCase{"kundli", 2, 5, true}, KindCase{"life", 3, 7, true}, KindCase{"deep", 3, 7, true},
+        KindCase{"kundli", 2, 5, true}, KindCase{"life", 3, 7, true},
+        // The deep screen's blocks, without the chart it does not show.
+        KindCase{"deep", 2, 5, false,
+                 [](astro::Ephemeris &e) {
+                     const auto r = readings::deepReportAnswer(e, kAshaBirth, Lang::En, kNow)["r"];
+                     return Texts{r["mem"]["chart"]["lagna"], r["mem"]["chart"]["nakshatra"],
+                                  r["reading"][0], r["rem"]["cards"][0]["mantra"],
+                                  r["dasha"][0]["from"]};
+                 }},
         // Without a year, the one running by the engine's clock.
         KindCase{"varshaphal", 3, 6, false,
                  [](astro::Ephemeris &e) {
@@ -231,31 +198,116 @@ INSTANTIATE_TEST_SUITE_P(
                                   r.contains("sade_sati") ? r["sade_sati"]["phase"] : "Not running",
                                   r["reading"][0]};
                  }},
-        KindCase{"medical", 2, 6, true,
+        KindCase{"medical", 1, 6, false,
                  [](astro::Ephemeris &e) {
                      const auto r = reportR(e, "medical");
                      return Texts{r["constitution"]["dominant"], r["afflicted"][0]["organ"],
                                   r["disease_houses"][0]["meaning"], r["varga_note"]["line"]};
                  }},
-        KindCase{"wealth", 2, 6, true,
+        KindCase{"wealth", 1, 6, false,
                  [](astro::Ephemeris &e) {
                      const auto r = reportR(e, "wealth");
                      return Texts{r["band"], r["yogas"][0]["note"], r["karakas"][0]["role"],
                                   r["reading"][0]};
                  }},
-        KindCase{"relationship", 2, 6, true,
+        KindCase{"relationship", 1, 6, false,
                  [](astro::Ephemeris &e) {
                      const auto r = reportR(e, "relationship");
                      return Texts{r["domains"][0]["name"], r["domains"][5]["improve"],
                                   r["focus"][0]["dharma"], r["band"]};
                  }},
-        KindCase{"spirituality", 2, 6, true,
+        KindCase{"spirituality", 1, 6, false,
                  [](astro::Ephemeris &e) {
                      const auto r = reportR(e, "spirituality");
                      return Texts{r["path"]["name"], r["ak_sign"], r["practices"][0],
                                   r["houses"][0]["meaning"]};
                  }}),
     [](const auto &info) { return std::string(info.param.kind); });
+
+// "1990-01-05" as the documents print it.
+std::string dayShown(const std::string &iso)
+{
+    return iso.substr(8, 2) + "-" + iso.substr(5, 2) + "-" + iso.substr(0, 4);
+}
+
+struct PaidCase
+{
+    const char *kind;
+    const char *title;
+    std::vector<std::string> vargas; // the divisional charts it draws
+
+    friend void PrintTo(const PaidCase &c, std::ostream *os) { *os << c.kind; }
+};
+
+class PaidAgainstFree : public ReportPdf, public testing::WithParamInterface<PaidCase>
+{
+};
+
+// The bought document is the longer one: the chart and planets, its divisional charts, every
+// antardasha with its dates, each forecast year and every remedy card, none of which the
+// screen's free PDF prints.
+TEST_P(PaidAgainstFree, PaidHasTheTreeForecastVargasAndRemediesTheFreeOneLacks)
+{
+    const auto &c = GetParam();
+    const auto free = served(c.kind, kAsha + "&lang=en");
+    const auto paid = pdf::renderPaidReport(c.kind, *ephemeris, {.birth = kAshaBirth}, kNow);
+    ASSERT_EQ(paid.rfind("%PDF-", 0), 0u);
+    EXPECT_GE(pageCount(paid), pageCount(free) + 4) << c.kind;
+    const auto freeText = withoutSpaces(pdfText(free));
+    const auto paidText = withoutSpaces(pdfText(paid));
+
+    Texts onlyPaid{c.title, "Rashi chart (D1)", "Vimshottari dashas with antardashas",
+                   "Year-by-year forecast", "Remedies in full"};
+    const auto tree = readings::forecastAnswer(*ephemeris, c.kind, kAshaBirth, Lang::En, kNow, 12);
+    ASSERT_EQ(tree["tree"].size(), 9u);
+    for (const auto &maha : tree["tree"]) {
+        const auto &second = maha["antar"][1];
+        onlyPaid.push_back(dayShown(second["start"]) + " " + dayShown(second["end"]));
+    }
+    ASSERT_EQ(tree["years"].size(), 12u);
+    EXPECT_EQ(tree["years"][0]["year"], 2024);
+    for (const auto &year : tree["years"]) {
+        onlyPaid.push_back(std::to_string(year["year"].get<int>()) + " — " +
+                           year["rating"].get<std::string>());
+        onlyPaid.push_back(year["saturn"]);
+        onlyPaid.push_back(year["lines"][0]);
+    }
+    for (const auto &card :
+         readings::remediesAnswer(*ephemeris, kAshaBirth, Lang::En, kNow)["r"]["cards"])
+        EXPECT_NE(paidText.find(withoutSpaces(card["deity"])), std::string::npos) << c.kind;
+    for (const auto &text : onlyPaid) {
+        EXPECT_NE(paidText.find(withoutSpaces(text)), std::string::npos) << c.kind << ": " << text;
+        EXPECT_EQ(freeText.find(withoutSpaces(text)), std::string::npos) << c.kind << ": " << text;
+    }
+    for (const auto &code : c.vargas)
+        EXPECT_NE(paidText.find("(" + code + ")"), std::string::npos) << c.kind << ": " << code;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offers, PaidAgainstFree,
+    testing::Values(PaidCase{"deep",
+                             "Complete life report",
+                             {"D1", "D2", "D3", "D4", "D7", "D9", "D10", "D12", "D16", "D20", "D24",
+                              "D27", "D30", "D40", "D45", "D60"}},
+                    PaidCase{"wealth", "Career and wealth report", {"D2", "D10"}},
+                    PaidCase{"relationship", "Love and marriage report", {"D9", "D7"}},
+                    PaidCase{"medical", "Health outlook report", {"D9", "D30"}}),
+    [](const auto &info) { return std::string(info.param.kind); });
+
+TEST_F(ReportPdf, PaidReportInHindiPrintsTheForecastsDevanagariWords)
+{
+    const readings::BirthInput birth{"आशा", {1990, 1, 5}, 7, 5, kDelhi};
+    const auto text = withoutSpaces(pdfText(
+        pdf::renderPaidReport("wealth", *ephemeris, {.birth = birth, .lang = Lang::Hi}, kNow)));
+    const auto words = devanagariWords(
+        readings::forecastAnswer(*ephemeris, "wealth", birth, Lang::Hi, kNow, 12)["years"]);
+    ASSERT_GT(words.size(), 30u);
+    for (const auto &word : words)
+        EXPECT_NE(text.find(word), std::string::npos) << word;
+    for (const char *label :
+         {"करियरऔरधनरिपोर्ट", "विंशोत्तरीमहादशाऔरअंतर्दशा", "वर्षवारफलादेश", "संपूर्णउपाय"})
+        EXPECT_NE(text.find(label), std::string::npos) << label;
+}
 
 // Hindi is shaped by HarfBuzz; a wrong conjunct or matra, or glyphs without their text,
 // would not extract as the words of the answer.

@@ -1134,6 +1134,10 @@ void vargaChartsSection(Report &report, const ordered_json &r, const ordered_jso
     auto flush = [&] {
         if (pair.empty())
             return;
+        // The heading goes with its charts, never alone at a page's foot.
+        constexpr double kHeadingRoom = 40;
+        writer.keepTogether((pair.size() > 1 ? (writer.columnWidth() - 24) / 2 : 300) +
+                            kHeadingRoom);
         writer.heading(heading);
         charts(writer, pair);
         pair.clear();

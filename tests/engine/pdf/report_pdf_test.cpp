@@ -260,7 +260,11 @@ TEST_P(PaidAgainstFree, PaidHasTheTreeForecastVargasAndRemediesTheFreeOneLacks)
                    "Year-by-year forecast", "Remedies in full"};
     const auto tree = readings::forecastAnswer(*ephemeris, c.kind, kAshaBirth, Lang::En, kNow, 12);
     ASSERT_EQ(tree["tree"].size(), 9u);
+    // The second antardasha of each mahadasha starts where no mahadasha does (the first
+    // mahadasha of a life may be down to one).
     for (const auto &maha : tree["tree"]) {
+        if (maha["antar"].size() < 2)
+            continue;
         const auto &second = maha["antar"][1];
         onlyPaid.push_back(dayShown(second["start"]) + " " + dayShown(second["end"]));
     }
@@ -272,8 +276,8 @@ TEST_P(PaidAgainstFree, PaidHasTheTreeForecastVargasAndRemediesTheFreeOneLacks)
         onlyPaid.push_back(year["saturn"]);
         onlyPaid.push_back(year["lines"][0]);
     }
-    for (const auto &card :
-         readings::remediesAnswer(*ephemeris, kAshaBirth, Lang::En, kNow)["r"]["cards"])
+    const auto remedies = readings::remediesAnswer(*ephemeris, kAshaBirth, Lang::En, kNow);
+    for (const auto &card : remedies["r"]["cards"])
         EXPECT_NE(paidText.find(withoutSpaces(card["deity"])), std::string::npos) << c.kind;
     for (const auto &text : onlyPaid) {
         EXPECT_NE(paidText.find(withoutSpaces(text)), std::string::npos) << c.kind << ": " << text;

@@ -398,11 +398,16 @@ TEST(Transport, QueuedRequestOfAClientThatLeftIsNotComputed)
     }
     gate.open();
     ASSERT_TRUE(running.answer());
-    RawConnection after(server.port());
-    after.send(getHeavy("d"));
-    const auto last = after.answer();
-    ASSERT_TRUE(last);
-    EXPECT_EQ(last->status, 200);
+    // "d" is refused until the worker has taken "b" out of the queue (and dropped it).
+    int status = 503;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (status == 503 && std::chrono::steady_clock::now() < deadline) {
+        RawConnection after(server.port());
+        after.send(getHeavy("d"));
+        const auto last = after.answer();
+        status = last ? last->status : 0;
+    }
+    EXPECT_EQ(status, 200);
     EXPECT_EQ(gate.entered(), (std::vector<std::string>{"a", "d"}));
 }
 

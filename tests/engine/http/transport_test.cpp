@@ -325,6 +325,13 @@ private:
     bool _open = false;
 };
 
+// Opens the gate when a test ends early, before the server it outlives joins its workers.
+struct OpenAtExit
+{
+    Gate &gate;
+    ~OpenAtExit() { gate.open(); }
+};
+
 std::string getHeavy(const std::string &name)
 {
     return "GET /heavy?n=" + name + " HTTP/1.1\r\nHost: x\r\n\r\n";
@@ -339,6 +346,7 @@ TEST(Transport, FloodOfHeavyWorkLeavesQuickRoutesFree)
     RunningServer server(
         std::move(router),
         {.workers = 1, .heavyWorkers = 1, .maxQueuedRequests = 8, .maxQueuedHeavyRequests = 2});
+    const OpenAtExit opener{gate};
     std::vector<RawConnection> heavy;
     for (const char *name : {"a", "b", "c"}) {
         heavy.emplace_back(server.port());
@@ -374,6 +382,7 @@ TEST(Transport, QueuedRequestOfAClientThatLeftIsNotComputed)
     auto router = echoRouter();
     router.add("GET", "/heavy", gate.handler(), http::Lane::Heavy);
     RunningServer server(std::move(router), {.heavyWorkers = 1, .maxQueuedHeavyRequests = 1});
+    const OpenAtExit opener{gate};
     RawConnection running(server.port());
     running.send(getHeavy("a"));
     ASSERT_TRUE(gate.waitFor(1));
@@ -389,11 +398,16 @@ TEST(Transport, QueuedRequestOfAClientThatLeftIsNotComputed)
     }
     gate.open();
     ASSERT_TRUE(running.answer());
-    RawConnection after(server.port());
-    after.send(getHeavy("d"));
-    const auto last = after.answer();
-    ASSERT_TRUE(last);
-    EXPECT_EQ(last->status, 200);
+    // "d" is refused until the worker has taken "b" out of the queue (and dropped it).
+    int status = 503;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (status == 503 && std::chrono::steady_clock::now() < deadline) {
+        RawConnection after(server.port());
+        after.send(getHeavy("d"));
+        const auto last = after.answer();
+        status = last ? last->status : 0;
+    }
+    EXPECT_EQ(status, 200);
     EXPECT_EQ(gate.entered(), (std::vector<std::string>{"a", "d"}));
 }
 

@@ -117,7 +117,7 @@ QWidget *transitsCard(const JsonView &answer)
             column->addSpacing(4);
             auto *line =
                 makeLabel(t(QStringLiteral("Next")) + QStringLiteral(": ") + next.text("sign") +
-                              QStringLiteral(" · ") + next.text("date"),
+                              QStringLiteral(" · ") + fmtDob(next.text("date")),
                           Theme::TextRole::Small, c.accent);
             line->setWordWrap(true);
             column->addWidget(line);
@@ -490,7 +490,7 @@ QWidget *MediniScreen::buildYear(const JsonView &answer)
     inside->addWidget(verdict);
     inside->addSpacing(10);
     inside->addWidget(new KV(t(QStringLiteral("Mesha Sankranti")),
-                             chart.text("date") + QStringLiteral(" · ") +
+                             fmtDatesIn(chart.text("date")) + QStringLiteral(" · ") +
                                  t(QStringLiteral("Lagna")) + QStringLiteral(": ") +
                                  chart.text("lagna")));
     column->add(yearPanel);
@@ -532,7 +532,7 @@ QWidget *MediniScreen::buildYear(const JsonView &answer)
         layout->addWidget(new GlowIcon(solar ? Icon::Sun : Icon::Moon, 22, iconColor, iconColor, 6),
                           0, Qt::AlignTop);
         auto *texts = new Column(0);
-        texts->add(bold(e.text("date") + QStringLiteral(" · ") + t(e.text("kind")) +
+        texts->add(bold(fmtDob(e.text("date")) + QStringLiteral(" · ") + t(e.text("kind")) +
                             QLatin1Char(' ') + t(e.text("cat") + QStringLiteral(" eclipse")),
                         14, 800));
         texts->add(small(e.text("sign") + QStringLiteral(" · ") + e.text("nakshatra")));

@@ -221,3 +221,4 @@ TEST(PanchangScreenshots, MarriageInFebruaryShowsEachDaysWindow)
         renderToPng(app.window(), QStringLiteral("muhurta_february_lower_") + name);
     }
 }
+

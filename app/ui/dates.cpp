@@ -25,6 +25,7 @@ PickerTexts translatedPickerTexts(const QString &title)
 namespace {
 
 // English names from Sunday, the first column of a calendar.
+static_assert(kFirstDayOfWeek == Qt::Sunday, "the calendars' header starts with this table");
 constexpr const char *kWeekdays[][2] = {
     {"Sunday", "Sun"},   {"Monday", "Mon"}, {"Tuesday", "Tue"},  {"Wednesday", "Wed"},
     {"Thursday", "Thu"}, {"Friday", "Fri"}, {"Saturday", "Sat"},

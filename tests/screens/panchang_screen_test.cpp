@@ -722,6 +722,7 @@ TEST_F(PanchangTab, CalendarScreenshotsInThreeLanguages)
         for (const auto &[size, suffix] :
              {std::pair{QSize(1280, 720), "1280x720"}, std::pair{QSize(600, 900), "600x900"}}) {
             app->resize(size);
+            screen->go(QStringLiteral("2026-12-15")); // the fixture's month, so "Next month" loads
             ASSERT_TRUE(waitUntil([&] { return shownReady(view); }));
             pictureSettles(app->window());
             page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());

@@ -428,9 +428,9 @@ TEST_F(GuidanceTest, MatchingScreenshotsInThreeLanguages)
             ASSERT_TRUE(page && doshas) << lang;
             page->ensureWidgetVisible(doshas, 0, 200);
             ASSERT_TRUE(pictureSettles(_app->window()));
-            const QImage image(renderToPng(
-                _app->window(), QStringLiteral("matching_cancelled_%1_%2")
-                                    .arg(QLatin1String(lang), QLatin1String(suffix))));
+            const QImage image(
+                renderToPng(_app->window(), QStringLiteral("matching_cancelled_%1_%2")
+                                                .arg(QLatin1String(lang), QLatin1String(suffix))));
             EXPECT_GT(inkShare(image), 0.05) << lang << suffix;
         }
     }

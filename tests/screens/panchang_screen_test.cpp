@@ -744,9 +744,9 @@ TEST_F(PanchangTab, CalendarScreenshotsInThreeLanguages)
             EXPECT_TRUE(page->viewport()->rect().contains(
                 QRect(next->mapTo(page->viewport(), QPoint()), next->size())))
                 << lang << " " << suffix;
-            const QImage image(renderToPng(app->window(), QStringLiteral("calendar_next_month_%1_%2")
-                                                              .arg(QLatin1String(lang),
-                                                                   QLatin1String(suffix))));
+            const QImage image(
+                renderToPng(app->window(), QStringLiteral("calendar_next_month_%1_%2")
+                                               .arg(QLatin1String(lang), QLatin1String(suffix))));
             EXPECT_GT(inkShare(image), 0.05) << lang << suffix;
         }
     }

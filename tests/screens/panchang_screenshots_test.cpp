@@ -221,4 +221,3 @@ TEST(PanchangScreenshots, MarriageInFebruaryShowsEachDaysWindow)
         renderToPng(app.window(), QStringLiteral("muhurta_february_lower_") + name);
     }
 }
-

@@ -20,9 +20,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -413,8 +413,8 @@ TEST_F(SkyTest, WorldSkyScreenshotsInThreeLanguages)
             }));
             for (const QString &text : visibleTexts(world))
                 EXPECT_FALSE(text.contains(iso)) << lang << " " << text.toStdString();
-            for (const auto &[size, suffix] : {std::pair{QSize(1280, 720), "1280x720"},
-                                               std::pair{QSize(600, 900), "600x900"}}) {
+            for (const auto &[size, suffix] :
+                 {std::pair{QSize(1280, 720), "1280x720"}, std::pair{QSize(600, 900), "600x900"}}) {
                 _app->resize(size);
                 QTest::qWait(100);
                 auto *page = world->findChild<QScrollArea *>();
@@ -423,10 +423,10 @@ TEST_F(SkyTest, WorldSkyScreenshotsInThreeLanguages)
                                                         ? page->verticalScrollBar()->maximum()
                                                         : 0);
                 pictureSettles(_app->window());
-                const QImage image(renderToPng(
-                    _app->window(), QStringLiteral("world_sky_%1_%2_%3")
-                                        .arg(QLatin1String(view), QLatin1String(lang),
-                                             QLatin1String(suffix))));
+                const QImage image(
+                    renderToPng(_app->window(), QStringLiteral("world_sky_%1_%2_%3")
+                                                    .arg(QLatin1String(view), QLatin1String(lang),
+                                                         QLatin1String(suffix))));
                 EXPECT_GT(inkShare(image), 0.05) << view << lang << suffix;
             }
         }

@@ -9,6 +9,7 @@
 #include "toolkit/navigator.h"
 #include "toolkit/spinner.h"
 #include "ui/common.h"
+#include "ui/dates.h"
 #include "ui/padded_panel.h"
 #include "ui/tap_row.h"
 #include "ui/tint_tile.h"
@@ -267,7 +268,9 @@ QWidget *TavoAppsPage::connectCard()
         if (value.isEmpty())
             continue;
         any = true;
-        chips->add(detailChip(tavoFieldName(key) + QStringLiteral(": ") + value));
+        // Shared as YYYY-MM-DD between the apps; read DD-MM-YYYY like every other date.
+        const QString shown = key == QLatin1String("dob") ? fmtDob(value) : value;
+        chips->add(detailChip(tavoFieldName(key) + QStringLiteral(": ") + shown));
     }
     if (any)
         card->add(chips);

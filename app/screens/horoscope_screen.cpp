@@ -128,7 +128,13 @@ void HoroscopeScreen::rebuild()
 {
     _built = true;
     const auto &people = _context.people().list();
-    if (!people.empty() && people.front().key() != _lookedUpKey) {
+    if (people.empty()) {
+        // Nobody is saved any more: no sign is anyone's.
+        _lookedUpKey.reset();
+        _moonSignIndex.reset();
+    } else if (people.front().key() != _lookedUpKey) {
+        // Another first person: the old sign is not theirs while theirs is looked up.
+        _moonSignIndex.reset();
         // After this frame, so that a build never waits on the lookup.
         QTimer::singleShot(0, this, [this, person = people.front()] { findMySign(person); });
         _lookedUpKey = people.front().key(); // a second build before the timer starts none
@@ -152,18 +158,23 @@ void HoroscopeScreen::rebuild()
 QCoro::Task<> HoroscopeScreen::findMySign(Person person)
 {
     QPointer self(this);
-    _lookedUpKey = person.key();
+    const QString key = person.key();
+    _lookedUpKey = key;
+    std::optional<int> found;
     try {
         auto pending = _context.service().kundli(person);
         const Reading reading = co_await pending;
-        if (!self)
-            co_return;
         const auto sign = JsonView(reading.data)["k"].number("moon_sign_i");
-        _moonSignIndex = sign ? std::optional(int(*sign)) : std::nullopt;
-        rebuild();
+        if (sign)
+            found = int(*sign);
     } catch (const std::exception &) {
         // Swallowed on purpose: without the person's sign the cards keep the server's order.
     }
+    // A lookup for someone who is no longer the first person marks nothing.
+    if (!self || _lookedUpKey != key)
+        co_return;
+    _moonSignIndex = found;
+    rebuild();
 }
 
 QWidget *HoroscopeScreen::buildForecast(const JsonView &answer, const QString &period,

@@ -117,9 +117,10 @@ QWidget *transitsCard(const JsonView &answer)
         const QString noneBefore = tr.text("next_none_before");
         if (next.isObject() || !noneBefore.isEmpty()) {
             column->addSpacing(4);
-            const QString what = next.isObject()
-                                     ? next.text("sign") + QStringLiteral(" · ") + next.text("date")
-                                     : t(QStringLiteral("none before %1")).arg(noneBefore);
+            const QString what =
+                next.isObject()
+                    ? next.text("sign") + QStringLiteral(" · ") + fmtDob(next.text("date"))
+                    : t(QStringLiteral("none before %1")).arg(fmtDob(noneBefore));
             auto *line = makeLabel(t(QStringLiteral("Next")) + QStringLiteral(": ") + what,
                                    Theme::TextRole::Small, c.accent);
             line->setWordWrap(true);
@@ -493,7 +494,7 @@ QWidget *MediniScreen::buildYear(const JsonView &answer)
     inside->addWidget(verdict);
     inside->addSpacing(10);
     inside->addWidget(new KV(t(QStringLiteral("Mesha Sankranti")),
-                             chart.text("date") + QStringLiteral(" · ") +
+                             fmtDatesIn(chart.text("date")) + QStringLiteral(" · ") +
                                  t(QStringLiteral("Lagna")) + QStringLiteral(": ") +
                                  chart.text("lagna")));
     column->add(yearPanel);
@@ -535,7 +536,7 @@ QWidget *MediniScreen::buildYear(const JsonView &answer)
         layout->addWidget(new GlowIcon(solar ? Icon::Sun : Icon::Moon, 22, iconColor, iconColor, 6),
                           0, Qt::AlignTop);
         auto *texts = new Column(0);
-        texts->add(bold(e.text("date") + QStringLiteral(" · ") + t(e.text("kind")) +
+        texts->add(bold(fmtDob(e.text("date")) + QStringLiteral(" · ") + t(e.text("kind")) +
                             QLatin1Char(' ') + t(e.text("cat") + QStringLiteral(" eclipse")),
                         14, 800));
         texts->add(small(e.text("sign") + QStringLiteral(" · ") + e.text("nakshatra")));

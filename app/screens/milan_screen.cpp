@@ -88,6 +88,22 @@ QWidget *kootaRow(const QString &name, const JsonView &entry)
     return column;
 }
 
+// A dosha present, lifted (with the rule that lifts it: the koota still scores 0), or none.
+QWidget *doshaRow(const QString &name, const JsonView &m, const std::string &prefix)
+{
+    const auto &c = Theme::colors();
+    if (m.flag(prefix + "_dosha"))
+        return new KV(t(name), t(QStringLiteral("Present")), c.danger);
+    if (!m.flag(prefix + "_cancelled"))
+        return new KV(t(name), t(QStringLiteral("None")), c.good);
+    // The reason comes in the engine's language: Hindi as sent, English through the catalog.
+    const QString reason = m.text(prefix + "_cancel_reason");
+    return new KV(t(name),
+                  t(QStringLiteral("Cancelled")) +
+                      (reason.isEmpty() ? QString() : QStringLiteral(" — ") + t(reason)),
+                  c.accent);
+}
+
 } // namespace
 
 MilanScreen::MilanScreen(AppContext &context, QWidget *parent)
@@ -138,11 +154,18 @@ void MilanScreen::match()
 QCoro::Task<> MilanScreen::enterDetails(bool boy)
 {
     QPointer self(this);
-    auto pending = editPerson(_context.people(), this, boy ? _boy : _girl,
+    // Only the store is touched once the screen may be gone: it outlives this screen.
+    People &people = _context.people();
+    auto pending = editPerson(people, this, boy ? _boy : _girl,
                               boy ? QStringLiteral("Boy") : QStringLiteral("Girl"));
     const auto person = co_await pending;
-    if (self && person)
+    if (!person)
+        co_return;
+    if (self)
         choose(boy, *person);
+    // "Save" keeps the person with the saved charts: a new one is added, one chosen from
+    // them (same id) is updated there too.
+    co_await people.put(*person);
 }
 
 QWidget *MilanScreen::picker(bool boy)
@@ -254,14 +277,8 @@ QWidget *MilanScreen::buildResult(const JsonView &answer)
     column->add(kootas);
 
     auto *doshas = new SectionCard(t(QStringLiteral("Doshas")), Icon::Warning);
-    auto presence = [&c](bool present) {
-        return std::pair{present ? t(QStringLiteral("Present")) : t(QStringLiteral("None")),
-                         present ? c.danger : c.good};
-    };
-    const auto [nadiText, nadiColor] = presence(m.flag("nadi_dosha"));
-    doshas->add(new KV(t(QStringLiteral("Nadi dosha")), nadiText, nadiColor));
-    const auto [bhakootText, bhakootColor] = presence(m.flag("bhakoot_dosha"));
-    doshas->add(new KV(t(QStringLiteral("Bhakoot dosha")), bhakootText, bhakootColor));
+    doshas->add(doshaRow(QStringLiteral("Nadi dosha"), m, "nadi"));
+    doshas->add(doshaRow(QStringLiteral("Bhakoot dosha"), m, "bhakoot"));
     doshas->add(new KV(t(QStringLiteral("Manglik")), orDash(t(m.text("manglik_match")))));
     column->add(doshas);
     column->add(new Disclaimer(QStringLiteral(

@@ -17,7 +17,8 @@ class ReadingView;
 
 // The Matching tab: two people from the saved charts or new details, "Match", then the
 // Ashtakoota score, the eight kootas against their maxima, the doshas and both summaries.
-// The chosen people live only here: neither choice nor "New details" touches the store.
+// The chosen pair lives here; a person saved through "New details" also joins the saved
+// charts.
 class MilanScreen : public QWidget
 {
     Q_OBJECT
@@ -32,7 +33,8 @@ public:
 
     void choose(bool boy, const Person &person);
     void match();
-    // Opens the form for one side, filled with that side's person.
+    // Opens the form for one side, filled with that side's person; the saved person is
+    // chosen and kept in People.
     QCoro::Task<> enterDetails(bool boy);
 
     // The result column for an answer.

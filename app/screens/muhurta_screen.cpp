@@ -9,6 +9,7 @@
 #include "toolkit/flow_layout.h"
 #include "toolkit/navigator.h"
 #include "toolkit/segmented_button.h"
+#include "ui/city_combo.h"
 #include "ui/city_list.h"
 #include "ui/common.h"
 #include "ui/dates.h"
@@ -46,23 +47,6 @@ QWidget *activityChips(const JsonView &answer, const MuhurtaInputs &inputs,
                          [set = hooks.setActivity, key] { set(key); });
     }
     return chips;
-}
-
-QWidget *cityPicker(const QString &city, const MuhurtaHooks &hooks)
-{
-    auto *combo = new QComboBox;
-    combo->setObjectName(QStringLiteral("cityPicker"));
-    combo->setCursor(Qt::PointingHandCursor);
-    combo->setMaxVisibleItems(12);
-    const QStringList &names = cities().names();
-    combo->addItems(names);
-    combo->setPlaceholderText(city); // a city outside the list stays visible as the hint
-    combo->setCurrentIndex(int(names.indexOf(city)));
-    QObject::connect(combo, &QComboBox::activated, combo,
-                     [combo, set = hooks.setCity](int index) { set(combo->itemText(index)); });
-    auto *frame = new FieldFrame(t("City"), combo, Icon::Pin);
-    frame->setFixedWidth(230);
-    return frame;
 }
 
 } // namespace
@@ -228,7 +212,7 @@ QWidget *buildMuhurtaBody(const JsonView &answer, const MuhurtaInputs &inputs,
     QObject::connect(span, &SegmentedButton::chosen, span,
                      [set = hooks.setDays](int index) { set(MuhurtaScreen::kSpans[index]); });
     flow->addWidget(span);
-    flow->addWidget(cityPicker(inputs.city, hooks));
+    flow->addWidget(makeCityCombo(inputs.city, hooks.setCity));
     finder->add(controls);
     layout->addWidget(finder);
 
@@ -279,6 +263,8 @@ MuhurtaScreen::MuhurtaScreen(AppContext &context, QWidget *parent)
         "astrologer.")));
 
     connect(&context.people(), &People::changed, this, [this] { reload(); });
+    // The server's full list can arrive after the page opened: the picker offers it then.
+    connect(&cities(), &CityList::changed, this, [this] { reload(); });
     connect(&langNotifier(), &LangNotifier::changed, this,
             [this] { _bar->setTitle(t("Muhurta (Auspicious Timing)")); });
 }

@@ -50,7 +50,7 @@ CalendarDayCell::CalendarDayCell(const QString &isoDate, const QString &day, con
 {
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(day);
-    setToolTip(isoDate);
+    setToolTip(fmtDob(isoDate));
 }
 
 void CalendarDayCell::paintEvent(QPaintEvent *)

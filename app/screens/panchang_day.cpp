@@ -6,11 +6,13 @@
 #include "screens/panchang_timeline.h"
 #include "theme.h"
 #include "ui/common.h"
+#include "ui/dates.h"
 #include "ui/format.h"
 #include "ui/highlight_row.h"
 #include "ui/hud.h"
 #include "ui/view.h"
 
+#include <QDate>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -110,6 +112,18 @@ QWidget *buildRightNow(const JsonView &muhurta, const JsonView &next)
         layout->addSpacing(2);
         layout->addWidget(when);
     }
+    // The almanac day runs from sunrise to sunrise: after midnight and before sunrise the
+    // moment belongs to the day before, and the panel says so.
+    const QDate judged = QDate::fromString(muhurta.text("day"), Qt::ISODate);
+    if (judged.isValid()) {
+        auto *day = makeLabel(t("Almanac day of %1, from sunrise to sunrise")
+                                  .arg(t(weekdayAbbreviation(judged)) + QStringLiteral(", ") +
+                                       fmtDob(muhurta.text("day"))),
+                              Theme::TextRole::Small, c.muted);
+        day->setObjectName(QStringLiteral("verdictDay"));
+        layout->addSpacing(2);
+        layout->addWidget(day);
+    }
     layout->addSpacing(8);
     auto *tags = new FlowRow(6, panel);
     // Choghadiya, hora lords and Kaal names come in English whatever the language; the
@@ -167,6 +181,14 @@ QWidget *buildPanchangDay(const JsonView &answer, const PanchangHooks &hooks)
     const JsonView p = answer["p"];
     auto *body = new Column;
     body->setObjectName(QStringLiteral("panchangDay"));
+
+    // Where the Sun does not rise or set, every time below hangs on stand-in hours: say so
+    // first. The note comes in the engine's language; English goes through the catalog.
+    if (const QString note = p.text("note"); !note.isEmpty()) {
+        auto *notice = body->add(new Notice(Icon::Sun, t(note)));
+        notice->setObjectName(QStringLiteral("dayNote"));
+        body->addSpacing(kGap);
+    }
 
     if (p["muhurta"].isObject()) {
         body->add(buildRightNow(p["muhurta"], p["muhurta_next"]));

@@ -135,6 +135,12 @@ PanchangScreen::PanchangScreen(AppContext &context, QWidget *parent)
     refreshKey->setContext(Qt::WindowShortcut); // only while this tab is shown
     connect(refreshKey, &QShortcut::activated, this, [this] { refresh(); });
     _page->viewport()->installEventFilter(this);
+    // The page's height changes as the new day lays out; a calendar still held in place
+    // follows, and a scroll of the reader's own lets it go.
+    connect(_page->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { keepCalendarInPlace(); });
+    connect(_page->verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this] { _calendarTop.reset(); });
 }
 
 QWidget *PanchangScreen::buildBar()
@@ -187,7 +193,7 @@ void PanchangScreen::reloadView()
     const QString date = _date;
     const Place place = _context.people().panchangPlace();
     const PanchangHooks hooks{
-        .go = guarded(this, &PanchangScreen::go),
+        .go = guarded(this, &PanchangScreen::goFromCalendar),
         .openSlot = guarded(
             this, [](PanchangScreen *screen, const Json &slot) { openSlotSheet(screen, slot); }),
         .verdictUntil = guarded(this, &PanchangScreen::watchVerdict),
@@ -199,6 +205,13 @@ void PanchangScreen::reloadView()
         // the height held while loading (see go) is let go once the new day has laid out
         if (self && self->_view)
             QTimer::singleShot(0, self->_view, [view = self->_view] { view->setMinimumHeight(0); });
+        // The new day lays out over several turns of the event loop: its calendar is put
+        // back under the pointer each time it moves.
+        if (self && self->_calendarTop) {
+            self->_anchoredCalendar = day->findChild<QWidget *>(QStringLiteral("panchangCalendar"));
+            if (self->_anchoredCalendar)
+                self->_anchoredCalendar->installEventFilter(self);
+        }
         return day;
     };
     const QString key = date + QLatin1Char('|') + place.key();
@@ -222,7 +235,11 @@ void PanchangScreen::watchVerdict(std::optional<qint64> until)
 
 bool PanchangScreen::reloadIfVerdictEnded()
 {
-    if (!_verdictUntil || _date != isoDay() || *_verdictUntil <= _reloadedAt)
+    // Until sunrise the almanac day in force is yesterday's: its page keeps a live verdict
+    // past midnight.
+    const QString today = isoDay();
+    const bool current = _date == today || _date == shiftDay(today, -1);
+    if (!_verdictUntil || !current || *_verdictUntil <= _reloadedAt)
         return false;
     if (Clock::nowUtc().toSecsSinceEpoch() < *_verdictUntil) {
         watchVerdict(_verdictUntil);
@@ -236,13 +253,39 @@ bool PanchangScreen::reloadIfVerdictEnded()
 
 void PanchangScreen::go(const QString &date)
 {
-    // Keep the page as tall as it is while the next day loads, so that stepping months in
-    // the calendar leaves the calendar where it was instead of jumping to the top.
+    showDay(date, std::nullopt);
+}
+
+void PanchangScreen::goFromCalendar(const QString &date)
+{
+    QWidget *calendar =
+        _view && _view->content()
+            ? _view->content()->findChild<QWidget *>(QStringLiteral("panchangCalendar"))
+            : nullptr;
+    showDay(date, calendar && calendar->isVisible()
+                      ? std::optional(calendar->mapTo(_page->viewport(), QPoint()).y())
+                      : std::nullopt);
+}
+
+void PanchangScreen::showDay(const QString &date, std::optional<int> calendarTop)
+{
+    // Keep the page as tall as it is while the next day loads, so that the page does not
+    // shrink under the reader meanwhile.
     if (_view && _view->state() == ReadingView::State::Ready)
         _view->setMinimumHeight(_view->height());
+    _calendarTop = calendarTop; // set before the load: a saved copy builds at once
+    _anchoredCalendar = nullptr;
     _date = date;
     updateBar();
     reloadView();
+}
+
+void PanchangScreen::keepCalendarInPlace()
+{
+    if (!_calendarTop || !_anchoredCalendar || !_anchoredCalendar->isVisible())
+        return;
+    const int top = _anchoredCalendar->mapTo(_page->widget(), QPoint()).y();
+    _page->verticalScrollBar()->setValue(top - *_calendarTop);
 }
 
 void PanchangScreen::shift(int days)
@@ -252,6 +295,7 @@ void PanchangScreen::shift(int days)
 
 void PanchangScreen::refresh()
 {
+    _calendarTop.reset();
     if (_view)
         _view->reload();
 }
@@ -273,7 +317,12 @@ void PanchangScreen::openMuhurta()
 
 bool PanchangScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == _anchoredCalendar && _calendarTop &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Show ||
+         event->type() == QEvent::Resize))
+        keepCalendarInPlace();
     if (watched == _page->viewport() && event->type() == QEvent::Wheel) {
+        _calendarTop.reset(); // the reader scrolls on: the calendar is theirs to move
         const auto *wheel = static_cast<QWheelEvent *>(event);
         const QScrollBar *scroll = _page->verticalScrollBar();
         const qint64 now = Clock::nowUtc().toMSecsSinceEpoch();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -36,8 +37,9 @@ public:
     PlacePicker *placePicker() const { return _picker; }
     QPushButton *dateButton() const { return _dateButton; }
     QPushButton *todayButton() const { return _today; }
-    // While today is shown, reloads once the shown "Right now" verdict has ended by the app's
-    // clock; otherwise sets the timer for its end. Returns whether it reloaded.
+    // While today (or yesterday, whose almanac day lasts until today's sunrise) is shown,
+    // reloads once the shown "Right now" verdict has ended by the app's clock; otherwise sets
+    // the timer for its end. Returns whether it reloaded.
     bool reloadIfVerdictEnded();
     QTimer *verdictTimer() const { return _verdictTimer; }
 
@@ -45,6 +47,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Shows a day; from the calendar, `calendarTop` is where its card sits in the viewport,
+    // and the new day's calendar is kept there while it lays out.
+    void showDay(const QString &date, std::optional<int> calendarTop);
+    void goFromCalendar(const QString &date);
+    void keepCalendarInPlace();
     QWidget *buildBar();
     void updateBar();
     void reloadView();
@@ -63,6 +70,8 @@ private:
     QTimer *_verdictTimer;
     std::optional<qint64> _verdictUntil;
     qint64 _reloadedAt = 0; // the end that last caused a reload: a saved copy never loops
+    std::optional<int> _calendarTop; // held until the user scrolls or goes elsewhere
+    QPointer<QWidget> _anchoredCalendar;
     int _overscroll = 0;
     qint64 _overscrollAt = 0;
 };

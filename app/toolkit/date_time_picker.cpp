@@ -68,6 +68,7 @@ DatePickerDialog::DatePickerDialog(QWidget *anchor, QDate initial, QDate first, 
     _entry->setInputMethodHints(Qt::ImhDate);
     _entry->setMaxLength(10);
     auto *field = new FieldFrame(texts.fieldLabel, _entry, Icon::Calendar);
+    _calendar->setFirstDayOfWeek(kFirstDayOfWeek); // not the system's: one rule in the app
     _calendar->setDateRange(first, last);
     _calendar->setSelectedDate(initial);
     _calendar->setGridVisible(false);

@@ -29,6 +29,9 @@ struct PickerTexts
     QString toInput = QStringLiteral("Switch to input");
 };
 
+// The one rule for the app's month grids: weeks start on Sunday.
+inline constexpr Qt::DayOfWeek kFirstDayOfWeek = Qt::Sunday;
+
 // A date picker that opens on typed entry (DD-MM-YYYY) with the calendar one click away.
 class DatePickerDialog : public HudDialog
 {

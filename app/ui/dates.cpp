@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QStringList>
 
 QString twoDigits(int value)
@@ -24,6 +25,7 @@ PickerTexts translatedPickerTexts(const QString &title)
 namespace {
 
 // English names from Sunday, the first column of a calendar.
+static_assert(kFirstDayOfWeek == Qt::Sunday, "the calendars' header starts with this table");
 constexpr const char *kWeekdays[][2] = {
     {"Sunday", "Sun"},   {"Monday", "Mon"}, {"Tuesday", "Tue"},  {"Wednesday", "Wed"},
     {"Thursday", "Thu"}, {"Friday", "Fri"}, {"Saturday", "Sat"},
@@ -84,6 +86,26 @@ QString fmtDob(const QString &text)
         return text;
     return twoDigits(date.day()) + u'-' + twoDigits(date.month()) + u'-' +
            QString::number(date.year());
+}
+
+QString fmtDatesIn(const QString &text)
+{
+    // Digits on either side make it part of a longer number, not a date.
+    static const QRegularExpression isoDate(
+        QStringLiteral(R"((?<!\d)(\d{4})-(\d{2})-(\d{2})(?!\d))"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = isoDate.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        const QDate date(match.captured(1).toInt(), match.captured(2).toInt(),
+                         match.captured(3).toInt());
+        if (!date.isValid())
+            continue;
+        out += text.mid(from, match.capturedStart() - from) + match.captured(3) + u'-' +
+               match.captured(2) + u'-' + match.captured(1);
+        from = match.capturedEnd();
+    }
+    return out + text.mid(from);
 }
 
 QString TimeOfDay::text() const

@@ -33,6 +33,9 @@ QString shortWeekday(const QString &weekday);
 
 // A stored date (YYYY-MM-DD or an ISO date-time) as DD-MM-YYYY; other texts unchanged.
 QString fmtDob(const QString &text);
+// Every real YYYY-MM-DD date inside a text as DD-MM-YYYY, the rest as written
+// ("2026-04-14 09:32" → "14-04-2026 09:32").
+QString fmtDatesIn(const QString &text);
 
 // Hour and minute of "H:M": an hour that is not a number (or not 0…23) is 12, a minute that
 // is missing or not a number (or not 0…59) is 0.

@@ -142,23 +142,37 @@ private:
 
 } // namespace
 
-OfflineNote::OfflineNote(QWidget *parent) : HudPanel(parent), _text(nullptr)
+Notice::Notice(Icon icon, const QString &text, QWidget *parent) : HudPanel(parent)
 {
     const QColor amber = Theme::colors().caution;
     setLook(amber, 0.2, 10);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(10);
-    row->addWidget(iconLabel(Icon::CloudOff, amber, 18, this), 0, Qt::AlignTop);
-    _text = makeLabel(QString(), Theme::TextRole::Body, Theme::colors().onSurface, this);
+    row->addWidget(iconLabel(icon, amber, 18, this), 0, Qt::AlignTop);
+    _text = makeLabel(text, Theme::TextRole::Body, Theme::colors().onSurface, this);
     row->addWidget(_text, 1);
+}
+
+QString Notice::text() const
+{
+    return _text->text();
+}
+
+void Notice::setText(const QString &text)
+{
+    _text->setText(text);
+}
+
+OfflineNote::OfflineNote(QWidget *parent) : Notice(Icon::CloudOff, QString(), parent)
+{
     retranslate();
     connect(&langNotifier(), &LangNotifier::changed, this, [this] { retranslate(); });
 }
 
 void OfflineNote::retranslate()
 {
-    _text->setText(t(kOfflineText));
+    setText(t(kOfflineText));
 }
 
 SectionCard::SectionCard(const QString &title, Icon icon, QWidget *trailing, QWidget *parent)

@@ -23,8 +23,21 @@ class Spinner;
 // The reading blocks: every reading screen is a column of these. Texts a screen passes in
 // are already translated; texts of the blocks' own pass through t().
 
+// An amber note with an icon above or inside a reading: what the reader must know first.
+class Notice : public HudPanel
+{
+    Q_OBJECT
+public:
+    Notice(Icon icon, const QString &text, QWidget *parent = nullptr);
+    QString text() const;
+    void setText(const QString &text);
+
+private:
+    QLabel *_text;
+};
+
 // "No internet — showing the copy saved on this device." above a reading from the saved copy.
-class OfflineNote : public HudPanel
+class OfflineNote : public Notice
 {
     Q_OBJECT
 public:
@@ -32,7 +45,6 @@ public:
 
 private:
     void retranslate();
-    QLabel *_text;
 };
 
 // A titled card: accent bar, icon, upper-case title, optional trailing control; the

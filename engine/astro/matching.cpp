@@ -238,6 +238,9 @@ Match ashtakoota(MoonPlace boy, MoonPlace girl)
         const bool sameStar = boy.nakshatra() == girl.nakshatra();
         match.nadiCancelled = sameSign != sameStar;
         match.nadiDosha = !match.nadiCancelled;
+        if (match.nadiCancelled)
+            match.nadiCancellation =
+                sameSign ? Cancellation::SameSignOtherStar : Cancellation::SameStarOtherSign;
     }
     if (bhakoot == 0) {
         const Body a = signLord(boy.sign());
@@ -245,6 +248,9 @@ Match ashtakoota(MoonPlace boy, MoonPlace girl)
         match.bhakootCancelled = a == b || (naturalRelation(a, b) == Relation::Friend &&
                                             naturalRelation(b, a) == Relation::Friend);
         match.bhakootDosha = !match.bhakootCancelled;
+        if (match.bhakootCancelled)
+            match.bhakootCancellation =
+                a == b ? Cancellation::OneLord : Cancellation::FriendlyLords;
     }
     return match;
 }

@@ -26,6 +26,9 @@ struct KootaScore
     double maximum = 0;
 };
 
+// Why a dosha is lifted: the Nadi rules first, then the Bhakoot ones.
+enum class Cancellation { None, SameSignOtherStar, SameStarOtherSign, OneLord, FriendlyLords };
+
 struct Match
 {
     std::array<KootaScore, kKootaCount> kootas;
@@ -34,6 +37,8 @@ struct Match
     bool bhakootDosha = false;  // a 2/12, 5/9 or 6/8 pair, not cancelled
     bool nadiCancelled = false; // same nadi, but a cancellation applies
     bool bhakootCancelled = false;
+    Cancellation nadiCancellation = Cancellation::None;
+    Cancellation bhakootCancellation = Cancellation::None;
 };
 
 Match ashtakoota(MoonPlace boy, MoonPlace girl);

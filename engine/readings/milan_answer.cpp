@@ -40,6 +40,28 @@ std::string manglikMatch(bool boy, bool girl)
     return "Only one is Manglik — remedies advised";
 }
 
+// Why a dosha does not count, in the answer's language; null when it is not lifted.
+ordered_json cancellationText(astro::Cancellation why, Lang lang)
+{
+    const bool hi = lang == Lang::Hi;
+    switch (why) {
+    case astro::Cancellation::None:
+        break;
+    case astro::Cancellation::SameSignOtherStar:
+        return hi ? "दोनों के चंद्रमा एक ही राशि में हैं, पर नक्षत्र अलग हैं।"
+                  : "Both Moons are in the same sign but in different nakshatras.";
+    case astro::Cancellation::SameStarOtherSign:
+        return hi ? "दोनों के चंद्रमा एक ही नक्षत्र में हैं, पर राशि अलग है।"
+                  : "Both Moons are in the same nakshatra but in different signs.";
+    case astro::Cancellation::OneLord:
+        return hi ? "दोनों चंद्र राशियों का स्वामी एक ही ग्रह है।" : "One planet rules both Moon signs.";
+    case astro::Cancellation::FriendlyLords:
+        return hi ? "दोनों चंद्र राशियों के स्वामी आपस में मित्र हैं।"
+                  : "The lords of the two Moon signs are friends.";
+    }
+    return nullptr;
+}
+
 } // namespace
 
 ordered_json milanAnswer(astro::Ephemeris &ephemeris, const BirthInput &boy, const BirthInput &girl,
@@ -61,6 +83,8 @@ ordered_json milanAnswer(astro::Ephemeris &ephemeris, const BirthInput &boy, con
                 {"bhakoot_dosha", match.bhakootDosha},
                 {"nadi_cancelled", match.nadiCancelled},
                 {"bhakoot_cancelled", match.bhakootCancelled},
+                {"nadi_cancel_reason", cancellationText(match.nadiCancellation, lang)},
+                {"bhakoot_cancel_reason", cancellationText(match.bhakootCancellation, lang)},
                 {"manglik_match",
                  manglikMatch(a.summary["manglik"] == true, b.summary["manglik"] == true)}};
     out["a"] = a.summary;

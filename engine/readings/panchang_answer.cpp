@@ -8,6 +8,7 @@
 #include "readings/texts.h"
 
 #include <cmath>
+#include <optional>
 
 namespace readings {
 
@@ -221,11 +222,16 @@ nlohmann::ordered_json panchangAnswer(astro::Ephemeris &ephemeris, const astro::
     j["varjyam"] = windows(clock, p.varjyam);
 
     // One verdict per hora; "muhurta" judges the present instant, on the current day only,
-    // and says until when it holds.
+    // and says until when it holds and which almanac day judged it. That day runs from
+    // sunrise to sunrise, so between midnight and today's sunrise the day before judges.
+    std::optional<astro::Panchang> dayBefore;
+    if (day == today && now < p.frame.sunrise)
+        dayBefore = astro::computePanchang(ephemeris, astro::addDays(day, -1), place);
+    const astro::Panchang &judging = dayBefore ? *dayBefore : p;
     ordered_json slots = ordered_json::array();
     ordered_json current = nullptr;
-    if (now >= p.frame.sunrise && now < p.frame.nextSunrise) {
-        const astro::MomentVerdict m = astro::judgeMoment(p, now);
+    if (now >= judging.frame.sunrise && now < judging.frame.nextSunrise) {
+        const astro::MomentVerdict m = astro::judgeMoment(judging, now);
         ordered_json factors = ordered_json::array();
         for (const auto &f : m.verdict.factors)
             factors.push_back(factorJson(f, lang));
@@ -234,9 +240,22 @@ nlohmann::ordered_json panchangAnswer(astro::Ephemeris &ephemeris, const astro::
                    {"factors", factors},
                    {"at", clock.hhmm(now)},
                    {"until", clock.hhmm(m.until)},
-                   {"until_ts", static_cast<std::int64_t>(std::ceil(astro::unixFromJd(m.until)))}};
+                   {"until_ts", static_cast<std::int64_t>(std::ceil(astro::unixFromJd(m.until)))},
+                   {"day", astro::isoDate(judging.frame.date)}};
     }
     ordered_json next = ordered_json::array();
+    // The next good hours still ahead (all of them on a day not yet begun).
+    auto offerIfAhead = [&](const astro::Hora &h, astro::Band band) {
+        if (band == astro::Band::Green && h.window.end > now && !isNow(h.window) && next.size() < 3)
+            next.push_back({{"from", clock.hhmm(h.window.start)},
+                            {"to", clock.hhmm(h.window.end)},
+                            {"verdict", verdictOf(band)},
+                            {"lord", planetName(h.lord)}});
+    };
+    // The good hours left before sunrise come first, judged on their own day.
+    if (dayBefore)
+        for (const auto &h : dayBefore->horas)
+            offerIfAhead(h, astro::judgeSlot(*dayBefore, h).band);
     for (const auto &h : p.horas) {
         const astro::SlotVerdict v = astro::judgeSlot(p, h);
         ordered_json factors = ordered_json::array();
@@ -252,12 +271,7 @@ nlohmann::ordered_json panchangAnswer(astro::Ephemeris &ephemeris, const astro::
                          {"lord", planetName(h.lord)},
                          {"score", v.score},
                          {"factors", factors}});
-        // The next good hours still ahead (all of them on a day not yet begun).
-        if (v.band == astro::Band::Green && h.window.end > now && !running && next.size() < 3)
-            next.push_back({{"from", clock.hhmm(h.window.start)},
-                            {"to", clock.hhmm(h.window.end)},
-                            {"verdict", verdictOf(v.band)},
-                            {"lord", planetName(h.lord)}});
+        offerIfAhead(h, v.band);
     }
     j["muhurta"] = current;
     j["muhurta_next"] = next;

@@ -89,7 +89,9 @@ TEST_F(AppsPage, OwnDetailsOverTheProfileUnlessBlank)
     EXPECT_EQ(_page->details().value("mobile"), "98100"); // spaces never replace a value
     EXPECT_TRUE(texts().contains("Name: Asha"));
     EXPECT_TRUE(texts().contains("Mobile: 98100"));
-    EXPECT_TRUE(texts().contains("Date of birth: 1990-05-17"));
+    // Shown day first like every other date; shared as the apps store it.
+    EXPECT_TRUE(texts().contains("Date of birth: 17-05-1990"));
+    EXPECT_EQ(_page->details().value("dob"), "1990-05-17");
     ASSERT_TRUE(connectButton()->isEnabled());
 
     click(connectButton());
@@ -97,6 +99,7 @@ TEST_F(AppsPage, OwnDetailsOverTheProfileUnlessBlank)
         return texts().contains("Connected — your other TAVO apps now have these details.");
     }));
     EXPECT_EQ(loadTavoProfile().value("name"), "Asha");
+    EXPECT_EQ(loadTavoProfile().value("dob"), "1990-05-17");
     EXPECT_EQ(loadTavoProfile().value("_by"), "astro");
 }
 

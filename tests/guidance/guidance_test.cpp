@@ -1,6 +1,7 @@
 // The Matching tab, the remedies page and the deep personal report on the engine's real
 // answers (fixtures captured from rader-engine) and on hand-made edge cases.
 #include "home_shell.h"
+#include "i18n/i18n.h"
 #include "screens/deep_report_screen.h"
 #include "screens/kundli_view.h"
 #include "screens/milan_screen.h"
@@ -22,6 +23,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -132,27 +134,86 @@ TEST_F(GuidanceTest, ScoreColoursAndKootaRows)
     EXPECT_TRUE(texts.contains(QStringLiteral("None"))); // no dosha flags at all
 }
 
-TEST_F(GuidanceTest, NewDetailsChangeOnlyTheMatch)
+// "Save" on "New details" keeps the person with the saved charts: a new person is added
+// (Ravi need not be entered again on the Kundli tab), a saved one is updated, never doubled.
+TEST_F(GuidanceTest, NewDetailsSaveThePersonToPeople)
 {
-    QCoro::waitFor(_app->context().people().put(kAsha));
+    People &people = _app->context().people();
     auto *screen = matchingTab();
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(waitUntil([&] { return findByText(screen, QStringLiteral("From my charts")); }));
-    screen->choose(false, kAsha);
+    auto openForm = [&](bool boy) {
+        auto pending = screen->enterDetails(boy);
+        PersonForm *form = nullptr;
+        waitUntil([&] {
+            form = qobject_cast<PersonForm *>(_app->context().navigator->top());
+            return form != nullptr;
+        });
+        return std::pair{std::move(pending), form};
+    };
 
-    auto pending = screen->enterDetails(false);
-    PersonForm *form = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        form = qobject_cast<PersonForm *>(_app->context().navigator->top());
-        return form != nullptr;
-    }));
-    // The form opens filled with the chosen person.
-    EXPECT_EQ(form->nameEdit()->text(), QStringLiteral("Asha Verma"));
-    form->nameEdit()->setText(QStringLiteral("Asha V."));
-    form->save();
-    ASSERT_TRUE(waitUntil([&] { return screen->girl() && screen->girl()->name == u"Asha V."; }));
-    ASSERT_EQ(_app->context().people().list().size(), 1u);
-    EXPECT_EQ(_app->context().people().list().front(), kAsha);
+    auto [first, ravi] = openForm(true);
+    ASSERT_TRUE(ravi);
+    ravi->nameEdit()->setText(QStringLiteral("Ravi"));
+    ravi->setDate(QDate(1988, 3, 14));
+    ravi->setTime({9, 20});
+    ravi->setPlace(Place::cityPlace(QStringLiteral("Mumbai")));
+    ravi->save();
+    QCoro::waitFor(std::move(first));
+    ASSERT_TRUE(screen->boy());
+    ASSERT_EQ(people.list().size(), 1u);
+    EXPECT_EQ(people.list().front(), *screen->boy());
+    EXPECT_EQ(people.list().front().name, QStringLiteral("Ravi"));
+    // The store's picker offers him at once.
+    EXPECT_TRUE(waitUntil([&] { return findByText(screen, QStringLiteral("From my charts")); }));
+
+    // Opening him again and saving a correction updates the same saved chart.
+    auto [second, again] = openForm(true);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->nameEdit()->text(), QStringLiteral("Ravi"));
+    again->nameEdit()->setText(QStringLiteral("Ravi Kumar"));
+    again->save();
+    QCoro::waitFor(std::move(second));
+    ASSERT_EQ(people.list().size(), 1u);
+    EXPECT_EQ(people.list().front().name, QStringLiteral("Ravi Kumar"));
+    EXPECT_EQ(screen->boy()->name, QStringLiteral("Ravi Kumar"));
+
+    // Leaving the form without saving keeps the store as it was.
+    auto [third, left] = openForm(false);
+    ASSERT_TRUE(left);
+    _app->context().navigator->pop();
+    QCoro::waitFor(std::move(third));
+    EXPECT_FALSE(screen->girl());
+    EXPECT_EQ(people.list().size(), 1u);
+}
+
+// A cancelled dosha is not "None" beside a koota of 0: it says it is cancelled and why.
+TEST_F(GuidanceTest, CancelledDoshasSayWhy)
+{
+    Json answer = fixture("milan.json");
+    answer["m"]["kootas"]["Nadi"] = {8, 0};
+    answer["m"]["kootas"]["Bhakoot"] = {7, 0};
+    answer["m"]["nadi_dosha"] = false;
+    answer["m"]["nadi_cancelled"] = true;
+    answer["m"]["nadi_cancel_reason"] =
+        "Both Moons are in the same nakshatra but in different signs.";
+    answer["m"]["bhakoot_dosha"] = false;
+    answer["m"]["bhakoot_cancelled"] = true;
+    answer["m"]["bhakoot_cancel_reason"] = nullptr; // a reason missing still says cancelled
+    _server.on("POST", "/api/v1/astro/milan", 200, answer.dump());
+    auto *screen = matchingTab();
+    ASSERT_TRUE(screen);
+    screen->choose(true, kRavi);
+    screen->choose(false, kAsha);
+    screen->match();
+    ASSERT_TRUE(waitUntil([&] { return screen->readingView() != nullptr; }));
+    ASSERT_TRUE(readingShown(screen->readingView()));
+    const QStringList texts = visibleTexts(screen);
+    EXPECT_TRUE(texts.contains(QStringLiteral("0 / 8")));
+    EXPECT_TRUE(texts.contains(QStringLiteral(
+        "Cancelled — Both Moons are in the same nakshatra but in different signs.")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Cancelled")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("None")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Present")));
 }
 
 TEST_F(GuidanceTest, RemediesSourceLineAndCards)
@@ -331,6 +392,49 @@ TEST_F(GuidanceTest, Screenshots)
     EXPECT_GT(
         inkShare(renderToPng(deep->readingView()->content(), QStringLiteral("deep_report_full"))),
         0.05);
+}
+
+// The result with a cancelled Nadi dosha in English, Hindi and Tamil at both sizes, scrolled
+// to the doshas; the Hindi answer carries the engine's Hindi reason.
+TEST_F(GuidanceTest, MatchingScreenshotsInThreeLanguages)
+{
+    auto answer = [](const char *lang) {
+        Json a = fixture("milan.json");
+        a["m"]["nadi_dosha"] = false;
+        a["m"]["nadi_cancelled"] = true;
+        a["m"]["nadi_cancel_reason"] =
+            std::string(lang) == "hi"
+                ? "दोनों के चंद्रमा एक ही नक्षत्र में हैं, पर राशि अलग है।"
+                : "Both Moons are in the same nakshatra but in different signs.";
+        return a.dump();
+    };
+    auto *screen = matchingTab();
+    ASSERT_TRUE(screen);
+    screen->choose(true, kRavi);
+    screen->choose(false, kAsha);
+    for (const char *lang : {"en", "hi", "ta"}) {
+        _server.on("POST", "/api/v1/astro/milan", 200, answer(lang));
+        QCoro::waitFor(setLang(QString::fromLatin1(lang)));
+        screen = matchingTab();
+        screen->match();
+        ASSERT_TRUE(waitUntil([&] { return screen->readingView() != nullptr; }));
+        ASSERT_TRUE(readingShown(screen->readingView()));
+        for (const auto &[size, suffix] :
+             {std::pair{QSize(1280, 720), "1280x720"}, std::pair{QSize(600, 900), "600x900"}}) {
+            _app->resize(size);
+            QTest::qWait(100);
+            auto *page = screen->findChild<QScrollArea *>();
+            auto *doshas = findByText(screen, t(QStringLiteral("Doshas")).toUpper());
+            ASSERT_TRUE(page && doshas) << lang;
+            page->ensureWidgetVisible(doshas, 0, 200);
+            ASSERT_TRUE(pictureSettles(_app->window()));
+            const QImage image(
+                renderToPng(_app->window(), QStringLiteral("matching_cancelled_%1_%2")
+                                                .arg(QLatin1String(lang), QLatin1String(suffix))));
+            EXPECT_GT(inkShare(image), 0.05) << lang << suffix;
+        }
+    }
+    QCoro::waitFor(setLang(QStringLiteral("en")));
 }
 
 } // namespace

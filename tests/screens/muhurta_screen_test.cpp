@@ -279,7 +279,7 @@ TEST(MuhurtaPage, InputsReachTheRequestAndShowAllStays)
     page->findChild<SegmentedButton *>()->segment(0)->click();
     ASSERT_TRUE(ready());
     EXPECT_EQ(lastMuhurta().param("days"), "7");
-    auto *city = page->findChild<QComboBox *>(QStringLiteral("cityPicker"));
+    auto *city = page->findChild<QComboBox *>(QStringLiteral("cityCombo"));
     ASSERT_TRUE(city);
     EXPECT_EQ(city->currentText(), QStringLiteral("Delhi"));
     emit city->activated(int(cities().names().indexOf(QStringLiteral("Ujjain"))));
@@ -290,6 +290,38 @@ TEST(MuhurtaPage, InputsReachTheRequestAndShowAllStays)
     EXPECT_FALSE(request.hasParam("lang"));
     EXPECT_EQ(dayCards(page), 12);
     EXPECT_FALSE(findByText(page, QStringLiteral("Show all (12)")));
+    settleReadings(app.window());
+    QCoro::waitFor(app.context().service().cache().whenIdle());
+}
+
+// The server's full city list can come in after the page opened: the picker then offers it,
+// and the search keeps its inputs.
+TEST(MuhurtaPage, CityPickerTakesTheFullListWhenItArrives)
+{
+    FakeServer server;
+    server.on("GET", "/api/v1/astro/muhurta", 200, withRows(3).dump());
+    ServerUrl url(server.baseUrl());
+    TestApp app(QSize(1280, 900));
+    cities().setNames(CityList::builtIn());
+    auto *page = new MuhurtaScreen(app.context());
+    app.app()->navigator()->open(page);
+    ASSERT_TRUE(waitUntil([page] { return shownReady(page->readingView()); }));
+    const int loads = page->readingView()->loadCount();
+    auto offered = [page] {
+        auto *combo = page->findChild<QComboBox *>(QStringLiteral("cityCombo"));
+        QStringList names;
+        for (int i = 0; combo && i < combo->count(); ++i)
+            names << combo->itemText(i);
+        return names;
+    };
+    ASSERT_FALSE(offered().contains(QStringLiteral("Tirunelveli")));
+
+    QStringList full = CityList::builtIn();
+    full << QStringLiteral("Tirunelveli");
+    cities().setNames(full);
+    EXPECT_TRUE(waitUntil([&] { return offered().contains(QStringLiteral("Tirunelveli")); }));
+    EXPECT_EQ(page->readingView()->loadCount(), loads); // the same search, built again
+    cities().setNames(CityList::builtIn());
     settleReadings(app.window());
     QCoro::waitFor(app.context().service().cache().whenIdle());
 }

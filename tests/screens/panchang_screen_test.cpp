@@ -12,6 +12,7 @@
 #include "support/widgets.h"
 #include "theme.h"
 #include "toolkit/bottom_sheet.h"
+#include "toolkit/date_time_picker.h"
 #include "toolkit/navigator.h"
 #include "ui/city_list.h"
 #include "ui/common.h"
@@ -24,6 +25,7 @@
 #include "ui/view.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
@@ -137,6 +139,48 @@ TEST_F(PanchangBlocks, DayStartsWithRightNowOnlyWhenTheAnswerHasIt)
         EXPECT_TRUE(qobject_cast<Cols *>(firstBlock(day.get())));
         EXPECT_FALSE(day->findChild<QWidget *>(QStringLiteral("rightNow")));
     }
+}
+
+// Where the Sun neither rises nor sets, the stand-in 06:00 and 18:00 come with the engine's
+// word, first on the page: in English through the catalog, in Hindi as sent.
+TEST_F(PanchangBlocks, PolarNoteComesFirst)
+{
+    Json answer = screenFixture("panchang_day.json");
+    ASSERT_FALSE(answer["p"].contains("note"));
+    {
+        std::unique_ptr<QWidget> day(buildPanchangDay(JsonView(answer), {}));
+        EXPECT_FALSE(day->findChild<Notice *>(QStringLiteral("dayNote")));
+    }
+    const char *notes[] = {
+        "The Sun does not rise or set on this day here; 06:00 and 18:00 stand in.",
+        "इस दिन सूर्य उदय या अस्त नहीं होता; 06:00 और 18:00 मान लिए गए हैं।"};
+    for (const char *note : notes) {
+        answer["p"]["note"] = note;
+        answer["p"]["sunrise"] = "06:00";
+        std::unique_ptr<QWidget> day(buildPanchangDay(JsonView(answer), {}));
+        auto *notice = qobject_cast<Notice *>(firstBlock(day.get()));
+        ASSERT_TRUE(notice) << note;
+        EXPECT_EQ(notice->objectName(), QStringLiteral("dayNote"));
+        EXPECT_EQ(notice->text(), QString::fromUtf8(note));
+        EXPECT_TRUE(day->findChild<QWidget *>(QStringLiteral("rightNow")));
+    }
+}
+
+// The almanac day runs from sunrise to sunrise; the panel names the one it judges.
+TEST_F(PanchangBlocks, RightNowNamesTheAlmanacDayItJudges)
+{
+    Json muhurta = Json::parse(R"({"band": "amber", "verdict": "Good", "at": "00:24",
+        "until": "01:10", "until_ts": 4102444800, "day": "2024-02-29", "factors": []})");
+    {
+        std::unique_ptr<QWidget> panel(buildRightNow(JsonView(muhurta), JsonView()));
+        auto *day = panel->findChild<QLabel *>(QStringLiteral("verdictDay"));
+        ASSERT_TRUE(day);
+        EXPECT_EQ(day->text(),
+                  QStringLiteral("Almanac day of Thu, 29-02-2024, from sunrise to sunrise"));
+    }
+    muhurta.erase("day"); // a copy saved before the engine named the day
+    std::unique_ptr<QWidget> panel(buildRightNow(JsonView(muhurta), JsonView()));
+    EXPECT_FALSE(panel->findChild<QLabel *>(QStringLiteral("verdictDay")));
 }
 
 TEST_F(PanchangBlocks, DayRowsAndOptionalParts)
@@ -378,12 +422,12 @@ protected:
     }
 
     // A Panchang page of its own over the shell, made once the clock reads 2024-03-01 17:30
-    // in India (the app's start-up resets the clock).
-    PanchangScreen *open()
+    // in India, or the given moment (the app's start-up resets the clock).
+    PanchangScreen *open(const QDateTime &now = QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC))
     {
         url = std::make_unique<ServerUrl>(server.baseUrl());
         app = std::make_unique<TestApp>(QSize(1280, 900));
-        TestEnvironment::pinClock(QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC));
+        TestEnvironment::pinClock(now);
         auto *screen = new PanchangScreen(app->context());
         app->app()->navigator()->open(screen);
         waitUntil([screen] { return shownReady(screen->readingView()); });
@@ -552,6 +596,186 @@ TEST_F(PanchangTab, RightNowReloadsWhenItsVerdictEnds)
     screen->shift(1);
     ASSERT_TRUE(waitUntil([view] { return shownReady(view); }));
     EXPECT_FALSE(screen->reloadIfVerdictEnded());
+}
+
+// Past midnight the almanac day is still yesterday's until sunrise: yesterday's page keeps
+// its verdict live, and "Today" at 00:24 shows the panel with the day it judges, by the
+// app's clock.
+TEST_F(PanchangTab, RightNowLivesFromMidnightToSunrise)
+{
+    auto answer = [&](const char *at, const char *until, const QDateTime &untilUtc) {
+        Json day = screenFixture("panchang_day.json");
+        day["p"]["muhurta"]["at"] = at;
+        day["p"]["muhurta"]["until"] = until;
+        day["p"]["muhurta"]["until_ts"] = untilUtc.toSecsSinceEpoch();
+        day["p"]["muhurta"]["day"] = "2024-02-29";
+        server.on("GET", "/api/v1/astro/panchang", 200, day.dump());
+    };
+    // 23:50 in India on 29 February; the verdict holds until 00:10.
+    const QDateTime lateEvening(QDate(2024, 2, 29), QTime(18, 20), Qt::UTC);
+    answer("23:50", "00:10", lateEvening.addSecs(20 * 60));
+    PanchangScreen *screen = open(lateEvening);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->date(), QStringLiteral("2024-02-29"));
+    ReadingView *view = screen->readingView();
+    const int loads = view->loadCount();
+
+    // 00:11 on 1 March: the date has turned, the almanac day has not; ask again.
+    TestEnvironment::pinClock(lateEvening.addSecs(21 * 60));
+    EXPECT_TRUE(screen->reloadIfVerdictEnded());
+    EXPECT_EQ(view->loadCount(), loads + 1);
+    ASSERT_TRUE(waitUntil([view] { return shownReady(view); }));
+
+    // "Today" at 00:24 asks for 1 March and shows the panel judged on 29 February.
+    answer("00:24", "01:10", lateEvening.addSecs(80 * 60));
+    TestEnvironment::pinClock(lateEvening.addSecs(34 * 60));
+    screen->todayButton()->click();
+    EXPECT_EQ(screen->date(), QStringLiteral("2024-03-01"));
+    ASSERT_TRUE(waitUntil([&] { return asked("2024-03-01") && shownReady(view); }));
+    auto *panel = view->content()->findChild<QWidget *>(QStringLiteral("rightNow"));
+    ASSERT_TRUE(panel);
+    const QStringList texts = visibleTexts(panel);
+    EXPECT_TRUE(texts.contains(QStringLiteral("As of 00:24, holds until 01:10")));
+    EXPECT_TRUE(
+        texts.contains(QStringLiteral("Almanac day of Thu, 29-02-2024, from sunrise to sunrise")));
+    ASSERT_TRUE(screen->verdictTimer()->isActive());
+
+    // Two days back, nothing is live any more.
+    screen->shift(-2);
+    ASSERT_TRUE(waitUntil([view] { return shownReady(view); }));
+    TestEnvironment::pinClock(lateEvening.addSecs(2 * 3600));
+    EXPECT_FALSE(screen->reloadIfVerdictEnded());
+}
+
+// The calendar stays where the reader is: "Next month" at the page's bottom and a click on a
+// day leave the calendar (and its arrows) at the same place on screen, even though the new
+// day has no "Right now" panel above it.
+TEST_F(PanchangTab, CalendarStaysUnderThePointer)
+{
+    PanchangScreen *screen = open();
+    ASSERT_TRUE(screen);
+    ReadingView *view = screen->readingView();
+    auto *page = screen->findChild<CardsPage *>();
+    ASSERT_TRUE(page);
+    Json otherDay = screenFixture("panchang_day.json");
+    otherDay["p"]["muhurta"] = nullptr;
+    server.on("GET", "/api/v1/astro/panchang", 200, otherDay.dump());
+    auto calendarTop = [&] {
+        auto *calendar = view->content()->findChild<QWidget *>(QStringLiteral("panchangCalendar"));
+        return calendar ? calendar->mapTo(page->viewport(), QPoint()).y() : -100000;
+    };
+    auto settle = [&] {
+        EXPECT_TRUE(waitUntil([&] { return shownReady(view); }));
+        pictureSettles(app->window());
+    };
+
+    page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+    settle();
+    const int before = calendarTop();
+    ASSERT_GT(before, -200);
+    QToolButton *next = nullptr;
+    for (auto *button : view->content()->findChildren<QToolButton *>())
+        if (button->toolTip() == QStringLiteral("Next month"))
+            next = button;
+    ASSERT_TRUE(next);
+    const int loads = view->loadCount();
+    next->click();
+    ASSERT_TRUE(waitUntil([&] { return view->loadCount() == loads + 1; }));
+    settle();
+    EXPECT_NEAR(calendarTop(), before, 2);
+    next = nullptr;
+    for (auto *button : view->content()->findChildren<QToolButton *>())
+        if (button->toolTip() == QStringLiteral("Next month"))
+            next = button;
+    ASSERT_TRUE(next);
+    const int arrow = next->mapTo(page->viewport(), QPoint()).y();
+    EXPECT_GE(arrow, 0);
+    EXPECT_LE(arrow + next->height(), page->viewport()->height());
+
+    // A day of the month: the page does not go back to the top.
+    auto cells = view->content()->findChildren<CalendarDayCell *>();
+    ASSERT_GT(cells.size(), 20);
+    QTest::mouseClick(cells[20], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view->loadCount() == loads + 2; }));
+    settle();
+    EXPECT_NEAR(calendarTop(), before, 2);
+    EXPECT_GT(page->verticalScrollBar()->value(), 0);
+
+    // Once the reader scrolls, the calendar is theirs again: a reload does not pull it back.
+    page->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    screen->refresh();
+    settle();
+    EXPECT_EQ(page->verticalScrollBar()->value(), 0);
+}
+
+// Pictures of the calendar after "Next month" at the page's bottom, in English, Hindi and
+// Tamil at both sizes: the calendar and its arrows are still on screen.
+TEST_F(PanchangTab, CalendarScreenshotsInThreeLanguages)
+{
+    PanchangScreen *screen = open();
+    ASSERT_TRUE(screen);
+    ReadingView *view = screen->readingView();
+    auto *page = screen->findChild<CardsPage *>();
+    ASSERT_TRUE(page);
+    for (const char *lang : {"en", "hi", "ta"}) {
+        QCoro::waitFor(setLang(QString::fromLatin1(lang)));
+        for (const auto &[size, suffix] :
+             {std::pair{QSize(1280, 720), "1280x720"}, std::pair{QSize(600, 900), "600x900"}}) {
+            app->resize(size);
+            screen->go(QStringLiteral("2026-12-15")); // the fixture's month, so "Next month" loads
+            ASSERT_TRUE(waitUntil([&] { return shownReady(view); }));
+            pictureSettles(app->window());
+            page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+            pictureSettles(app->window());
+            QToolButton *next = nullptr;
+            for (auto *button : view->content()->findChildren<QToolButton *>())
+                if (button->toolTip() == t(QStringLiteral("Next month")))
+                    next = button;
+            ASSERT_TRUE(next) << lang;
+            const int loads = view->loadCount();
+            next->click();
+            ASSERT_TRUE(waitUntil([&] { return view->loadCount() > loads && shownReady(view); }));
+            pictureSettles(app->window());
+            next = nullptr;
+            for (auto *button : view->content()->findChildren<QToolButton *>())
+                if (button->toolTip() == t(QStringLiteral("Next month")))
+                    next = button;
+            ASSERT_TRUE(next) << lang;
+            EXPECT_TRUE(page->viewport()->rect().contains(
+                QRect(next->mapTo(page->viewport(), QPoint()), next->size())))
+                << lang << " " << suffix;
+            const QImage image(
+                renderToPng(app->window(), QStringLiteral("calendar_next_month_%1_%2")
+                                               .arg(QLatin1String(lang), QLatin1String(suffix))));
+            EXPECT_GT(inkShare(image), 0.05) << lang << suffix;
+        }
+    }
+    QCoro::waitFor(setLang(QStringLiteral("en")));
+}
+
+// One rule for every month grid: weeks start on Sunday in the date picker as in the Panchang
+// calendar.
+TEST_F(PanchangTab, DatePickerAndCalendarStartWeeksOnTheSameDay)
+{
+    PanchangScreen *screen = open();
+    ASSERT_TRUE(screen);
+    auto *calendar = screen->findChild<QWidget *>(QStringLiteral("panchangCalendar"));
+    ASSERT_TRUE(calendar);
+    QString firstColumn;
+    for (const auto *label : calendar->findChildren<QLabel *>())
+        if (weekdayAbbreviations().contains(label->text())) {
+            firstColumn = label->text();
+            break;
+        }
+    auto choosing = screen->chooseDate();
+    auto *picker = app->window()->findChild<DatePickerDialog *>();
+    ASSERT_TRUE(picker);
+    const QDate monday(2024, 3, 4);
+    const QDate pickerFirst = monday.addDays(int(picker->calendar()->firstDayOfWeek()) - 1);
+    EXPECT_EQ(weekdayAbbreviation(pickerFirst), firstColumn);
+    EXPECT_EQ(firstColumn, QStringLiteral("Sun"));
+    picker->reject();
+    QCoro::waitFor(std::move(choosing));
 }
 
 // After a language change every value on screen is in the new language: the server's answer

@@ -20,6 +20,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -162,6 +165,44 @@ TEST_F(SkyTest, AFailedLookupMarksNothing)
     EXPECT_EQ(cardSigns(screen->readingView()->content()).front(), QStringLiteral("Mesha (Aries)"));
 }
 
+// "Your sign" belongs to the first saved person: it goes when nobody is saved, and when the
+// lookup for a new first person fails it does not stay from the one before.
+TEST_F(SkyTest, YourSignGoesWithTheFirstPerson)
+{
+    _server.on("POST", "/api/v1/astro/kundli", 200, R"({"k": {"moon_sign_i": 5}})");
+    People &people = _app->context().people();
+    QCoro::waitFor(people.put(kAsha));
+    auto *screen = horoscope();
+    auto marked = [&] {
+        return readingShown(screen->readingView()) &&
+               tagTexts(screen->readingView()->content()).contains(QStringLiteral("Your sign"));
+    };
+    ASSERT_TRUE(waitUntil([&] { return screen->moonSignIndex() == 5 && marked(); }));
+
+    QCoro::waitFor(people.remove(kAsha.id));
+    ASSERT_TRUE(readingShown(screen->readingView()));
+    EXPECT_FALSE(screen->moonSignIndex());
+    EXPECT_FALSE(marked());
+    EXPECT_EQ(cardSigns(screen->readingView()->content()).front(), QStringLiteral("Mesha (Aries)"));
+
+    // Saved again: looked up again and marked.
+    QCoro::waitFor(people.put(kAsha));
+    ASSERT_TRUE(waitUntil([&] { return screen->moonSignIndex() == 5 && marked(); }));
+
+    // Her birth time corrected, and the lookup fails: her old sign is not shown as hers.
+    _server.on("POST", "/api/v1/astro/kundli", 500, R"({"detail": "down"})");
+    Person corrected = kAsha;
+    corrected.tob = QStringLiteral("19:05");
+    const int lookups = _server.count("POST", "/api/v1/astro/kundli");
+    QCoro::waitFor(people.put(corrected));
+    ASSERT_TRUE(
+        waitUntil([&] { return _server.count("POST", "/api/v1/astro/kundli") == lookups + 1; }));
+    QTest::qWait(50);
+    ASSERT_TRUE(readingShown(screen->readingView()));
+    EXPECT_FALSE(screen->moonSignIndex());
+    EXPECT_FALSE(marked());
+}
+
 TEST_F(SkyTest, OnlyTodayShowsTheMoonLine)
 {
     auto *screen = horoscope();
@@ -274,12 +315,33 @@ TEST_F(SkyTest, DayViewShowsTheEnginesSky)
     const auto texts = visibleTexts(content);
     EXPECT_TRUE(texts.contains(QStringLiteral("COSMIC WEATHER")));
     for (const auto &p : answer["transits"])
-        EXPECT_TRUE(
-            texts.contains(QStringLiteral("Next: ") +
-                           QString::fromStdString(p["next"]["sign"].get<std::string>() + " · " +
-                                                  p["next"]["date"].get<std::string>())));
+        EXPECT_TRUE(texts.contains(
+            QStringLiteral("Next: ") +
+            QString::fromStdString(p["next"]["sign"].get<std::string>()) + QStringLiteral(" · ") +
+            fmtDob(QString::fromStdString(p["next"]["date"].get<std::string>()))));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Next: Karka (Cancer) · 25-01-2027")));
     EXPECT_EQ(lastParam("/api/v1/astro/medini", "d"), isoDay().toStdString());
     EXPECT_EQ(lastParam("/api/v1/astro/medini", "city"), "Delhi");
+}
+
+// Dates read DD-MM-YYYY as on every other screen, never as the engine writes them.
+TEST_F(SkyTest, DayAndYearShowDatesDayFirst)
+{
+    const QRegularExpression iso(QStringLiteral(R"(\d{4}-\d{2}-\d{2})"));
+    auto *screen = medini();
+    ASSERT_TRUE(readingShown(screen->readingView()));
+    for (const QString &text : visibleTexts(screen))
+        EXPECT_FALSE(text.contains(iso)) << text.toStdString();
+    screen->setView(QStringLiteral("year"));
+    ASSERT_TRUE(waitUntil([&] {
+        return screen->readingView()->reloadKey().startsWith(QString::number(screen->year()));
+    }));
+    ASSERT_TRUE(readingShown(screen->readingView()));
+    const QStringList texts = visibleTexts(screen);
+    for (const QString &text : texts)
+        EXPECT_FALSE(text.contains(iso)) << text.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("14-04-2026 09:32 · Lagna: Mithuna (Gemini)")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("17-02-2026 · Annular Solar eclipse")));
 }
 
 TEST_F(SkyTest, CoordinatePlaceAsksForDelhiUntilACityIsChosen)
@@ -337,6 +399,44 @@ TEST_F(SkyTest, BarStepsDaysAndYearsAndOffersTodayOnlyAwayFromToday)
     EXPECT_FALSE(screen->readingView());
     EXPECT_FALSE(screen->findChild<QComboBox *>(QStringLiteral("cityCombo")) &&
                  screen->findChild<QComboBox *>(QStringLiteral("cityCombo"))->isVisible());
+}
+
+// World sky's day and year in English, Hindi and Tamil at both sizes, the day scrolled to the
+// transits' dates; every date on them reads day first.
+TEST_F(SkyTest, WorldSkyScreenshotsInThreeLanguages)
+{
+    const QRegularExpression iso(QStringLiteral(R"(\d{4}-\d{2}-\d{2})"));
+    for (const char *lang : {"en", "hi", "ta"}) {
+        awaitTask(setLang(QString::fromLatin1(lang)));
+        auto *world = medini();
+        for (const char *view : {"day", "year"}) {
+            world->setView(QString::fromLatin1(view));
+            ASSERT_TRUE(waitUntil([&] {
+                return world->readingView() && shownReady(world->readingView()) &&
+                       (QLatin1String(view) == QLatin1String("day") ||
+                        world->readingView()->reloadKey().startsWith(
+                            QString::number(world->year())));
+            }));
+            for (const QString &text : visibleTexts(world))
+                EXPECT_FALSE(text.contains(iso)) << lang << " " << text.toStdString();
+            for (const auto &[size, suffix] :
+                 {std::pair{QSize(1280, 720), "1280x720"}, std::pair{QSize(600, 900), "600x900"}}) {
+                _app->resize(size);
+                QTest::qWait(100);
+                auto *page = world->findChild<QScrollArea *>();
+                ASSERT_TRUE(page);
+                page->verticalScrollBar()->setValue(QLatin1String(view) == QLatin1String("day")
+                                                        ? page->verticalScrollBar()->maximum()
+                                                        : 0);
+                pictureSettles(_app->window());
+                const QImage image(
+                    renderToPng(_app->window(), QStringLiteral("world_sky_%1_%2_%3")
+                                                    .arg(QLatin1String(view), QLatin1String(lang),
+                                                         QLatin1String(suffix))));
+                EXPECT_GT(inkShare(image), 0.05) << view << lang << suffix;
+            }
+        }
+    }
 }
 
 TEST_F(SkyTest, Screenshots)

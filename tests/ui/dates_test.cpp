@@ -41,3 +41,19 @@ TEST(Weekdays, OneTableForDatesNamesAndTheCalendarHeader)
     for (const auto &[full, shortened] : names)
         EXPECT_EQ(shortWeekday(QString::fromLatin1(full)), QString::fromLatin1(shortened)) << full;
 }
+
+TEST(FmtDatesIn, TurnsEveryRealDateAroundAndLeavesTheRest)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"2026-04-14 09:32", "14-04-2026 09:32"},
+        {"2026-02-17", "17-02-2026"},
+        {"From 2026-02-17 to 2026-03-03.", "From 17-02-2026 to 03-03-2026."},
+        {"2026-02-30", "2026-02-30"},   // no such day
+        {"12026-02-17", "12026-02-17"}, // part of a longer number
+        {"2026-02-175", "2026-02-175"},
+        {"17-02-2026", "17-02-2026"}, // already shown the user's way
+        {"", ""},
+    };
+    for (const auto &[text, shown] : cases)
+        EXPECT_EQ(fmtDatesIn(QString::fromLatin1(text)), QString::fromLatin1(shown)) << text;
+}

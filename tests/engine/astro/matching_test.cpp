@@ -132,6 +132,40 @@ TEST(AshtakootaParts, HalfSignsAndSymmetricTables)
         }
 }
 
+// A lifted dosha says which rule lifted it; a dosha that stands, or none at all, names none.
+TEST(AshtakootaParts, EachLiftedDoshaNamesItsRule)
+{
+    using enum Cancellation;
+    struct Case
+    {
+        const char *name;
+        MoonPlace boy;
+        MoonPlace girl;
+        Cancellation nadi;
+        Cancellation bhakoot;
+    };
+    const Case cases[] = {
+        // Ardra and Punarvasu, both Adi, both in Mithuna.
+        {"ArdraPunarvasu", at(2, 10), at(2, 25), SameSignOtherStar, None},
+        // Krittika on both sides of the Mesha–Vrishabha line (Vrishabha–Mesha is 2/12 with
+        // lords that are not friends both ways).
+        {"KrittikaAcrossSigns", at(0, 27), at(1, 5), SameStarOtherSign, None},
+        // Mesha and Vrishchika are 6/8, both ruled by Mars.
+        {"MeshaVrishchika", at(0, 5), at(7, 5), None, OneLord},
+        // Simha and Mesha are 5/9; the Sun and Mars are friends both ways.
+        {"MaghaAshwini", at(4, 5), at(0, 5), None, FriendlyLords},
+        // The same star: the Nadi dosha stands.
+        {"SameRohini", at(1, 15), at(1, 15), None, None},
+    };
+    for (const auto &c : cases) {
+        const Match match = ashtakoota(c.boy, c.girl);
+        EXPECT_EQ(match.nadiCancellation, c.nadi) << c.name;
+        EXPECT_EQ(match.bhakootCancellation, c.bhakoot) << c.name;
+        EXPECT_EQ(match.nadiCancelled, c.nadi != None) << c.name;
+        EXPECT_EQ(match.bhakootCancelled, c.bhakoot != None) << c.name;
+    }
+}
+
 TEST(AshtakootaParts, VerdictBands)
 {
     EXPECT_EQ(matchVerdict(17.5), "Not recommended");

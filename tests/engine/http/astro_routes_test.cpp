@@ -130,8 +130,8 @@ TEST_F(AstroRoutes, MilanScoresThePairAndNamesWhoseDetailsAreWrong)
     const auto answer = okJson(client.Post(
         "/api/v1/astro/milan", R"({"a": )" + boy + R"(, "b": )" + girl + "}", "application/json"));
     expectKeys(answer, {"m", "a", "b"});
-    expectKeys(answer["m"],
-               {"total", "verdict", "kootas", "nadi_dosha", "bhakoot_dosha", "manglik_match"});
+    expectKeys(answer["m"], {"total", "verdict", "kootas", "nadi_dosha", "bhakoot_dosha",
+                             "nadi_cancel_reason", "bhakoot_cancel_reason", "manglik_match"});
     double sum = 0;
     for (const auto &[name, entry] : answer["m"]["kootas"].items()) {
         ASSERT_TRUE(entry.is_array() && entry.size() == 2) << name;

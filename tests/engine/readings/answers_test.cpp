@@ -172,6 +172,42 @@ TEST(PanchangAnswer, OtherDaysHaveNoRunningVerdictAndNoCurrentFlags)
     EXPECT_EQ(a["cal"]["days"][19]["today"], false);
 }
 
+// The almanac day runs from sunrise to sunrise: at 00:24 today's page still judges the
+// moment, on yesterday's almanac day, until today's sunrise; by day it names today.
+TEST(PanchangAnswer, BeforeSunriseTheDayBeforeJudgesTheMoment)
+{
+    const auto afterMidnight =
+        static_cast<std::int64_t>(std::llround(astro::unixFromJd(istJd({2024, 11, 2}, 0, 24))));
+    const auto a =
+        readings::panchangAnswer(ephemeris(), {2024, 11, 2}, kDelhi, Lang::En, afterMidnight);
+    const auto &p = a.at("p");
+    const auto &m = p.at("muhurta");
+    ASSERT_TRUE(m.is_object());
+    EXPECT_EQ(m["day"], "2024-11-01");
+    EXPECT_EQ(m["at"], "00:24");
+    // It holds at most until this date's sunrise, when today's almanac day begins.
+    const auto sunrise = swetest::sunRiseSet(istJd({2024, 11, 2}, 0, 0), kDelhi.latitude,
+                                             kDelhi.longitude, "-disccenter -norefrac");
+    EXPECT_LE(m["until_ts"].get<std::int64_t>(),
+              std::llround(astro::unixFromJd(sunrise.rise)) + 60);
+    EXPECT_GT(m["until_ts"].get<std::int64_t>(), afterMidnight);
+    // Today's own hours have not begun yet.
+    EXPECT_EQ(countCurrent(p.at("muhurta_slots")), 0);
+    for (const auto &w : p.at("muhurta_next"))
+        EXPECT_TRUE(w.at("from").is_string() && w.at("lord").is_string());
+
+    // The day before, asked for at the same moment, judges it the same way.
+    const auto before =
+        readings::panchangAnswer(ephemeris(), {2024, 11, 1}, kDelhi, Lang::En, afterMidnight);
+    EXPECT_EQ(before["p"]["muhurta"]["day"], "2024-11-01");
+    EXPECT_EQ(before["p"]["muhurta"]["verdict"], m["verdict"]);
+    EXPECT_EQ(before["p"]["muhurta"]["until_ts"], m["until_ts"]);
+
+    // By day the moment is judged on the date asked for.
+    const auto byDay = readings::panchangAnswer(ephemeris(), {2024, 11, 1}, kDelhi, Lang::En, kNow);
+    EXPECT_EQ(byDay["p"]["muhurta"]["day"], "2024-11-01");
+}
+
 TEST(PanchangAnswer, HindiNamesTheLimbsAndKeepsClientKeysEnglish)
 {
     const auto a = readings::panchangAnswer(ephemeris(), {2024, 11, 1}, kDelhi, Lang::Hi, kNow);

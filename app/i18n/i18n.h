@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -50,3 +51,5 @@ QString t(const QString &text);
 QString rt(const QString &text);
 // The server's answer language: Hindi for the Hindi interface, English otherwise.
 QString engineLang();
+// Every language the server answers in.
+QStringList engineLangs();

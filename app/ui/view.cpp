@@ -142,7 +142,8 @@ private:
 
 } // namespace
 
-OfflineNote::OfflineNote(QWidget *parent) : HudPanel(parent), _text(nullptr)
+OfflineNote::OfflineNote(bool otherLanguage, QWidget *parent)
+    : HudPanel(parent), _text(nullptr), _otherLanguage(otherLanguage)
 {
     const QColor amber = Theme::colors().caution;
     setLook(amber, 0.2, 10);
@@ -158,7 +159,11 @@ OfflineNote::OfflineNote(QWidget *parent) : HudPanel(parent), _text(nullptr)
 
 void OfflineNote::retranslate()
 {
-    _text->setText(t(kOfflineText));
+    QString text = t(kOfflineText);
+    if (_otherLanguage)
+        text += QLatin1Char(' ') +
+                t("This copy was saved in another language; connect to read it in yours.");
+    _text->setText(text);
 }
 
 SectionCard::SectionCard(const QString &title, Icon icon, QWidget *trailing, QWidget *parent)
@@ -472,6 +477,7 @@ QCoro::Task<> ReadingView::fetch()
         _data = std::move(reading.data);
         _offline = reading.offline;
         _lang = reading.lang;
+        _copyInOtherLang = !reading.copyLang.isEmpty();
         _state = State::Ready;
         showReading();
         co_return;
@@ -522,7 +528,7 @@ void ReadingView::showReading()
         auto *centred = new CenteredLayout(band, CardsPage::kMaxWidth);
         centred->setContentsMargins(CardsPage::kPadding, CardsPage::kPadding, CardsPage::kPadding,
                                     0);
-        centred->addWidget(new OfflineNote);
+        centred->addWidget(new OfflineNote(_copyInOtherLang));
         layout->addWidget(band);
         layout->addSpacing(12);
     }

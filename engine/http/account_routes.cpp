@@ -143,6 +143,8 @@ Json astrologerJson(const store::AstrologerProfile &a)
 Json meJson(const store::Me &me)
 {
     return {{"name", me.name},
+            {"email", me.email},
+            {"phone", me.phone},
             {"balance", rupees(me.balance)},
             {"astrologer", me.astrologer ? astrologerJson(*me.astrologer) : Json(nullptr)}};
 }

@@ -11,6 +11,13 @@
 
 namespace {
 
+// Every language the server answers in (engineLang() picks one of them).
+const QStringList &engineLangs()
+{
+    static const QStringList langs{QStringLiteral("en"), QStringLiteral("hi")};
+    return langs;
+}
+
 QString joinKey(const QStringList &parts)
 {
     return parts.join(QLatin1Char('|'));

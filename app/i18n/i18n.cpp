@@ -171,11 +171,6 @@ QString t(const QString &text)
     return found == language->constEnd() ? text : *found;
 }
 
-QStringList engineLangs()
-{
-    return {QStringLiteral("en"), QStringLiteral("hi")};
-}
-
 QString engineLang()
 {
     return state().lang == QLatin1String("hi") ? QStringLiteral("hi") : QStringLiteral("en");

@@ -3,7 +3,6 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include <vector>
 
@@ -51,5 +50,3 @@ QString t(const QString &text);
 QString rt(const QString &text);
 // The server's answer language: Hindi for the Hindi interface, English otherwise.
 QString engineLang();
-// Every language the server answers in.
-QStringList engineLangs();

@@ -11,6 +11,13 @@
 
 namespace {
 
+// Every language the server answers in (engineLang() picks one of them).
+const QStringList &engineLangs()
+{
+    static const QStringList langs{QStringLiteral("en"), QStringLiteral("hi")};
+    return langs;
+}
+
 QString joinKey(const QStringList &parts)
 {
     return parts.join(QLatin1Char('|'));
@@ -140,10 +147,16 @@ AstroService::AstroService(Api &api, PrefsStore &prefs)
 {
 }
 
-QCoro::Task<Reading> AstroService::_cached(QString key, QCoro::Task<Api::Decoded> fetch,
+QCoro::Task<Reading> AstroService::_cached(QString key, QCoro::Task<Api::Decoded> fetch)
+{
+    return _cached([key](const QString &) { return key; }, std::move(fetch), QString());
+}
+
+QCoro::Task<Reading> AstroService::_cached(KeyFor keyFor, QCoro::Task<Api::Decoded> fetch,
                                            QString lang)
 {
     const auto cache = _cache; // the cache outlives this call even if the service does not
+    const QString key = keyFor(lang);
     std::exception_ptr serverError;
     try {
         Api::Decoded answer = co_await std::move(fetch);
@@ -161,6 +174,18 @@ QCoro::Task<Reading> AstroService::_cached(QString key, QCoro::Task<Api::Decoded
     auto copy = co_await loading;
     if (copy)
         co_return Reading{std::move(*copy), true, lang};
+    // After a change of language the copy may exist only in the language it was saved in:
+    // better that one, marked as such, than nothing.
+    if (!lang.isEmpty()) {
+        for (const QString &other : engineLangs()) {
+            if (other == lang)
+                continue;
+            auto loadingOther = cache->load(keyFor(other));
+            auto otherCopy = co_await loadingOther;
+            if (otherCopy)
+                co_return Reading{std::move(*otherCopy), true, lang, other};
+        }
+    }
     if (serverError)
         std::rethrow_exception(serverError);
     throw ApiException(0, QString::fromUtf8(kNoConnectionText));
@@ -181,7 +206,7 @@ QCoro::Task<Reading> AstroService::panchang(QString date, Place place)
     const QString lang = engineLang();
     const Query query =
         Query{{QStringLiteral("d"), date}} + place.query() + Query{{QStringLiteral("lang"), lang}};
-    return _cached(joinKey({QStringLiteral("panchang"), date, place.key(), lang}),
+    return _cached([=](const QString &l) { return joinKey({QStringLiteral("panchang"), date, place.key(), l}); },
                    _api.getDecoded(kAstro + QStringLiteral("/panchang"), query), lang);
 }
 
@@ -214,7 +239,7 @@ QCoro::Task<Reading> AstroService::horoscope(QString period)
 {
     const QString lang = engineLang();
     return _cached(
-        joinKey({QStringLiteral("horoscope"), period, lang, isoDay()}),
+        [=](const QString &l) { return joinKey({QStringLiteral("horoscope"), period, l, isoDay()}); },
         _api.getDecoded(kAstro + QStringLiteral("/horoscope"),
                         {{QStringLiteral("period"), period}, {QStringLiteral("lang"), lang}}),
         lang);
@@ -223,14 +248,14 @@ QCoro::Task<Reading> AstroService::horoscope(QString period)
 QCoro::Task<Reading> AstroService::kundli(Person person)
 {
     const QString lang = engineLang();
-    return _cached(joinKey({QStringLiteral("kundli"), person.key(), lang}),
+    return _cached([=](const QString &l) { return joinKey({QStringLiteral("kundli"), person.key(), l}); },
                    _api.postDecoded(kAstro + QStringLiteral("/kundli"), person.body(lang)), lang);
 }
 
 QCoro::Task<Reading> AstroService::report(QString kind, Person person)
 {
     const QString lang = engineLang();
-    return _cached(joinKey({QStringLiteral("report"), kind, person.key(), lang, isoDay()}),
+    return _cached([=](const QString &l) { return joinKey({QStringLiteral("report"), kind, person.key(), l, isoDay()}); },
                    _api.postDecoded(kAstro + QStringLiteral("/report/") + kind, person.body(lang)),
                    lang);
 }
@@ -238,7 +263,7 @@ QCoro::Task<Reading> AstroService::report(QString kind, Person person)
 QCoro::Task<Reading> AstroService::deepReport(Person person)
 {
     const QString lang = engineLang();
-    return _cached(joinKey({QStringLiteral("deep"), person.key(), person.name, isoDay(), lang}),
+    return _cached([=](const QString &l) { return joinKey({QStringLiteral("deep"), person.key(), person.name, isoDay(), l}); },
                    _api.postDecoded(kAstro + QStringLiteral("/deep-report"), person.body(lang)),
                    lang);
 }
@@ -246,7 +271,7 @@ QCoro::Task<Reading> AstroService::deepReport(Person person)
 QCoro::Task<Reading> AstroService::remedies(Person person)
 {
     const QString lang = engineLang();
-    return _cached(joinKey({QStringLiteral("remedies"), person.key(), person.name, lang}),
+    return _cached([=](const QString &l) { return joinKey({QStringLiteral("remedies"), person.key(), person.name, l}); },
                    _api.postDecoded(kAstro + QStringLiteral("/remedies"), person.body(lang)), lang);
 }
 
@@ -255,14 +280,14 @@ QCoro::Task<Reading> AstroService::varshaphal(Person person, int year)
     const QString lang = engineLang();
     Json body = person.body(lang);
     body["year"] = year;
-    return _cached(joinKey({QStringLiteral("varshaphal"), person.key(), number(year), lang}),
+    return _cached([=](const QString &l) { return joinKey({QStringLiteral("varshaphal"), person.key(), number(year), l}); },
                    _api.postDecoded(kAstro + QStringLiteral("/varshaphal"), std::move(body)), lang);
 }
 
 QCoro::Task<Reading> AstroService::milan(Person a, Person b)
 {
     const QString lang = engineLang();
-    return _cached(joinKey({QStringLiteral("milan"), a.key(), b.key(), lang}),
+    return _cached([=](const QString &l) { return joinKey({QStringLiteral("milan"), a.key(), b.key(), l}); },
                    _api.postDecoded(kAstro + QStringLiteral("/milan"),
                                     Json{{"a", a.body(lang)}, {"b", b.body(lang)}}),
                    lang);

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,8 @@ struct Reading
     bool offline = false;
     // The server language the request carried; empty when the answer does not depend on it.
     QString lang = {};
+    // The language of a saved copy shown in place of one in `lang`; empty when it is `lang`.
+    QString copyLang = {};
 };
 
 // The last answer of every reading, kept in the preferences store:
@@ -114,9 +117,12 @@ public:
     // The PDF's bytes; a page instead of a PDF means the report needs a signed-in account.
     QCoro::Task<QByteArray> pdf(QString url);
 
-    // Server first; on a server error (>= 500) or no connection, the saved copy.
+    // Server first; on a server error (>= 500) or no connection, the saved copy, and with
+    // none in `lang` the copy saved in another server language.
     // An answer that was not a JSON object is shown (as {}) but never saved over a copy.
-    QCoro::Task<Reading> _cached(QString key, QCoro::Task<Api::Decoded> fetch, QString lang = {});
+    using KeyFor = std::function<QString(const QString &lang)>;
+    QCoro::Task<Reading> _cached(KeyFor keyFor, QCoro::Task<Api::Decoded> fetch, QString lang);
+    QCoro::Task<Reading> _cached(QString key, QCoro::Task<Api::Decoded> fetch);
     void _store(QString key, Json answer);
     QCoro::Task<std::optional<Json>> _load(QString key);
 

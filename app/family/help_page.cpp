@@ -2,6 +2,7 @@
 
 #include "api/api.h"
 #include "app_context.h"
+#include "store/session.h"
 #include "family/content_packs.h"
 #include "i18n/i18n.h"
 #include "platform/launcher.h"
@@ -184,10 +185,11 @@ QWidget *chatBlock(const TavoHelpPage::Chat &chat, QWidget *page,
 class ContactDialog : public HudDialog
 {
 public:
-    explicit ContactDialog(QWidget *anchor) : HudDialog(anchor, rt("Contact support"), 480)
+    ContactDialog(QWidget *anchor, const TavoHelpPage::TicketForm &known)
+        : HudDialog(anchor, rt("Contact support"), 480)
     {
-        _name = new QLineEdit;
-        _contact = new QLineEdit;
+        _name = new QLineEdit(known.name);
+        _contact = new QLineEdit(known.contact);
         _message = new QPlainTextEdit;
         _message->setTabChangesFocus(true);
         const int line = _message->fontMetrics().lineSpacing();
@@ -216,9 +218,10 @@ private:
 
 } // namespace
 
-QCoro::Task<std::optional<TavoHelpPage::TicketForm>> askTicketForm(QWidget *anchor)
+QCoro::Task<std::optional<TavoHelpPage::TicketForm>> askTicketForm(QWidget *anchor,
+                                                                   TavoHelpPage::TicketForm known)
 {
-    auto *dialog = new ContactDialog(anchor);
+    auto *dialog = new ContactDialog(anchor, known);
     auto form = std::make_shared<std::optional<TavoHelpPage::TicketForm>>();
     QObject::connect(dialog, &HudDialog::finished, dialog, [dialog, form](int result) {
         if (result == HudDialog::Accepted)
@@ -232,6 +235,12 @@ QCoro::Task<std::optional<TavoHelpPage::TicketForm>> askTicketForm(QWidget *anch
 TavoHelpPage::TavoHelpPage(AppContext &context, QWidget *parent)
     : TavoHelpPage(HelpClient(context.api().baseUrl(), context.prefs, tavoContentDir()), parent)
 {
+    QPointer<Session> session(&context.session());
+    setKnownSender([session] {
+        if (!session || !session->isSignedIn())
+            return TicketForm{};
+        return TicketForm{session->name(), session->contact(), QString()};
+    });
 }
 
 TavoHelpPage::TavoHelpPage(HelpClient client, QWidget *parent)
@@ -459,7 +468,7 @@ QCoro::Task<> TavoHelpPage::sendQuestion()
 QCoro::Task<> TavoHelpPage::contact()
 {
     QPointer self(this);
-    auto asking = _askForm(this);
+    auto asking = _askForm(this, _known ? _known() : TicketForm{});
     const auto form = co_await asking;
     if (!self || !form)
         co_return;

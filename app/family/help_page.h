@@ -41,7 +41,9 @@ public:
         QString contact;
         QString message;
     };
-    using FormAsker = std::function<QCoro::Task<std::optional<TicketForm>>(QWidget *anchor)>;
+    // Opens the contact dialog over `anchor`, filled in with `known` (the signed-in account).
+    using FormAsker = std::function<QCoro::Task<std::optional<TicketForm>>(QWidget *anchor,
+                                                                           TicketForm known)>;
 
     explicit TavoHelpPage(AppContext &context, QWidget *parent = nullptr);
     TavoHelpPage(HelpClient client, QWidget *parent = nullptr);
@@ -66,6 +68,8 @@ public:
     // Tests replace the browser and the dialog.
     void setUrlOpener(std::function<bool(const QUrl &)> opener) { _openUrl = std::move(opener); }
     void setFormAsker(FormAsker asker) { _askForm = std::move(asker); }
+    // Who is asking, read when the dialog opens: the signed-in name and contact.
+    void setKnownSender(std::function<TicketForm()> known) { _known = std::move(known); }
 
 private:
     void build();
@@ -85,6 +89,7 @@ private:
     bool _sending = false;
     std::function<bool(const QUrl &)> _openUrl;
     FormAsker _askForm;
+    std::function<TicketForm()> _known;
 
     PageBar *_bar = nullptr;
     QLineEdit *_question = nullptr;
@@ -109,5 +114,6 @@ private:
     AppContext &_context;
 };
 
-// The contact dialog over `anchor`; none when cancelled.
-QCoro::Task<std::optional<TavoHelpPage::TicketForm>> askTicketForm(QWidget *anchor);
+// The contact dialog over `anchor`, its fields filled from `known`; none when cancelled.
+QCoro::Task<std::optional<TavoHelpPage::TicketForm>> askTicketForm(QWidget *anchor,
+                                                                   TavoHelpPage::TicketForm known);

@@ -184,6 +184,15 @@ void PrefsDb::remove(const QString &key)
     stmt.step();
 }
 
+bool PrefsDb::rename(const QString &from, const QString &to)
+{
+    Statement stmt(_db, "UPDATE prefs SET key = ?2 WHERE key = ?1");
+    stmt.bind(1, from);
+    stmt.bind(2, to);
+    stmt.step();
+    return sqlite3_changes(_db) > 0;
+}
+
 QStringList PrefsDb::keys()
 {
     Statement stmt(_db, "SELECT key FROM prefs ORDER BY key");
@@ -298,4 +307,10 @@ QCoro::Task<> PrefsStore::remove(QString key)
 {
     auto pending = run([key](PrefsDb &db) { db.remove(key); });
     (co_await pending).take();
+}
+
+QCoro::Task<bool> PrefsStore::rename(QString from, QString to)
+{
+    auto pending = run([from, to](PrefsDb &db) { return db.rename(from, to); });
+    co_return (co_await pending).take();
 }

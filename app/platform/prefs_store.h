@@ -37,6 +37,9 @@ public:
     void setInt(const QString &key, qint64 value);
     void setStringList(const QString &key, const QStringList &value);
     void remove(const QString &key);
+    // Moves a row to another key in one statement, whatever its value holds; false when
+    // there was no such row.
+    bool rename(const QString &from, const QString &to);
     QStringList keys();
 
 private:
@@ -69,6 +72,7 @@ public:
     QCoro::Task<> setInt(QString key, qint64 value);
     QCoro::Task<> setStringList(QString key, QStringList value);
     QCoro::Task<> remove(QString key);
+    QCoro::Task<bool> rename(QString from, QString to);
 
     // Waits until every operation started so far has finished.
     void flush();

@@ -218,7 +218,7 @@ QWidget *reportColumn(const JsonView &r, const Person &person, AppContext &conte
         column->add(keyRemedies(r["rem"], person, context));
 
     column->add(pdfRow(context.service(), QStringLiteral("deep"), person,
-                       QStringLiteral("deep-report-"), QStringLiteral("Download PDF")));
+                       QStringLiteral("deep-report"), QStringLiteral("Download PDF")));
     return column;
 }
 

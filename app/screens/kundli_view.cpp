@@ -193,7 +193,7 @@ QWidget *KundliView::buildHead(const JsonView &k)
     }
     glance->add(tags);
 
-    glance->add(pdfRow(QStringLiteral("kundli"), QStringLiteral("kundali-"),
+    glance->add(pdfRow(QStringLiteral("kundli"), QStringLiteral("kundali"),
                        QStringLiteral("Kundli PDF"), 14));
     return cols;
 }
@@ -251,15 +251,15 @@ QWidget *KundliView::buildDeeper()
         connect(row, &TapRow::tapped, this, [this, id] { openDeeper(id); });
         _deeper.push_back(row);
     }
-    card->add(pdfRow(QStringLiteral("life"), QStringLiteral("life-report-"),
+    card->add(pdfRow(QStringLiteral("life"), QStringLiteral("life-report"),
                      QStringLiteral("Complete Life Report (PDF)"), 12));
     return card;
 }
 
-QWidget *KundliView::pdfRow(const QString &kind, const QString &filePrefix,
+QWidget *KundliView::pdfRow(const QString &kind, const QString &fileKind,
                             const QString &englishLabel, int gap)
 {
-    QWidget *row = ::pdfRow(_context.service(), kind, _person, filePrefix, englishLabel);
+    QWidget *row = ::pdfRow(_context.service(), kind, _person, fileKind, englishLabel);
     row->setContentsMargins(0, gap, 0, 0);
     _pdfs.push_back(row->findChild<PdfButton *>());
     return row;

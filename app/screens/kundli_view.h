@@ -49,7 +49,7 @@ private:
     QWidget *buildPeriods(const JsonView &k);
     QWidget *buildDeeper();
     // A PDF download of this person's `kind` under the block, saved as <prefix><dob>.pdf.
-    QWidget *pdfRow(const QString &kind, const QString &filePrefix, const QString &englishLabel,
+    QWidget *pdfRow(const QString &kind, const QString &fileKind, const QString &englishLabel,
                     int gap);
 
     AppContext &_context;

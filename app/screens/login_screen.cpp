@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
@@ -98,6 +99,20 @@ LoginScreen::LoginScreen(AppContext &context, QWidget *parent)
 
 void LoginScreen::setMode(Mode mode)
 {
+    // What the user typed to identify themselves follows them to the other form.
+    if (mode == Mode::Create && _mode == Mode::SignIn) {
+        const QString typed = _identifier->text().trimmed();
+        static const QRegularExpression phone(QStringLiteral(R"(^\+?[\d\s-]{6,}$)"));
+        QLineEdit *target = typed.contains(QLatin1Char('@')) ? _email
+                            : phone.match(typed).hasMatch() ? _mobile
+                                                            : nullptr;
+        if (target && target->text().trimmed().isEmpty())
+            target->setText(typed);
+    } else if (mode == Mode::SignIn && _mode == Mode::Create &&
+               _identifier->text().trimmed().isEmpty()) {
+        const QString email = _email->text().trimmed();
+        _identifier->setText(email.isEmpty() ? _mobile->text().trimmed() : email);
+    }
     _mode = mode;
     _modes->setSelected(int(mode));
     const bool create = mode == Mode::Create;

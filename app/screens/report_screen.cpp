@@ -614,8 +614,9 @@ QWidget *ReportScreen::buildColumn(const QString &kind, const JsonView &data, co
         spiritualitySections(column, r);
     if (hasPdf(kind) && context) {
         auto *pdfRow = new Row();
-        pdfRow->add(new PdfButton(context->service(), context->service().pdfUrl(kind, person),
-                                  kind + QLatin1Char('-') + person.dob + QStringLiteral(".pdf"),
+        const QString url = context->service().pdfUrl(kind, person);
+        pdfRow->add(new PdfButton(context->service(), url,
+                                  reportFileName(kind, person, std::nullopt, langOfUrl(url)),
                                   QStringLiteral("Download PDF")));
         pdfRow->addStretch(1);
         column->add(pdfRow);

@@ -53,10 +53,10 @@ QWidget *yearGlance(const JsonView &v, int year, const Person &person, AppContex
     if (context) {
         column->addSpacing(12);
         auto *pdfRow = new Row();
+        const QString url = context->service().pdfUrl(QStringLiteral("varshaphal"), person, year);
         pdfRow->add(new PdfButton(
-            context->service(),
-            context->service().pdfUrl(QStringLiteral("varshaphal"), person, year),
-            QStringLiteral("varshaphal-") + QString::number(year) + QStringLiteral(".pdf"),
+            context->service(), url,
+            reportFileName(QStringLiteral("varshaphal"), person, year, langOfUrl(url)),
             QStringLiteral("Download PDF")));
         pdfRow->addStretch(1);
         column->add(pdfRow);

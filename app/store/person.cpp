@@ -259,20 +259,28 @@ QCoro::Task<> People::load()
         _merge(std::move(*stored));
     } else {
         _unreadable = true;
-        if (text) {
-            // Queued before any later save, so the text is safe before it is replaced.
-            _keptAsideKey = QString::fromLatin1(kKeptAsidePrefix) + newId();
-            auto keeping = _prefs.setString(_keptAsideKey, *text);
-            try {
+        _keptAsideKey = QString::fromLatin1(kKeptAsidePrefix) + newId();
+        bool keptAside = false;
+        try {
+            if (text) {
+                // Queued before any later save, so the text is safe before it is replaced.
+                auto keeping = _prefs.setString(_keptAsideKey, *text);
                 co_await keeping;
-            } catch (...) {
-                if (self)
-                    _holdPeopleWrites = true; // not kept aside: never replace it then
+                keptAside = true;
+            } else if (!addedEarly) {
+                // The row could not even be read: move it aside as it is. An early save has
+                // already replaced it when people were added before the load.
+                auto moving = _prefs.rename(peopleKey, _keptAsideKey);
+                keptAside = co_await moving;
             }
-            if (!self)
-                co_return;
-        } else {
-            _holdPeopleWrites = true;
+        } catch (...) {
+            // not kept aside: handled below
+        }
+        if (!self)
+            co_return;
+        if (!keptAside) {
+            _keptAsideKey.clear();
+            _holdPeopleWrites = !addedEarly; // never replace a list that was not kept
         }
     }
     try {
@@ -291,8 +299,10 @@ QCoro::Task<> People::load()
     if (_unreadable)
         emit storedListUnreadable();
     emit changed();
-    if (stored && addedEarly) {
-        // What was saved before the load holds only the early people: save the whole list.
+    // What was saved before the load holds only the early people, and a damaged list that
+    // is now kept aside is replaced at once: the next start reads a good list and does not
+    // tell the user, or keep another copy, again.
+    if ((stored && addedEarly) || (_unreadable && !_holdPeopleWrites)) {
         auto saving = _save();
         co_await saving;
     }

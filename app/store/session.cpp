@@ -118,6 +118,7 @@ void Session::_me(const Json &answer)
         return;
     _name = me.text("name");
     _balance = me.number("balance").value_or(0);
+    _contact = me.text("email").isEmpty() ? me.text("phone") : me.text("email");
     const JsonView astrologer = me["astrologer"];
     _astrologer = astrologer.isObject() ? std::optional<Json>(astrologer.json()) : std::nullopt;
     ++_changes;
@@ -183,6 +184,7 @@ QCoro::Task<> Session::_clear()
 {
     _service.api().setToken(std::nullopt);
     _name.reset();
+    _contact.clear();
     _balance = 0;
     _astrologer.reset();
     ++_changes;

@@ -28,6 +28,8 @@ public:
 
     // Empty when signed out; may be empty while signed in (an account without a name).
     QString name() const { return _name.value_or(QString()); }
+    // The account's email, else its phone, as the server last told it; empty when unknown.
+    QString contact() const { return _contact; }
     double balance() const { return _balance; }
     bool isSignedIn() const { return _name.has_value(); }
     const std::optional<Json> &astrologer() const { return _astrologer; }
@@ -63,6 +65,7 @@ private:
     SecretStore &_secrets;
     std::optional<QString> _name;
     double _balance = 0;
+    QString _contact;
     std::optional<Json> _astrologer;
     int _changes = 0; // sign-ins and sign-outs so far, so init never undoes a newer one
 };

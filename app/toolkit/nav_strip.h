@@ -24,6 +24,14 @@ public:
     void setLabel(const QString &label, bool shown);
     QString label() const { return _label; }
     QSize sizeHint() const override;
+    // The label as drawn: one or two lines, in a font scaled down where a word is long; the
+    // last line is elided only when nothing else fits.
+    struct FittedLabel
+    {
+        QFont font;
+        QStringList lines;
+    };
+    FittedLabel fittedLabel() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -31,6 +39,9 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    QFont labelFont(double scale) const;
+    int textTop() const;
+
     Icon _icon;
     Style _style;
     QString _label;
@@ -61,8 +72,12 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void relabel();
+    void fitBarHeight();
 
     Mode _mode;
     QBoxLayout *_box;

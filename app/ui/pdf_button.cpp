@@ -8,12 +8,17 @@
 #include "theme.h"
 #include "toolkit/icons.h"
 #include "toolkit/message_bar.h"
+#include "store/person.h"
+#include "toolkit/hud_dialog.h"
 #include "ui/common.h"
 
 #include <QCoroFuture>
 #include <QDir>
 #include <QPointer>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QUrlQuery>
+#include <QVBoxLayout>
 #include <QtConcurrent>
 
 #include <exception>
@@ -24,13 +29,57 @@ constexpr const char *kFolderName = "TAVO Rader";
 constexpr int kPreparingMs = 2000;
 constexpr qsizetype kMaxNameLength = 120;
 
-// Off the UI thread: makes the folder and replaces the file in one rename.
-bool writeFile(const QString &folder, const QString &path, const QByteArray &bytes)
+enum class Saved { Written, SameAlready, OtherFileThere, Failed };
+// What to do when another file holds the name.
+enum class Clash { Ask, Replace, KeepBoth };
+
+// "name.pdf" -> "name (2).pdf", the first that is not taken.
+QString freePath(const QString &path)
+{
+    const QString stem = path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)
+                             ? path.chopped(4)
+                             : path;
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + QStringLiteral(" (%1).pdf").arg(n);
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+// Off the UI thread: makes the folder and writes the file in one rename. The same bytes
+// already there count as saved.
+std::pair<Saved, QString> writeFile(const QString &folder, QString path, const QByteArray &bytes,
+                                    Clash clash)
 {
     if (!QDir().mkpath(folder))
-        return false;
+        return {Saved::Failed, path};
+    QFile existing(path);
+    if (clash != Clash::Replace && existing.exists()) {
+        if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) &&
+            existing.readAll() == bytes)
+            return {Saved::SameAlready, path};
+        if (clash == Clash::Ask)
+            return {Saved::OtherFileThere, path};
+        path = freePath(path);
+    }
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    const bool done =
+        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return {done ? Saved::Written : Saved::Failed, path};
+}
+
+// Asks before a different file of the same name is replaced: true to replace, false to keep
+// both.
+QCoro::Task<bool> askToReplace(QWidget *anchor, QString name)
+{
+    auto *dialog = new HudDialog(anchor, t("A file with this name already exists"));
+    dialog->body()->addWidget(makeLabel(
+        t("%1 is already in the reports folder. Replace it, or keep both?").arg(name),
+        Theme::TextRole::Body, {}, dialog->panel()));
+    addDialogActions(dialog, t("Keep both"), t("Replace"), ButtonKind::Filled);
+    auto running = dialog->run();
+    const int answer = co_await running;
+    co_return answer == HudDialog::Accepted;
 }
 
 bool reservedOnWindows(const QString &name)
@@ -51,10 +100,26 @@ bool reservedOnWindows(const QString &name)
 
 QString pdfFolder()
 {
+    // Birth details stay out of the shared temporary folder: without Downloads, the app's own
+    // private folder holds the reports.
     QString base = Paths::downloads();
     if (base.isEmpty())
-        base = Paths::temp();
+        base = Paths::appData();
     return QDir(base).filePath(QString::fromLatin1(kFolderName));
+}
+
+QString reportFileName(const QString &kind, const Person &person, std::optional<int> year,
+                       const QString &lang)
+{
+    QStringList parts;
+    const QString name = person.name.simplified().replace(QLatin1Char(' '), QLatin1Char('_'));
+    if (!name.isEmpty())
+        parts << name;
+    parts << kind;
+    if (year)
+        parts << QString::number(*year);
+    parts << person.dob << lang;
+    return safePdfName(parts.join(QLatin1Char('-')) + QStringLiteral(".pdf"));
 }
 
 QString safePdfName(const QString &fileName)
@@ -104,18 +169,41 @@ QCoro::Task<QString> openPdf(QWidget *context, AstroService &service, QString ur
         co_return QString();
     }
     const QString folder = pdfFolder();
-    const QString path = QDir(folder).filePath(safePdfName(fileName));
-    // A named future: a temporary with captures inside the co_await expression is freed
-    // twice by this compiler.
-    QFuture<bool> saving = QtConcurrent::run(writeFile, folder, path, bytes);
-    const bool written = co_await saving;
-    if (!written) {
-        tell(noConnection, MessageBar::kDefaultMs);
+    const QString name = safePdfName(fileName);
+    QString path = QDir(folder).filePath(name);
+    QPointer<QWidget> anchor(context ? context->window() : nullptr);
+    Clash clash = Clash::Ask;
+    Saved saved = Saved::Failed;
+    for (;;) {
+        // A named future: a temporary with captures inside the co_await expression is freed
+        // twice by this compiler.
+        QFuture<std::pair<Saved, QString>> saving =
+            QtConcurrent::run(writeFile, folder, path, bytes, clash);
+        std::tie(saved, path) = co_await saving;
+        if (saved != Saved::OtherFileThere)
+            break;
+        // Another report of the same name (an older copy, another edition) is never replaced
+        // without asking. With no window left to ask in, both are kept.
+        bool replace = false;
+        if (anchor) {
+            auto asking = askToReplace(anchor, name);
+            replace = co_await asking;
+        }
+        clash = replace ? Clash::Replace : Clash::KeepBoth;
+    }
+    if (saved == Saved::Failed) {
+        tell(t("The PDF could not be saved."), MessageBar::kDefaultMs);
         co_return QString();
     }
-    if (!Launcher::openFile(path, QStringLiteral("application/pdf")))
-        tell(t("Saved") + QStringLiteral(": ") + QDir::toNativeSeparators(path),
-             MessageBar::kDefaultMs);
+    const bool opened = Launcher::openFile(path, QStringLiteral("application/pdf"));
+    // The viewer may not come up even when the system took the file: say where it is either
+    // way, with a way to the folder.
+    const QString where = (opened ? t("Saved to %1") : t("No PDF viewer opened. Saved to %1"))
+                              .arg(QDir::toNativeSeparators(path));
+    if (bar)
+        bar->showMessage(where, 2 * MessageBar::kDefaultMs, t("Open folder"), [folder] {
+            Launcher::openUrl(QUrl::fromLocalFile(folder));
+        });
     co_return path;
 }
 
@@ -139,12 +227,18 @@ QCoro::Task<QString> PdfButton::press()
     return openPdf(this, _service, _url, _fileName);
 }
 
+QString langOfUrl(const QString &url)
+{
+    return QUrlQuery(QUrl(url)).queryItemValue(QStringLiteral("lang"));
+}
+
 QWidget *pdfRow(AstroService &service, const QString &kind, const Person &person,
-                const QString &filePrefix, const QString &englishLabel, std::optional<int> year)
+                const QString &fileKind, const QString &englishLabel, std::optional<int> year)
 {
     auto *row = new Row;
-    row->add(new PdfButton(service, service.pdfUrl(kind, person, year),
-                           filePrefix + person.dob + QStringLiteral(".pdf"), englishLabel));
+    const QString url = service.pdfUrl(kind, person, year);
+    row->add(new PdfButton(service, url, reportFileName(fileKind, person, year, langOfUrl(url)),
+                           englishLabel));
     row->addStretch(1);
     return row;
 }

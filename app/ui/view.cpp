@@ -164,7 +164,8 @@ void Notice::setText(const QString &text)
     _text->setText(text);
 }
 
-OfflineNote::OfflineNote(QWidget *parent) : Notice(Icon::CloudOff, QString(), parent)
+OfflineNote::OfflineNote(bool otherLanguage, QWidget *parent)
+    : Notice(Icon::CloudOff, QString(), parent), _otherLanguage(otherLanguage)
 {
     retranslate();
     connect(&langNotifier(), &LangNotifier::changed, this, [this] { retranslate(); });
@@ -172,7 +173,11 @@ OfflineNote::OfflineNote(QWidget *parent) : Notice(Icon::CloudOff, QString(), pa
 
 void OfflineNote::retranslate()
 {
-    setText(t(kOfflineText));
+    QString text = t(kOfflineText);
+    if (_otherLanguage)
+        text += QLatin1Char(' ') +
+                t("This copy was saved in another language; connect to read it in yours.");
+    setText(text);
 }
 
 SectionCard::SectionCard(const QString &title, Icon icon, QWidget *trailing, QWidget *parent)
@@ -486,6 +491,7 @@ QCoro::Task<> ReadingView::fetch()
         _data = std::move(reading.data);
         _offline = reading.offline;
         _lang = reading.lang;
+        _copyInOtherLang = !reading.copyLang.isEmpty();
         _state = State::Ready;
         showReading();
         co_return;
@@ -536,7 +542,7 @@ void ReadingView::showReading()
         auto *centred = new CenteredLayout(band, CardsPage::kMaxWidth);
         centred->setContentsMargins(CardsPage::kPadding, CardsPage::kPadding, CardsPage::kPadding,
                                     0);
-        centred->addWidget(new OfflineNote);
+        centred->addWidget(new OfflineNote(_copyInOtherLang));
         layout->addWidget(band);
         layout->addSpacing(12);
     }

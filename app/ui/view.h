@@ -41,10 +41,12 @@ class OfflineNote : public Notice
 {
     Q_OBJECT
 public:
-    explicit OfflineNote(QWidget *parent = nullptr);
+    // `otherLanguage`: the copy shown was saved in another language than the interface's.
+    explicit OfflineNote(bool otherLanguage = false, QWidget *parent = nullptr);
 
 private:
     void retranslate();
+    bool _otherLanguage;
 };
 
 // A titled card: accent bar, icon, upper-case title, optional trailing control; the
@@ -229,6 +231,7 @@ private:
     Json _data;
     bool _offline = false;
     QString _lang;  // the server language of the shown reading; empty when it has none
+    bool _copyInOtherLang = false; // the copy shown was saved in another language
     QString _error; // English, translated when shown
     int _generation = 0;
     int _loads = 0;

@@ -155,6 +155,8 @@ Json astrologerJson(const store::AstrologerProfile &a, std::int64_t now)
 Json meJson(const store::Me &me, std::int64_t now)
 {
     return {{"name", me.name},
+            {"email", me.email},
+            {"phone", me.phone},
             {"balance", rupees(me.balance)},
             {"astrologer", me.astrologer ? astrologerJson(*me.astrologer, now) : Json(nullptr)}};
 }

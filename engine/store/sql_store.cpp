@@ -378,11 +378,14 @@ public:
     Me me(Id account) override
     {
         Read r(*this);
-        Statement row(r.db, "SELECT name FROM accounts WHERE id = ?");
+        Statement row(r.db, "SELECT name, email, phone FROM accounts WHERE id = ?");
         row.bind(account);
         if (!row.step())
             throw StoreRefusal(Refusal::NotFound, "This account no longer exists.");
-        Me me{.name = row.text(0), .balance = balanceOf(r.db, account)};
+        Me me{.name = row.text(0),
+              .email = row.text(1),
+              .phone = row.text(2),
+              .balance = balanceOf(r.db, account)};
         me.astrologer = astrologerIn(r.db, account);
         return me;
     }

@@ -79,6 +79,8 @@ struct AstrologerProfile
 struct Me
 {
     std::string name;
+    std::string email; // empty when the account has none
+    std::string phone;
     Paise balance = 0;
     std::optional<AstrologerProfile> astrologer;
 };

@@ -493,9 +493,9 @@ TEST_F(Service, UnreadableCopyCountsAsNone)
     }
 }
 
-// A copy saved in Hindi never stands in for an English reading: the answers carry the
-// server's words (tithi, koota and remedy names).
-TEST_F(Service, OfflineCopyInAnotherLanguageIsNeverShown)
+// Offline after a change of language: the copy in the interface's server language first;
+// with none, the copy saved in the other language, marked so the screen can say it.
+TEST_F(Service, OfflineCopyInAnotherLanguageStandsInOnlyWhenNoneIsInTheCurrentOne)
 {
     server.on("GET", "/api/v1/astro/panchang", 200, R"({"tithi": "पंचमी"})");
     server.on("POST", "/api/v1/astro/kundli", 200, R"({"lagna": "मेष"})");
@@ -517,14 +517,29 @@ TEST_F(Service, OfflineCopyInAnotherLanguageIsNeverShown)
     server.setReachable(false);
     for (const auto &[name, load] : readings) {
         SCOPED_TRACE(name);
-        const Reading same = wait(load()); // still Hindi: the copy serves
+        const Reading same = wait(load()); // still Hindi: the copy serves as it is
         EXPECT_TRUE(same.offline);
+        EXPECT_TRUE(same.copyLang.isEmpty());
     }
     wait(setLang(QStringLiteral("en")));
     for (const auto &[name, load] : readings) {
         SCOPED_TRACE(name);
-        expectFailure(load(), 0, QString::fromUtf8(kNoConnectionText));
+        const Reading other = wait(load());
+        EXPECT_TRUE(other.offline);
+        EXPECT_EQ(other.lang, "en");
+        EXPECT_EQ(other.copyLang, "hi");
+        EXPECT_FALSE(other.data.empty());
     }
+
+    // Once an English copy exists, it is the one shown.
+    server.setReachable(true);
+    server.on("POST", "/api/v1/astro/kundli", 200, R"({"lagna": "Mesha"})");
+    wait(service.kundli(kAsha));
+    settle();
+    server.setReachable(false);
+    const Reading english = wait(service.kundli(kAsha));
+    EXPECT_TRUE(english.copyLang.isEmpty());
+    EXPECT_EQ(english.data["lagna"], "Mesha");
 }
 
 TEST_F(Service, SixtyFirstKeyEvictsTheOldestWithItsCopy)

@@ -4,6 +4,8 @@
 #include "support/fake_server.h"
 #include "support/test_app.h"
 #include "support/widgets.h"
+#include "store/person.h"
+#include "toolkit/hud_dialog.h"
 #include "toolkit/message_bar.h"
 #include "ui/pdf_button.h"
 
@@ -11,7 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +85,14 @@ protected:
         return QCoro::waitFor(openPdf(_app->shell(), _app->context().service(), url, fileName));
     }
     QString message() const { return _app->app()->messageBar()->text(); }
+    QString actionText() const
+    {
+        QStringList texts;
+        for (const auto *button : _app->app()->messageBar()->findChildren<QAbstractButton *>())
+            if (!button->isHidden())
+                texts << button->text();
+        return texts.join(QLatin1Char('|'));
+    }
     static QByteArray contents(const QString &path)
     {
         QFile file(path);
@@ -132,14 +144,69 @@ TEST_F(PdfDownload, SavesUnderDownloadsAndOpensWithThePdfType)
     EXPECT_EQ(path, QDir(folder).filePath(QStringLiteral("kundali-1990-01-05.pdf")));
     EXPECT_EQ(contents(path).toStdString(), first);
     EXPECT_EQ(_opened, QStringList{path + QStringLiteral("|application/pdf")});
-    EXPECT_EQ(message(), QStringLiteral("Preparing the PDF…")); // nothing more on success
+    EXPECT_EQ(message(), QStringLiteral("Saved to ") + QDir::toNativeSeparators(path));
+    EXPECT_EQ(actionText(), QStringLiteral("Open folder"));
 
-    // Again: the folder is reused and the file replaced without asking.
-    const std::string second = tinyPdf("second, longer than the first");
-    _server.on("GET", kPdfPath, pdfAnswer(second));
+    // The same report again: nothing to ask, the file is the same.
     EXPECT_EQ(download(), path);
-    EXPECT_EQ(contents(path).toStdString(), second);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"kundali-1990-01-05.pdf"});
+}
+
+TEST_F(PdfDownload, AnotherFileOfTheSameNameIsReplacedOnlyWhenTheUserSaysSo)
+{
+    _server.on("GET", kPdfPath, pdfAnswer(tinyPdf("first")));
+    const QString path = download();
+    const QString folder = pdfFolder();
+    struct Case
+    {
+        const char *press;
+        const char *keptInOriginal;
+    };
+    const Case cases[] = {
+        {"Keep both", "first"},
+        {"Replace", "third"},
+    };
+    const std::string second = tinyPdf("second");
+    const std::string third = tinyPdf("third");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.press);
+        const std::string &bytes = std::string(c.press) == "Replace" ? third : second;
+        _server.on("GET", kPdfPath, pdfAnswer(bytes));
+        // Answers the question as soon as it is asked.
+        QTimer answer;
+        QString asked;
+        QObject::connect(&answer, &QTimer::timeout, _app->shell(), [&] {
+            for (auto *dialog : _app->shell()->window()->findChildren<HudDialog *>()) {
+                asked = dialog->title();
+                for (auto *button : dialog->findChildren<QPushButton *>())
+                    if (button->text() == QString::fromUtf8(c.press))
+                        button->click();
+            }
+        });
+        answer.start(20);
+        const QString saved = download();
+        answer.stop();
+        EXPECT_EQ(asked, QStringLiteral("A file with this name already exists"));
+        EXPECT_EQ(contents(saved).toStdString(), bytes);
+        EXPECT_EQ(contents(path).toStdString(), tinyPdf(c.keptInOriginal));
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+              (QStringList{"kundali-1990-01-05 (2).pdf", "kundali-1990-01-05.pdf"}));
+}
+
+TEST(ReportFileName, NamesPersonKindYearBirthDateAndLanguage)
+{
+    const Person asha{"1", "Asha  Rao", "1990-01-05", "07:05", Place::cityPlace("Delhi")};
+    const Person nameless{"2", "", "1991-02-03", "07:05", Place::cityPlace("Delhi")};
+    EXPECT_EQ(reportFileName("varshaphal", asha, 2026, "hi"),
+              "Asha_Rao-varshaphal-2026-1990-01-05-hi.pdf");
+    EXPECT_EQ(reportFileName("varshaphal", asha, 2026, "en"),
+              "Asha_Rao-varshaphal-2026-1990-01-05-en.pdf");
+    EXPECT_EQ(reportFileName("deep-report", nameless, std::nullopt, "en"),
+              "deep-report-1991-02-03-en.pdf");
+    EXPECT_EQ(reportFileName("kundali", asha.copyWith("../x"), std::nullopt, "en"),
+              "_.._x-kundali-1990-01-05-en.pdf");
+    EXPECT_EQ(langOfUrl("http://h/api/v1/astro/pdf/deep?dob=1&lang=hi"), "hi");
 }
 
 TEST_F(PdfDownload, WithoutAViewerTheMessageGivesThePath)
@@ -149,7 +216,9 @@ TEST_F(PdfDownload, WithoutAViewerTheMessageGivesThePath)
     const QString path = download(QStringLiteral("../escape.pdf"));
     EXPECT_EQ(QFileInfo(path).absolutePath(), pdfFolder());
     EXPECT_TRUE(QFileInfo::exists(path));
-    EXPECT_EQ(message(), QStringLiteral("Saved: ") + QDir::toNativeSeparators(path));
+    EXPECT_EQ(message(),
+              QStringLiteral("No PDF viewer opened. Saved to ") + QDir::toNativeSeparators(path));
+    EXPECT_EQ(actionText(), QStringLiteral("Open folder"));
 }
 
 TEST_F(PdfDownload, FailuresEndInOneMessageAndNoFile)
@@ -185,7 +254,7 @@ TEST_F(PdfDownload, AFolderThatCannotBeWrittenIsReported)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_TRUE(download().isEmpty());
-    EXPECT_EQ(message(), QStringLiteral("Could not reach TAVO — check your internet connection."));
+    EXPECT_EQ(message(), QStringLiteral("The PDF could not be saved."));
     EXPECT_TRUE(_opened.isEmpty());
 }
 

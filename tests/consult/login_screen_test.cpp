@@ -153,6 +153,36 @@ TEST(Login, SwitchingModeClearsTheErrorAndKeepsWhatWasTyped)
     EXPECT_EQ(login.screen->password()->text(), "abc");
 }
 
+TEST(Login, TheEmailOrMobileTypedFollowsToTheOtherForm)
+{
+    struct Case
+    {
+        const char *typed, *email, *mobile;
+    };
+    const Case cases[] = {
+        {"asha@example.org", "asha@example.org", ""},
+        {"+91 98100-12345", "", "+91 98100-12345"},
+        {"asha", "", ""}, // neither: nothing is guessed
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        FakeServer server;
+        LoginApp login(server);
+        login.screen->identifier()->setText(c.typed);
+        testing_widgets::clickText(login.screen, "Create account");
+        ASSERT_EQ(login.screen->mode(), M::Create);
+        EXPECT_EQ(login.screen->email()->text(), c.email);
+        EXPECT_EQ(login.screen->mobile()->text(), c.mobile);
+    }
+    FakeServer server;
+    LoginApp login(server);
+    login.screen->setMode(M::Create);
+    login.screen->mobile()->setText("9810012345");
+    login.screen->email()->setText("ravi@example.org");
+    login.screen->setMode(M::SignIn);
+    EXPECT_EQ(login.screen->identifier()->text(), "ravi@example.org");
+}
+
 TEST(Login, BusyWhileTheServerAnswersAndOfflineTextAfter)
 {
     FakeServer server;

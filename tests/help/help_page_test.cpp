@@ -2,6 +2,7 @@
 #include "family/help_page.h"
 #include "i18n/i18n.h"
 #include "platform/prefs_store.h"
+#include "store/session.h"
 #include "support/await.h"
 #include "support/fake_server.h"
 #include "support/qt_printers.h"
@@ -334,7 +335,8 @@ TEST_P(HelpTicket, ChecksTheFormAndReportsTheAnswer)
     else
         server.setReachable(false);
     auto *page = openPage();
-    page->setFormAsker([&](QWidget *) -> QCoro::Task<std::optional<TavoHelpPage::TicketForm>> {
+    page->setFormAsker([&](QWidget *, TavoHelpPage::TicketForm)
+                           -> QCoro::Task<std::optional<TavoHelpPage::TicketForm>> {
         co_return TavoHelpPage::TicketForm{c.name, c.contact, c.message};
     });
     awaitTask(page->contact());
@@ -346,6 +348,30 @@ TEST_P(HelpTicket, ChecksTheFormAndReportsTheAnswer)
                                                                 {"contact", "asha@example.com"},
                                                                 {"message", "Help me"}}));
     }
+}
+
+TEST_F(HelpPageTest, TheContactFormIsFilledInForASignedInAccount)
+{
+    answerTopics();
+    auto *page = openPage();
+    std::vector<TavoHelpPage::TicketForm> offered;
+    page->setFormAsker([&](QWidget *, TavoHelpPage::TicketForm known)
+                           -> QCoro::Task<std::optional<TavoHelpPage::TicketForm>> {
+        offered.push_back(known);
+        co_return std::nullopt;
+    });
+    awaitTask(page->contact()); // signed out: nothing to fill in
+    app->context().session()._me(
+        Json::parse(R"({"me": {"name": "Asha", "email": "", "phone": "+919810012345"}})"));
+    awaitTask(page->contact());
+    app->context().session()._me(
+        Json::parse(R"({"me": {"name": "Asha", "email": "asha@example.com", "phone": ""}})"));
+    awaitTask(page->contact());
+    ASSERT_EQ(offered.size(), 3u);
+    EXPECT_TRUE(offered[0].name.isEmpty() && offered[0].contact.isEmpty());
+    EXPECT_EQ(offered[1].name, "Asha");
+    EXPECT_EQ(offered[1].contact, "+919810012345");
+    EXPECT_EQ(offered[2].contact, "asha@example.com");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -95,8 +95,9 @@ TEST_P(HelpPictures, TopicsSearchAnswerAndTicket)
          {"📖 Muhurta (auspicious days)", "📖 Remedies (Upaya)", "📖 Deep Personal Report"})
         expectInside(findByText(page, chip), app->window(), chip);
 
-    page->setFormAsker([](QWidget *anchor) -> QCoro::Task<std::optional<TavoHelpPage::TicketForm>> {
-        auto asking = askTicketForm(anchor);
+    page->setFormAsker([](QWidget *anchor, TavoHelpPage::TicketForm known)
+                           -> QCoro::Task<std::optional<TavoHelpPage::TicketForm>> {
+        auto asking = askTicketForm(anchor, known);
         co_return co_await asking;
     });
     auto contacting = page->contact();
@@ -116,7 +117,8 @@ TEST_P(HelpPictures, TopicsSearchAnswerAndTicket)
     expectInside(bar, app->window(), "message bar");
 
     server.on("POST", "/api/v1/help/ticket", 200, R"({"ok": true, "ticket_id": "HT-000042"})");
-    page->setFormAsker([](QWidget *) -> QCoro::Task<std::optional<TavoHelpPage::TicketForm>> {
+    page->setFormAsker([](QWidget *, TavoHelpPage::TicketForm)
+                           -> QCoro::Task<std::optional<TavoHelpPage::TicketForm>> {
         co_return TavoHelpPage::TicketForm{"Asha", "asha@example.com", "The PDF does not open."};
     });
     awaitTask(page->contact());

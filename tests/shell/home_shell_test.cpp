@@ -4,7 +4,9 @@
 #include "support/widgets.h"
 #include "toolkit/nav_strip.h"
 
+#include <QApplication>
 #include <QCoroTask>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -99,6 +101,34 @@ TEST(Shell, LanguageChangeRelabelsAtOnceKeepsTheTabAndIsRemembered)
     EXPECT_FALSE(menu->actions().at(1)->icon().isNull());
     app.prefs().flush();
     EXPECT_EQ(QCoro::waitFor(app.prefs().getString("app_lang")), QString("hi"));
+}
+
+// Every language's tab names show whole in the rail and in the bar (wrapped or a little
+// smaller, never cut), at the narrowest width that still shows every bar label.
+TEST(Shell, EveryLanguagesTabNamesShowWhole)
+{
+    for (const auto &[width, rail] : {std::pair(1280, true), std::pair(520, false)}) {
+        TestApp app(QSize(width, 720));
+        for (const Language &language : languages()) {
+            SCOPED_TRACE((language.code + (rail ? " rail" : " bar")).toStdString());
+            QCoro::waitFor(setLang(language.code));
+            QApplication::processEvents();
+            const NavStrip *strip = rail ? app.shell()->rail() : app.shell()->bar();
+            for (const NavButton *button : strip->buttons()) {
+                const auto fitted = button->fittedLabel();
+                const QString drawn = fitted.lines.join(QLatin1Char(' '));
+                EXPECT_EQ(drawn, button->label().simplified());
+                EXPECT_LE(fitted.lines.size(), 2);
+                // The lines stay inside the button, under the icon.
+                const QFontMetrics metrics(fitted.font);
+                for (const QString &line : fitted.lines)
+                    EXPECT_LE(metrics.horizontalAdvance(line), button->width() - 4)
+                        << line.toStdString();
+                EXPECT_LE(button->sizeHint().height(), button->height() + 1);
+            }
+        }
+        QCoro::waitFor(setLang(QStringLiteral("en")));
+    }
 }
 
 struct BalanceCase

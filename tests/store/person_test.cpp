@@ -268,6 +268,33 @@ TEST_F(PeopleStore, UnreadableListIsKeptAsideNeverOverwrittenAndToldOnce)
     EXPECT_EQ(wait(prefs->getString(later.keptAsideKey())), QStringLiteral("{cut"));
 }
 
+TEST_F(PeopleStore, ADamagedListIsToldOnceKeptOnceAndPeopleAddedAfterSurvive)
+{
+    store(People::kPeopleKey, "{cut");
+    const auto keptCopies = [&] {
+        prefs->flush();
+        PrefsDb db(prefs->path());
+        QStringList copies;
+        for (const auto &key : db.keys())
+            if (key.startsWith(People::kKeptAsidePrefix))
+                copies << key;
+        return copies;
+    };
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        People run(*prefs);
+        QSignalSpy told(&run, &People::storedListUnreadable);
+        wait(run.load());
+        EXPECT_EQ(told.count(), start == 1 ? 1 : 0);
+        EXPECT_EQ(keptCopies().size(), 1);
+        if (start == 1) // the damaged list is kept as it was
+            EXPECT_EQ(stored(run.keptAsideKey().toLatin1().constData()), QStringLiteral("{cut"));
+        if (start == 2)
+            wait(run.put({"p", "P", "1990-01-01", "12:00", kDelhi}));
+        EXPECT_EQ(run.list().size(), start == 3 ? 1u : 0u);
+    }
+}
+
 TEST_F(PeopleStore, NewIdsAreBase36MicrosecondsAndNeverRepeat)
 {
     const QDateTime now(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);

@@ -333,6 +333,29 @@ TEST_F(Readings, OfflineReadingShowsTheNoteAboveIt)
     }
 }
 
+TEST_F(Readings, ACopyInAnotherLanguageIsShownAndSaysSo)
+{
+    QCoro::waitFor(setLang(QStringLiteral("en")));
+    const QString otherLanguage =
+        QStringLiteral("This copy was saved in another language; connect to read it in yours.");
+    for (const char *copyLang : {"hi", ""}) {
+        SCOPED_TRACE(copyLang);
+        Reading copy = reading(R"({"title": "कुंडली"})", true);
+        copy.lang = QStringLiteral("en");
+        copy.copyLang = QString::fromLatin1(copyLang);
+        ReadingView view(answering(copy), labelBuilder());
+        view.resize(600, 400);
+        view.show();
+        ASSERT_EQ(view.state(), ReadingView::State::Ready); // shown, not loaded again
+        EXPECT_EQ(calls, 1);
+        calls = 0;
+        QString note;
+        for (const auto *label : view.findChild<OfflineNote *>()->findChildren<QLabel *>())
+            note += label->text();
+        EXPECT_EQ(note.contains(otherLanguage), *copyLang != 0) << note.toStdString();
+    }
+}
+
 TEST_F(Readings, ErrorsShowTheirMessageAndTryAgainLoadsAgain)
 {
     QCoro::waitFor(setLang(QStringLiteral("en")));

@@ -35,7 +35,11 @@ TEST_F(AccountRoutes, RegisterSignsInAndLoginFindsTheAccountByEmailOrPhone)
                                                             {"password", "      "}});
     ASSERT_EQ(registered.status, 200) << registered.raw;
     EXPECT_EQ(registered.body["me"],
-              json({{"name", "Asha"}, {"balance", 0}, {"astrologer", nullptr}}));
+              json({{"name", "Asha"},
+                    {"email", "asha@example.in"},
+                    {"phone", "+919876543210"},
+                    {"balance", 0},
+                    {"astrologer", nullptr}}));
     EXPECT_EQ(registered.body["token"].get<std::string>().size(), 64u);
 
     for (const char *who :

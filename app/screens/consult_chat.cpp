@@ -221,6 +221,7 @@ void ConsultChat::refresh()
         if (ended) {
             _summary = summary();
             _rows->insertWidget(_rows->count() - 1, _summary);
+            _summary->show();
         }
     }
     if (_chargeLabel)
@@ -239,6 +240,7 @@ void ConsultChat::addBubbles(std::size_t from)
         if (!mine)
             row->addStretch();
         _rows->insertWidget(kRowsBeforeBubbles + int(i), row);
+        row->show(); // at once: a layout shows a widget it gains only later
     }
     _shown = messages.size();
 }

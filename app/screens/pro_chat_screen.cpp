@@ -140,8 +140,10 @@ void ProChatScreen::refreshNotes()
         }
         delete item;
     }
-    if (QWidget *row = seekerRow())
+    if (QWidget *row = seekerRow()) {
         _seekerSlot->addWidget(row);
+        row->show(); // at once: a layout shows a widget it gains only later
+    }
     _seekerSlot->parentWidget()->setVisible(_seekerSlot->count() > 0);
 }
 

@@ -134,8 +134,10 @@ public:
             _block->deleteLater();
         }
         _block = key.empty() ? nullptr : build();
-        if (_block)
+        if (_block) {
             _layout->addWidget(_block);
+            _block->show(); // at once: a layout shows a widget it gains only later
+        }
         setVisible(_block != nullptr);
         return true;
     }

@@ -321,8 +321,10 @@ QCoro::Task<int> ConsultChat::askToLeave()
     auto *stay = makeButton(t("Continue chatting"), ButtonKind::Text, {}, dialog->panel());
     auto *away = makeButton(t("Leave without ending"), ButtonKind::Outlined, {}, dialog->panel());
     auto *ending = makeButton(t("End"), ButtonKind::Danger, {}, dialog->panel());
-    for (auto *button : {stay, away, ending})
-        dialog->actions()->addWidget(button);
+    // Three long choices do not fit side by side in every language: one under the other.
+    dialog->body()->addSpacing(8);
+    for (auto *button : {ending, away, stay})
+        dialog->body()->addWidget(button);
     connect(stay, &QPushButton::clicked, dialog, &HudDialog::reject);
     connect(away, &QPushButton::clicked, dialog, [dialog] { dialog->done(kLeaveRunning); });
     connect(ending, &QPushButton::clicked, dialog, &HudDialog::accept);

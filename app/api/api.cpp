@@ -278,11 +278,14 @@ Api::Decoded Api::_decodeAnswer(int status, const QByteArray &body)
     throw ApiException(status, message);
 }
 
-QCoro::Task<Api::Answer> Api::_sendOnce(QUrl url, QByteArray accept, std::optional<QByteArray> body)
+QCoro::Task<Api::Answer> Api::_sendOnce(QUrl url, QByteArray accept, std::optional<QByteArray> body,
+                                        Headers extra)
 {
     QNetworkRequest request(url);
     for (const auto &[name, value] : _headers(url))
         request.setRawHeader(name, name == "Accept" ? accept : value);
+    for (const auto &[name, value] : extra)
+        request.setRawHeader(name, value);
     if (body)
         request.setRawHeader("Content-Type", "application/json; charset=utf-8");
     // A redirect is an answer of its own (getBytes reads it as "sign in again"); following
@@ -331,7 +334,8 @@ QUrl Api::_rebased(QUrl url, const QUrl &from) const
     return url;
 }
 
-QCoro::Task<Api::Answer> Api::_send(QUrl url, QByteArray accept, std::optional<QByteArray> body)
+QCoro::Task<Api::Answer> Api::_send(QUrl url, QByteArray accept, std::optional<QByteArray> body,
+                                    Headers extra)
 {
     const std::weak_ptr<int> life = _life;
     if (_engine && !_engineFound) {
@@ -348,7 +352,7 @@ QCoro::Task<Api::Answer> Api::_send(QUrl url, QByteArray accept, std::optional<Q
     }
     std::exception_ptr refused;
     try {
-        auto first = _sendOnce(url, accept, body);
+        auto first = _sendOnce(url, accept, body, extra);
         co_return co_await first;
     } catch (const TransportError &error) {
         // A request outlives its Api when the app closes: nothing of it is read then.
@@ -363,7 +367,7 @@ QCoro::Task<Api::Answer> Api::_send(QUrl url, QByteArray accept, std::optional<Q
     auto finding = _useEngine();
     if (!co_await finding || life.expired())
         std::rethrow_exception(refused);
-    auto second = _sendOnce(_rebased(url, before), accept, body);
+    auto second = _sendOnce(_rebased(url, before), accept, body, extra);
     co_return co_await second;
 }
 
@@ -373,9 +377,9 @@ QCoro::Task<Json> Api::get(QString path, Query query)
     co_return (co_await getting).data;
 }
 
-QCoro::Task<Json> Api::postJson(QString path, Json body)
+QCoro::Task<Json> Api::postJson(QString path, Json body, Headers extra)
 {
-    auto posting = postDecoded(std::move(path), std::move(body));
+    auto posting = postDecoded(std::move(path), std::move(body), std::move(extra));
     co_return (co_await posting).data;
 }
 
@@ -386,12 +390,12 @@ QCoro::Task<Api::Decoded> Api::getDecoded(QString path, Query query)
     co_return _decodeAnswer(answer.status, answer.body);
 }
 
-QCoro::Task<Api::Decoded> Api::postDecoded(QString path, Json body)
+QCoro::Task<Api::Decoded> Api::postDecoded(QString path, Json body, Headers extra)
 {
     // Invalid UTF-8 in a text is replaced rather than failing the request.
     QByteArray text =
         QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));
-    auto sending = _send(_uri(path), "application/json", std::move(text));
+    auto sending = _send(_uri(path), "application/json", std::move(text), std::move(extra));
     const Answer answer = co_await sending;
     co_return _decodeAnswer(answer.status, answer.body);
 }

@@ -19,6 +19,8 @@ class QNetworkAccessManager;
 
 // Query parameters in the order they are sent.
 using Query = std::vector<std::pair<QString, QString>>;
+// Request headers a call adds to the usual ones, by name and value.
+using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
 
 // What screens show for any failure that is not a server answer.
 inline constexpr const char *kNoConnectionText =
@@ -103,9 +105,9 @@ public:
     };
 
     QCoro::Task<Json> get(QString path, Query query = {});
-    QCoro::Task<Json> postJson(QString path, Json body);
+    QCoro::Task<Json> postJson(QString path, Json body, Headers extra = {});
     QCoro::Task<Decoded> getDecoded(QString path, Query query = {});
-    QCoro::Task<Decoded> postDecoded(QString path, Json body);
+    QCoro::Task<Decoded> postDecoded(QString path, Json body, Headers extra = {});
     QCoro::Task<Download> getBytes(QString path);
 
     // The steps of every request, reachable so that tests and the fuzz target check them
@@ -125,8 +127,10 @@ private:
         QByteArray body;
         QByteArray contentType;
     };
-    QCoro::Task<Answer> _send(QUrl url, QByteArray accept, std::optional<QByteArray> body);
-    QCoro::Task<Answer> _sendOnce(QUrl url, QByteArray accept, std::optional<QByteArray> body);
+    QCoro::Task<Answer> _send(QUrl url, QByteArray accept, std::optional<QByteArray> body,
+                              Headers extra = {});
+    QCoro::Task<Answer> _sendOnce(QUrl url, QByteArray accept, std::optional<QByteArray> body,
+                                  Headers extra);
     bool _sameOrigin(const QUrl &target) const;
     QCoro::Task<bool> _useEngine();
     QUrl _rebased(QUrl url, const QUrl &from) const;

@@ -5,6 +5,7 @@
 #include "platform/prefs_store.h"
 
 #include <QCoroSignal>
+#include <QUuid>
 
 #include <cmath>
 #include <exception>
@@ -142,6 +143,21 @@ QCoro::Task<> ReadingCache::whenIdle()
         co_await qCoro(this, &ReadingCache::idle);
 }
 
+QString ActionKeys::keyFor(const QString &action)
+{
+    const QDateTime now = Clock::nowUtc();
+    auto held = _held.find(action);
+    if (held == _held.end() || held->lastTry.secsTo(now) > kHoldSeconds)
+        held = _held.insert(action, Held{QUuid::createUuid().toString(QUuid::WithoutBraces), now});
+    held->lastTry = now;
+    return held->key;
+}
+
+void ActionKeys::settle(const QString &action)
+{
+    _held.remove(action);
+}
+
 AstroService::AstroService(Api &api, PrefsStore &prefs)
     : _api(api), _cache(std::make_shared<ReadingCache>(prefs))
 {
@@ -199,6 +215,24 @@ void AstroService::_store(QString key, Json answer)
 QCoro::Task<std::optional<Json>> AstroService::_load(QString key)
 {
     return _cache->load(std::move(key));
+}
+
+QCoro::Task<Json> AstroService::_postOnce(QString action, QString path, Json body)
+{
+    const auto keys = _keys; // the keys outlive this call even if the service does not
+    const QString key = keys->keyFor(action);
+    try {
+        auto posting = _api.postJson(std::move(path), std::move(body),
+                                     {{QByteArrayLiteral("Idempotency-Key"), key.toLatin1()}});
+        Json answer = co_await posting;
+        keys->settle(action);
+        co_return answer;
+    } catch (const ApiException &error) {
+        if (error.status() > 0 && error.status() < 500)
+            keys->settle(action); // refused for good: trying again is a new action
+        throw;
+    }
+    // Any other failure left no answer: a retry goes with the same key.
 }
 
 QCoro::Task<Reading> AstroService::panchang(QString date, Place place)
@@ -341,20 +375,24 @@ QCoro::Task<Json> AstroService::topup(double amount)
     Json value = amount;
     if (std::isfinite(amount) && std::trunc(amount) == amount && std::fabs(amount) < 1e15)
         value = static_cast<std::int64_t>(amount);
-    return _api.postJson(kAstro + QStringLiteral("/wallet/topup"), Json{{"amount", value}});
+    return _postOnce(QStringLiteral("topup|") + QString::fromStdString(value.dump()),
+                     kAstro + QStringLiteral("/wallet/topup"), Json{{"amount", value}});
 }
 
 QCoro::Task<Json> AstroService::buyReport(qint64 reportId, Person person)
 {
-    return _api.postJson(kAstro + QStringLiteral("/reports/") + number(reportId) +
-                             QStringLiteral("/buy"),
-                         person.body(engineLang()));
+    return _postOnce(joinKey({QStringLiteral("buy"), number(reportId), person.key(), person.name}),
+                     kAstro + QStringLiteral("/reports/") + number(reportId) +
+                         QStringLiteral("/buy"),
+                     person.body(engineLang()));
 }
 
 QCoro::Task<Json> AstroService::startConsult(qint64 astrologerId, std::optional<Person> seeker)
 {
     Json body{{"astrologer_id", astrologerId}};
+    QString action = joinKey({QStringLiteral("start"), number(astrologerId)});
     if (seeker) {
+        action = joinKey({action, seeker->key(), seeker->name});
         Json details{
             {"name", utf8(seeker->name)}, {"dob", utf8(seeker->dob)}, {"tob", utf8(seeker->tob)}};
         const Json where = seeker->place.toJson(); // items() only borrows its object
@@ -362,7 +400,7 @@ QCoro::Task<Json> AstroService::startConsult(qint64 astrologerId, std::optional<
             details[key] = value;
         body["seeker"] = std::move(details);
     }
-    return _api.postJson(kAstro + QStringLiteral("/consults/start"), std::move(body));
+    return _postOnce(action, kAstro + QStringLiteral("/consults/start"), std::move(body));
 }
 
 QCoro::Task<Json> AstroService::consult(qint64 consultId, qint64 after)

@@ -3,6 +3,8 @@
 #include "api/api.h"
 #include "store/person.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -65,6 +67,29 @@ private:
     bool _draining = false;
 };
 
+// The Idempotency-Key of each user action that moves money or starts a consultation. A
+// retry of the same action (the same operation and inputs) sends the same key, so the
+// server carries the action out once even when its first answer never arrived. A definite
+// answer (done, or refused with a status below 500) ends the action; so do kHoldSeconds
+// without a try, after which the same inputs make a new action.
+class ActionKeys
+{
+public:
+    static constexpr int kHoldSeconds = 600;
+
+    // The action's key: the one of its last try, or a new random one.
+    QString keyFor(const QString &action);
+    void settle(const QString &action);
+
+private:
+    struct Held
+    {
+        QString key;
+        QDateTime lastTry;
+    };
+    QHash<QString, Held> _held;
+};
+
 // The app's whole vocabulary of server calls. Readings return a Reading and keep their last
 // answer for offline use; account, wallet and consultation calls are never cached.
 // Cache keys are parts joined by "|": the operation, its inputs, and where the answer
@@ -124,9 +149,12 @@ public:
     QCoro::Task<Reading> _cached(KeyFor keyFor, QCoro::Task<Api::Decoded> fetch, QString lang);
     QCoro::Task<Reading> _cached(QString key, QCoro::Task<Api::Decoded> fetch);
     void _store(QString key, Json answer);
+    // A POST that acts once however often it is retried: see ActionKeys.
+    QCoro::Task<Json> _postOnce(QString action, QString path, Json body);
     QCoro::Task<std::optional<Json>> _load(QString key);
 
 private:
     Api &_api;
     std::shared_ptr<ReadingCache> _cache;
+    std::shared_ptr<ActionKeys> _keys = std::make_shared<ActionKeys>();
 };

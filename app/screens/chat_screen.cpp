@@ -1,6 +1,5 @@
 #include "screens/chat_screen.h"
 
-#include "api/api.h"
 #include "api/astro_service.h"
 #include "app_context.h"
 #include "i18n/i18n.h"
@@ -8,248 +7,149 @@
 #include "theme.h"
 #include "toolkit/hud_dialog.h"
 #include "toolkit/message_bar.h"
-#include "toolkit/navigator.h"
-#include "toolkit/spinner.h"
 #include "ui/common.h"
-#include "ui/chat_bubble.h"
 #include "ui/consult_format.h"
 #include "ui/hud.h"
 #include "ui/star_rating.h"
-#include "ui/view.h"
 
-#include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
-ChatScreen::ChatScreen(AppContext &context, qint64 consultId, QWidget *parent)
-    : QWidget(parent), _context(context), _id(consultId), _timer(new QTimer(this)),
-      _bar(new PageBar(QString(), this)), _billLine(nullptr),
-      _end(makeButton(QString(), ButtonKind::Outlined, Icon::HangUp)), _banner(new QLabel),
-      _errorLabel(new QLabel), _scroll(new QScrollArea), _inputRow(new QWidget),
-      _input(new MessageInput), _sendButton(makeIconButton(Icon::Send, QString()))
+namespace {
+
+// Exactly JSON false: an absent field says nothing about the astrologer.
+bool saysNo(const JsonView &view, std::string_view key)
+{
+    return view.has(key) && view[key].json() == Json(false);
+}
+
+QLabel *noteLabel(const QColor &tint)
 {
     const auto &c = Theme::colors();
-    connect(_bar, &PageBar::back, this, [this] { Navigator::closePage(this); });
-    _end->setObjectName(QStringLiteral("end"));
-    _bar->addAction(_end);
-    connect(_end, &QPushButton::clicked, this, [this] { end(); });
-
-    _billLine = makeLabel(QString(), Theme::TextRole::Small, c.muted);
-    _billLine->setContentsMargins(56, 2, 16, 6);
-
-    _banner->setAlignment(Qt::AlignCenter);
-    _banner->setWordWrap(true);
-    _banner->setAutoFillBackground(true);
-    QPalette amber = _banner->palette();
-    amber.setColor(QPalette::Window, Theme::over(c.caution, 0.18, c.page));
-    amber.setColor(QPalette::WindowText, c.onSurface);
-    _banner->setPalette(amber);
-    _banner->setContentsMargins(12, 8, 12, 8);
-
-    _errorLabel->setAlignment(Qt::AlignCenter);
-    _errorLabel->setWordWrap(true);
-    QPalette errorPalette = _errorLabel->palette();
-    errorPalette.setColor(QPalette::WindowText, c.caution);
-    _errorLabel->setPalette(errorPalette);
-
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->viewport()->setAutoFillBackground(false);
-
-    auto *inputLayout = new QHBoxLayout(_inputRow);
-    inputLayout->setContentsMargins(16, 8, 16, 12);
-    inputLayout->setSpacing(8);
-    _input->setPlaceholderText(t("Type your message"));
-    static_cast<MessageInput *>(_input)->onSend = [this] { send(); };
-    inputLayout->addWidget(_input, 1); // the theme gives text fields their outline
-    _sendButton->setToolTip(t("Send"));
-    _sendButton->setAccessibleName(t("Send"));
-    inputLayout->addWidget(_sendButton, 0, Qt::AlignBottom);
-    connect(_sendButton, &QToolButton::clicked, this, [this] { send(); });
-
-    auto *body = new QWidget;
-    auto *bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    bodyLayout->setSpacing(0);
-    bodyLayout->addWidget(_banner);
-    bodyLayout->addWidget(_errorLabel);
-    bodyLayout->addWidget(_scroll, 1);
-    bodyLayout->addWidget(_inputRow);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(_bar);
-    layout->addWidget(_billLine);
-    layout->addWidget(new HudBackground(body, this), 1);
-
-    _timer->setInterval(kPollMs);
-    connect(_timer, &QTimer::timeout, this, [this] { poll(); });
-    rebuild();
-    poll();
-    _timer->start();
+    auto *label = new QLabel;
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, Theme::over(tint, 0.18, c.page));
+    palette.setColor(QPalette::WindowText, c.onSurface);
+    label->setPalette(palette);
+    label->setContentsMargins(12, 8, 12, 8);
+    label->hide();
+    return label;
 }
 
-bool ChatScreen::isPolling() const
+} // namespace
+
+ChatScreen::ChatScreen(AppContext &context, qint64 consultId, QWidget *parent)
+    : ConsultChat(context, consultId, parent), _banner(noteLabel(Theme::colors().caution)),
+      _awayNote(noteLabel(Theme::colors().secondary))
 {
-    return _timer->isActive();
+    _banner->setObjectName(QStringLiteral("banner"));
+    _awayNote->setObjectName(QStringLiteral("away"));
+    notes()->addWidget(_awayNote);
+    notes()->addWidget(_banner);
+    setPlaceholder(t("Type your message"));
+    start();
 }
 
-bool ChatScreen::isActive() const
+QCoro::Task<Json> ChatScreen::fetch(qint64 after)
 {
-    return JsonView(_consult).text("status") == QLatin1String("active");
+    return context().service().consult(consultId(), after);
 }
 
-qint64 ChatScreen::lastId() const
+QCoro::Task<Json> ChatScreen::post(QString text, qint64 after)
 {
-    return lastMessageId(_messages);
+    return context().service().send(consultId(), std::move(text), after);
+}
+
+QCoro::Task<Json> ChatScreen::finish()
+{
+    return context().service().endConsult(consultId());
+}
+
+bool ChatScreen::isMine(const JsonView &message) const
+{
+    return message.text("sender") == QLatin1String("user");
+}
+
+QString ChatScreen::titleText() const
+{
+    const QString name = JsonView(consult())["astrologer"].text("name");
+    return name.isEmpty() ? t("Consultation") : name;
+}
+
+QString ChatScreen::billText() const
+{
+    const JsonView c(consult());
+    return c.text("minutes") + QLatin1Char(' ') + t("min") + QStringLiteral(" · ") +
+           rupees(c["cost"]) + QStringLiteral(" · ") + rupees(c["rate"]) + QLatin1Char('/') +
+           t("min");
+}
+
+QString ChatScreen::emptyHint() const
+{
+    return t("Say Namaste and share your question — your birth details help the astrologer.");
+}
+
+QString ChatScreen::chargedText() const
+{
+    return t("You will be charged for");
 }
 
 std::optional<int> ChatScreen::bannerMinutes() const
 {
-    const JsonView consult(_consult);
+    const JsonView c(consult());
     if (!isActive())
         return std::nullopt;
-    const double left = consult.number("allowed_min").value_or(99) -
-                        consult.number("minutes").value_or(0);
+    const double left = c.number("allowed_min").value_or(99) - c.number("minutes").value_or(0);
     if (left > 2)
         return std::nullopt;
     return std::clamp(int(std::floor(left)), 0, 99);
 }
 
-QCoro::Task<> ChatScreen::poll()
+void ChatScreen::taken(const JsonView &answer)
 {
-    QPointer self(this); // the user may close the chat while the server answers
-    Session &session = _context.session();
-    try {
-        auto asking = _context.service().consult(_id, lastId());
-        const Json answer = co_await asking;
-        if (self)
-            take(answer);
-    } catch (const ApiException &error) {
-        if (!self)
-            co_return;
-        if (error.status() == 401) {
-            _timer->stop();
-            session.expired();
-        }
-        _error = error.message();
-        rebuild();
-    } catch (...) {
-        if (!self)
-            co_return;
-        _error = QString::fromUtf8(kNoConnectionText);
-        rebuild();
-    }
+    const JsonView c = answer["consult"];
+    if (!c.isObject())
+        return;
+    context().session().setBalance(c.number("balance"));
+    // A consultation left as a message waits for the astrologer anyway: no note then.
+    _away = isActive() && c.text("state") != QLatin1String("waiting") &&
+            (saysNo(c, "astrologer_present") || saysNo(answer, "astrologer_present") ||
+             saysNo(c["astrologer"], "online"));
 }
 
-void ChatScreen::take(const Json &answer)
+void ChatScreen::refreshNotes()
 {
-    const JsonView view(answer);
-    const JsonView consult = view["consult"];
-    const int added = mergeMessages(_messages, view);
-    if (consult.isObject())
-        _consult = consult.json();
-    _loading = false;
-    _error.clear();
-    rebuild();
-    if (consult.isObject()) {
-        _context.session().setBalance(consult.number("balance"));
-        if (!isActive())
-            _timer->stop(); // ended for good: nothing more will come
-    }
-    if (added > 0)
-        QTimer::singleShot(0, this, [this] { scrollToEnd(_scroll); });
-}
-
-void ChatScreen::rebuild()
-{
-    const auto &c = Theme::colors();
-    const JsonView consult(_consult);
-    const QString name = consult["astrologer"].text("name");
-    _bar->setTitle(name.isEmpty() ? t("Consultation") : name);
-    const bool received = !_consult.empty();
-    _billLine->setVisible(received);
-    if (received)
-        _billLine->setText(consult.text("minutes") + QLatin1Char(' ') + t("min") +
-                           QStringLiteral(" · ") + rupees(consult["cost"]) +
-                           QStringLiteral(" · ") + rupees(consult["rate"]) + QLatin1Char('/') +
-                           t("min"));
-    const bool active = isActive();
-    _end->setText(t("End"));
-    _end->setVisible(active);
-    _inputRow->setVisible(active);
-    _sendButton->setEnabled(!_sending);
-
+    _awayNote->setVisible(_away && isActive());
+    _awayNote->setText(t("The astrologer went offline — billing is paused until they are back."));
     const auto left = bannerMinutes();
     _banner->setVisible(left.has_value());
     if (left)
         // One sentence for the translators: word order around the number differs by language.
         _banner->setText(
             t("About %1 min left in your wallet — the chat ends when it runs out.").arg(*left));
-    _errorLabel->setVisible(!_error.isEmpty());
-    _errorLabel->setText(t(_error));
-
-    // Rebuilt whole: a chat holds a few dozen messages, and the summary and hint come and go.
-    const int scroll = _scroll->verticalScrollBar()->value();
-    auto *list = new QWidget;
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(16, 16, 16, 16);
-    rows->setSpacing(10);
-    if (_loading) {
-        rows->addStretch();
-        rows->addWidget(new Spinner(c.accent, 36), 0, Qt::AlignCenter);
-        rows->addStretch();
-    } else {
-        const auto messages = JsonView(_messages).list();
-        if (messages.empty()) {
-            auto *hint = makeLabel(t("Say Namaste and share your question — your birth details "
-                                     "help the astrologer."),
-                                   Theme::TextRole::Body, c.muted);
-            hint->setAlignment(Qt::AlignCenter);
-            rows->addWidget(hint);
-        }
-        for (const auto &message : messages) {
-            auto *row = new Row;
-            const bool mine = message.text("sender") == QLatin1String("user");
-            if (mine)
-                row->addStretch();
-            row->add(bubble(message));
-            if (!mine)
-                row->addStretch();
-            rows->addWidget(row);
-        }
-        if (!active && received)
-            rows->addWidget(summary());
-        rows->addStretch();
-    }
-    QWidget *old = _scroll->takeWidget();
-    _scroll->setWidget(list);
-    list->setAutoFillBackground(false); // the HUD background shows through
-    _list = list;
-    delete old;
-    _scroll->verticalScrollBar()->setValue(scroll);
 }
 
-QWidget *ChatScreen::bubble(const JsonView &message)
+std::string ChatScreen::summaryKey() const
 {
-    return chatBubble(message, message.text("sender") == QLatin1String("user"));
+    const JsonView c(consult());
+    return (c.text("minutes") + '|' + c.text("cost") + '|' + c.text("balance") + '|' +
+            c.text("rating"))
+        .toStdString();
 }
 
 QWidget *ChatScreen::summary()
 {
     const auto &c = Theme::colors();
-    const JsonView consult(_consult);
+    const JsonView consult(this->consult());
     auto *card = new HudPanel;
     card->setObjectName(QStringLiteral("summary"));
     card->setLook(std::nullopt, 0.6, Theme::shapes().card);
@@ -271,57 +171,12 @@ QWidget *ChatScreen::summary()
         row->addStretch();
         layout->addWidget(row);
     } else {
-        layout->addWidget(makeLabel(t("Your rating") + QStringLiteral(": ") +
-                                        QString(std::max(0, int(std::floor(*rating))),
-                                                QChar(0x2605)),
-                                    Theme::TextRole::BodyMedium, c.caution));
+        layout->addWidget(
+            makeLabel(t("Your rating") + QStringLiteral(": ") +
+                          QString(std::max(0, int(std::floor(*rating))), QChar(0x2605)),
+                      Theme::TextRole::BodyMedium, c.caution));
     }
     return card;
-}
-
-QCoro::Task<> ChatScreen::send()
-{
-    const QString text = _input->toPlainText().trimmed();
-    if (text.isEmpty() || _sending)
-        co_return;
-    QPointer self(this);
-    _sending = true;
-    _sendButton->setEnabled(false);
-    try {
-        auto sending = _context.service().send(_id, text, lastId());
-        const Json answer = co_await sending;
-        if (self) {
-            take(answer);
-            _input->clear();
-        }
-    } catch (const ApiException &error) {
-        if (self)
-            showMessage(this, t(error.message()));
-    } catch (...) {
-        if (self)
-            showMessage(this, t(kNoConnectionText));
-    }
-    if (self) {
-        _sending = false;
-        _sendButton->setEnabled(true);
-    }
-}
-
-QCoro::Task<> ChatScreen::end()
-{
-    QPointer self(this);
-    auto asking = confirmEndConsult(this, t("You will be charged for"), _consult);
-    const bool confirmed = co_await asking;
-    if (!confirmed || !self)
-        co_return;
-    try {
-        auto ending = _context.service().endConsult(_id);
-        const Json ended = co_await ending;
-        if (self)
-            take(ended);
-    } catch (...) {
-        // the polling, still running, shows the consultation's true state
-    }
 }
 
 QCoro::Task<> ChatScreen::rate()
@@ -367,7 +222,7 @@ QCoro::Task<> ChatScreen::rate()
     if (answer != HudDialog::Accepted || !self)
         co_return;
     try {
-        auto rating = _context.service().rate(_id, *stars, typed->trimmed());
+        auto rating = context().service().rate(consultId(), *stars, typed->trimmed());
         const Json rated = co_await rating;
         if (!self)
             co_return;

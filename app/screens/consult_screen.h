@@ -11,12 +11,13 @@
 
 class AppContext;
 class CardsPage;
+class PhotoCache;
 class Spinner;
 class QVBoxLayout;
 
 // The Consult tab: wallet, astrologers, paid reports and the user's consultations in one
 // page. Reloads when the app returns to the foreground, so a payment made in the browser
-// reaches the wallet.
+// reaches the wallet, and on F5.
 class ConsultScreen : public QWidget
 {
     Q_OBJECT
@@ -51,11 +52,6 @@ private:
     QCoro::Task<> loadOnce();
     void rebuild();
     void pushThenReload(QWidget *page);
-    QWidget *walletCard();
-    QWidget *consoleCard();
-    QWidget *astrologerCard(const JsonView &astrologer);
-    QWidget *reportsCard();
-    QWidget *consultRow(const JsonView &consult);
     // Shows a failed request; 402 offers "Add money", 401 signs out first where `signsOut`.
     void showFailure(const std::exception_ptr &failure, bool signsOut);
 
@@ -73,5 +69,6 @@ private:
     int _generation = 0;
     QVBoxLayout *_layout;
     Spinner *_spinner;
+    PhotoCache *_photos;
     QPointer<CardsPage> _page;
 };

@@ -115,6 +115,8 @@ ChoiceChip::ChoiceChip(const QString &text, bool selected, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setFont(Theme::font(13, 600, 0.2));
     setAccessibleName(text);
+    // The check mark widens a chosen chip: its layout must hear of it, or the text is cut.
+    connect(this, &QAbstractButton::toggled, this, [this] { updateGeometry(); });
 }
 
 void ChoiceChip::setLeadingIcon(Icon icon)

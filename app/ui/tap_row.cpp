@@ -1,6 +1,7 @@
 #include "ui/tap_row.h"
 
 #include "theme.h"
+#include "ui/clamped_label.h"
 #include "ui/common.h"
 
 #include <QHBoxLayout>
@@ -26,7 +27,11 @@ TapRow::TapRow(QWidget *leading, const QString &title, const QString &subtitle, 
     row->addWidget(texts, 1, Qt::AlignVCenter);
     _title = texts->add(makeLabel(title, Theme::TextRole::BodyMedium, c.onSurface));
     _title->setFont(Theme::font(15, 700, 0.2));
-    _subtitle = texts->add(makeLabel(subtitle, Theme::TextRole::Small, c.muted));
+    _subtitle = texts->add(new ClampedLabel(subtitle));
+    _subtitle->setFont(Theme::font(Theme::TextRole::Small));
+    QPalette muted = _subtitle->palette();
+    muted.setColor(QPalette::WindowText, c.muted);
+    _subtitle->setPalette(muted);
     _subtitle->setVisible(!subtitle.isEmpty());
     if (chevron) {
         auto *arrow = new QLabel(this);
@@ -42,7 +47,12 @@ QString TapRow::title() const
 
 QString TapRow::subtitle() const
 {
-    return _subtitle->text();
+    return _subtitle->fullText();
+}
+
+void TapRow::setSubtitleLines(int lines)
+{
+    _subtitle->setMaxLines(lines);
 }
 
 void TapRow::mouseReleaseEvent(QMouseEvent *event)

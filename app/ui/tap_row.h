@@ -2,6 +2,7 @@
 
 #include "ui/hud.h"
 
+class ClampedLabel;
 class QLabel;
 
 // A tappable card row: a leading widget, a title over a subtitle, a chevron at the end.
@@ -13,6 +14,8 @@ public:
            QWidget *parent = nullptr);
     QString title() const;
     QString subtitle() const;
+    // At most this many lines of subtitle; its first paragraph is cut with an ellipsis.
+    void setSubtitleLines(int lines);
 
 signals:
     void tapped();
@@ -25,5 +28,5 @@ protected:
 
 private:
     QLabel *_title;
-    QLabel *_subtitle;
+    ClampedLabel *_subtitle;
 };

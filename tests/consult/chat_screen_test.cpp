@@ -2,7 +2,9 @@
 #include "screens/chat_screen.h"
 #include "support/await.h"
 #include "toolkit/navigator.h"
+#include "ui/common.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -197,6 +199,155 @@ TEST(Chat, EndAsksFirstThenStopsPolling)
     EXPECT_FALSE(c.chat->isPolling());
     EXPECT_TRUE(c.app.visibleTexts().contains("Consultation ended"));
 }
+
+// The bill runs on between polls: the dialog asks with the minutes billed by now, and keeps
+// them up to date while it is open.
+TEST(Chat, EndAsksWithTheFiguresOfAFreshPoll)
+{
+    FakeServer server;
+    server.on("GET", kPath, 200, answer(R"({"status": "active", "minutes": 3, "cost": 30})"));
+    server.on("POST", kPath + "/end", 200,
+              answer(R"({"status": "ended", "minutes": 4, "cost": 40, "balance": 960})"));
+    ChatApp c(server);
+    ASSERT_TRUE(waitUntil([&] { return !c.chat->consult().empty(); }));
+    server.on("GET", kPath, 200, answer(R"({"status": "active", "minutes": 4, "cost": 40})"));
+    auto ending = c.chat->end();
+    HudDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = c.app.window()->findChild<HudDialog *>()); }));
+    EXPECT_TRUE(testing_widgets::visibleTexts(dialog).contains(
+        QString::fromUtf8("You will be charged for 4 min (₹40).")));
+    server.on("GET", kPath, 200, answer(R"({"status": "active", "minutes": 5, "cost": 50})"));
+    awaitTask(c.chat->poll());
+    EXPECT_TRUE(testing_widgets::visibleTexts(dialog).contains(
+        QString::fromUtf8("You will be charged for 5 min (₹50).")));
+    clickText(dialog, "End");
+    awaitTask(std::move(ending));
+    EXPECT_EQ(server.count("POST", kPath + "/end"), 1);
+}
+
+TEST(Chat, ASelectionInABubbleSurvivesAPoll)
+{
+    FakeServer server;
+    server.on("GET", kPath, 200, answer(kActive, kTwo));
+    ChatApp c(server);
+    ASSERT_TRUE(waitUntil([&] { return c.chat->messages().size() == 2; }));
+    QPointer<QLabel> bubble = qobject_cast<QLabel *>(
+        testing_widgets::findByText(c.chat, "Namaste, tell me your question."));
+    ASSERT_TRUE(bubble);
+    bubble->setSelection(0, 7);
+    ASSERT_EQ(bubble->selectedText(), "Namaste");
+    server.on("GET", kPath, 200,
+              answer(kActive, R"([{"id": 3, "sender": "astro", "text": "Your Moon is strong."}])"));
+    awaitTask(c.chat->poll());
+    ASSERT_EQ(c.chat->messages().size(), 3u);
+    ASSERT_TRUE(bubble); // the same bubble, not a new one
+    EXPECT_EQ(bubble->selectedText(), "Namaste");
+    EXPECT_TRUE(c.app.visibleTexts().contains("Your Moon is strong."));
+    // Each message has one bubble, in the answer's order.
+    const QStringList texts = c.app.visibleTexts();
+    EXPECT_EQ(texts.count("Namaste, tell me your question."), 1);
+    EXPECT_LT(texts.indexOf("Namaste, tell me your question."),
+              texts.indexOf("Your Moon is strong."));
+}
+
+struct LeaveCase
+{
+    bool closeWindow;   // else the back button
+    const char *choice; // null: the consultation has ended, nothing is asked
+    int ends;
+    bool left;
+};
+
+class LeavingTheChat : public testing::TestWithParam<LeaveCase>
+{
+};
+
+TEST_P(LeavingTheChat, AsksWhileTheBillRuns)
+{
+    const auto &p = GetParam();
+    FakeServer server;
+    server.on("GET", kPath, 200,
+              answer(p.choice ? kActive : R"({"status": "ended", "minutes": 3, "cost": 75})"));
+    server.on("POST", kPath + "/end", 200,
+              answer(R"({"status": "ended", "minutes": 3, "cost": 75, "balance": 1175})"));
+    ChatApp c(server);
+    ASSERT_TRUE(waitUntil([&] { return !c.chat->consult().empty(); }));
+    const int depth = c.app.context().navigator->depth();
+    if (p.closeWindow)
+        c.app.window()->close();
+    else
+        c.chat->findChild<PageBar *>()->backButton()->click();
+    if (p.choice) {
+        HudDialog *dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            dialog = c.app.window()->findChild<HudDialog *>();
+            return dialog && dialog->isVisible();
+        }));
+        EXPECT_EQ(dialog->title(), "Leave the consultation?");
+        EXPECT_TRUE(c.app.window()->isVisible());
+        EXPECT_TRUE(testing_widgets::visibleTexts(dialog).contains(
+            QString::fromUtf8("You will be charged for 3 min (₹75).")));
+        clickText(dialog, p.choice);
+    }
+    const auto gone = [&] {
+        return p.closeWindow ? !c.app.window()->isVisible()
+                             : c.app.context().navigator->depth() == depth - 1;
+    };
+    if (p.left)
+        EXPECT_TRUE(waitUntil(gone));
+    else
+        EXPECT_FALSE(waitUntil(gone, std::chrono::milliseconds(300)));
+    EXPECT_EQ(server.count("POST", kPath + "/end"), p.ends);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, LeavingTheChat,
+                         testing::Values(LeaveCase{false, "Continue chatting", 0, false},
+                                         LeaveCase{false, "Leave without ending", 0, true},
+                                         LeaveCase{false, "End", 1, true},
+                                         LeaveCase{true, "End", 1, true},
+                                         LeaveCase{true, "Continue chatting", 0, false},
+                                         LeaveCase{false, nullptr, 0, true},
+                                         LeaveCase{true, nullptr, 0, true}));
+
+struct AwayCase
+{
+    const char *answer;
+    bool away;
+};
+
+class AstrologerAway : public testing::TestWithParam<AwayCase>
+{
+};
+
+TEST_P(AstrologerAway, TheSeekerIsToldWhileBillingIsPaused)
+{
+    FakeServer server;
+    server.on("GET", kPath, 200, GetParam().answer);
+    ChatApp c(server);
+    ASSERT_TRUE(waitUntil([&] { return !c.chat->consult().empty(); }));
+    EXPECT_EQ(c.chat->astrologerAway(), GetParam().away);
+    EXPECT_EQ(c.app.visibleTexts().contains(QString::fromUtf8(
+                  "The astrologer went offline — billing is paused until they are back.")),
+              GetParam().away);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AstrologerAway,
+    testing::Values(
+        AwayCase{R"({"consult": {"status": "active", "astrologer_present": false}})", true},
+        AwayCase{R"({"consult": {"status": "active"}, "astrologer_present": false})", true},
+        AwayCase{R"({"consult": {"status": "active", "astrologer": {"online": false}}})", true},
+        AwayCase{R"({"consult": {"status": "active", "astrologer_present": true,
+                    "astrologer": {"online": true}}})",
+                 false},
+        // Not JSON false: nothing is known about the astrologer.
+        AwayCase{R"({"consult": {"status": "active", "astrologer_present": "false"}})", false},
+        AwayCase{R"({"consult": {"status": "active", "astrologer": {"name": "Ravi"}}})", false},
+        // A message left for an offline astrologer waits anyway; an ended one is over.
+        AwayCase{R"({"consult": {"status": "active", "state": "waiting",
+                    "astrologer_present": false}})",
+                 false},
+        AwayCase{R"({"consult": {"status": "ended", "astrologer_present": false}})", false}));
 
 TEST(Chat, RatingSendsTheChosenStarsAndTheTrimmedReview)
 {

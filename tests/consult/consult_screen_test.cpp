@@ -5,7 +5,13 @@
 #include "support/await.h"
 #include "toolkit/bottom_sheet.h"
 #include "toolkit/navigator.h"
+#include "screens/consult_cards.h"
+#include "toolkit/segmented_button.h"
 #include "ui/hud.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
 
 #include <QComboBox>
 #include <QLabel>
@@ -274,6 +280,104 @@ TEST(ConsultHub, AnAstrologerAccountGetsTheConsoleCard)
     ASSERT_TRUE(waitUntil([&] { return hub.app.visibleTexts().contains("Astrologer console"); }));
     Navigator::closePage(hub.app.context().navigator->top());
     EXPECT_TRUE(waitUntil([&] { return hub.screen->loadCount() == loads + 1; }));
+}
+
+struct FactsCase
+{
+    const char *astrologer;
+    const char *facts;
+};
+
+class AstrologerFacts : public testing::TestWithParam<FactsCase>
+{
+};
+
+TEST_P(AstrologerFacts, LeaveOutWhatIsUnknownAndCallTheUnreviewedNew)
+{
+    const Json astrologer = Json::parse(GetParam().astrologer);
+    EXPECT_EQ(astrologerFacts(JsonView(astrologer)), QString::fromUtf8(GetParam().facts));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AstrologerFacts,
+    testing::Values(
+        FactsCase{R"({"languages": "Hindi", "experience": 12, "rating": 4.8, "reviews": 212})",
+                  "Hindi · 12 yrs · ★ 4.8 (212)"},
+        // As the engine lists a new astrologer.
+        FactsCase{R"({"languages": "Tamil", "experience": 0, "rating": null, "reviews": 0})",
+                  "Tamil · New"},
+        FactsCase{R"({"rating": 0, "reviews": 0})", "New"},
+        FactsCase{R"({"languages": ""})", "New"},
+        FactsCase{R"({"experience": 3, "rating": 4.5})", "3 yrs · ★ 4.5"}));
+
+TEST(ConsultHub, TheChosenAmountChipShowsItsWholeText)
+{
+    FakeServer server;
+    scriptConsultServer(server, true);
+    ConsultApp hub(server, true, QSize(600, 900));
+    auto adding = hub.screen->topup();
+    ASSERT_TRUE(hub.waitForDialog());
+    ChoiceChip *chip = nullptr;
+    for (auto *each : hub.dialog()->findChildren<ChoiceChip *>())
+        if (each->text() == QString::fromUtf8("₹500"))
+            chip = each;
+    ASSERT_TRUE(chip);
+    clickText(hub.dialog(), QString::fromUtf8("₹500"));
+    ASSERT_TRUE(chip->isChecked());
+    EXPECT_TRUE(waitUntil([&] { return chip->width() >= chip->sizeHint().width(); }))
+        << chip->width() << " < " << chip->sizeHint().width();
+    // One amount, one chosen chip.
+    int checked = 0;
+    for (auto *each : hub.dialog()->findChildren<ChoiceChip *>())
+        checked += each->isChecked() ? 1 : 0;
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(hub.dialog()->findChild<QLineEdit *>()->text(), "500");
+    hub.dialog()->reject();
+    awaitTask(std::move(adding));
+}
+
+TEST(ConsultHub, F5Reloads)
+{
+    FakeServer server;
+    scriptConsultServer(server, false);
+    ConsultApp hub(server, false);
+    const int loads = hub.screen->loadCount();
+    QTest::keyClick(hub.app.window(), Qt::Key_F5);
+    EXPECT_TRUE(waitUntil([&] { return hub.screen->loadCount() == loads + 1; }));
+    EXPECT_TRUE(waitUntil([&] { return !hub.screen->isLoading(); }));
+}
+
+TEST(ConsultHub, APhotoIsFetchedOnceWhileTheBalanceMoves)
+{
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    FakeServer server;
+    scriptConsultServer(server, true);
+    server.on("GET", "/api/v1/astro/astrologers", 200, R"({"astrologers": [
+        {"id": 7, "name": "Pt. Ravi", "photo": "/static/ravi.png", "online": true, "rate": 25},
+        {"id": 8, "name": "Pt. Ravi's twin", "photo": "/static/ravi.png", "rate": 25}]})");
+    server.on("GET", "/static/ravi.png",
+              FakeAnswer{.status = 200, .body = png.toStdString(), .contentType = "image/png"});
+    ConsultApp hub(server, true);
+    const auto shown = [&] {
+        const auto avatars = hub.screen->findChildren<AstrologerAvatar *>();
+        int withPhoto = 0;
+        for (auto *avatar : avatars)
+            withPhoto += avatar->isVisible() && avatar->hasPhoto() ? 1 : 0;
+        return withPhoto;
+    };
+    ASSERT_TRUE(waitUntil([&] { return shown() == 2; }));
+    // As an open chat's polls move the balance.
+    for (int balance = 1000; balance > 900; balance -= 25) {
+        hub.app.context().session().setBalance(balance);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(waitUntil([&] { return shown() == 2; }));
+    EXPECT_EQ(server.count("GET", "/static/ravi.png"), 1);
 }
 
 TEST(ConsultHub, ClosingMidLoadLeavesTheScreenAlone)

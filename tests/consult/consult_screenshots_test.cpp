@@ -1,7 +1,8 @@
 #include "consult/consult_support.h"
 #include "screens/chat_screen.h"
 #include "screens/login_screen.h"
-#include "screens/pro_screens.h"
+#include "screens/pro_chat_screen.h"
+#include "screens/pro_console_screen.h"
 #include "support/await.h"
 #include "toolkit/bottom_sheet.h"
 #include "toolkit/navigator.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+using testing_widgets::clickText;
 using testing_widgets::waitUntil;
 
 namespace {
@@ -325,6 +327,88 @@ TEST_P(ConsultPictures, AstrologerConsoleInHindi)
                 "hindi console");
     expectNoOverlap(console, "hindi console");
 }
+
+// The chat, the console and the tab as they changed, in three scripts and two sizes.
+class ConsultLanguages : public testing::TestWithParam<std::tuple<QSize, const char *>>
+{
+protected:
+    QSize size() const { return std::get<0>(GetParam()); }
+    QString lang() const { return QString::fromLatin1(std::get<1>(GetParam())); }
+    QString suffix() const
+    {
+        return QStringLiteral("_%1_%2x%3").arg(lang()).arg(size().width()).arg(size().height());
+    }
+};
+
+TEST_P(ConsultLanguages, TabChatAndConsole)
+{
+    FakeServer server;
+    scriptConsultServer(server, true);
+    server.on("GET", "/api/v1/astro/astrologers", 200, R"({"astrologers": [
+        {"id": 7, "name": "Pt. Ravi Shastri", "online": true, "skills": "Vedic, Prashna",
+         "languages": "Hindi, English", "experience": 12, "rating": 4.8, "reviews": 212,
+         "rate": 25},
+        {"id": 12, "name": "Kavya Iyer", "online": true, "skills": "KP, Nadi",
+         "languages": "Tamil", "experience": 0, "rating": null, "reviews": 0, "rate": 15}]})");
+    server.on("GET", "/api/v1/astro/consults/21", 200,
+              R"({"consult": {"status": "active", "state": "active",
+                  "astrologer": {"name": "Pt. Ravi Shastri", "online": false},
+                  "astrologer_present": false, "minutes": 4, "cost": 100, "rate": 25,
+                  "allowed_min": 50, "balance": 1150},
+                  "messages": [{"id": 1, "sender": "user", "text": "Namaste! When is a good time to change my job?", "at": "2025-03-05T08:37:00Z"},
+                  {"id": 2, "sender": "astro", "text": "Namaste Asha. Saturn moves into your tenth house in April.", "at": "2025-03-05T08:38:10Z"}]})");
+    ConsultApp hub(server, true, size());
+    QCoro::waitFor(setLang(lang()));
+    ASSERT_TRUE(waitUntil([&] { return hub.app.visibleTexts().contains(t("Add money")); }));
+    auto *bar = hub.screen->page()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 3);
+    shoot(hub.app.window(), "tab_astrologers" + suffix());
+    expectShown(hub.app, {QStringLiteral("Tamil · ") + t("New")},
+                "new astrologer");
+    expectNoOverlap(hub.screen->page()->widget(), "tab " + lang());
+
+    auto adding = hub.screen->topup();
+    ASSERT_TRUE(hub.waitForDialog());
+    clickText(hub.dialog(), QString::fromUtf8("₹500"));
+    shoot(hub.app.window(), "dialog_topup_500" + suffix());
+    expectNoOverlap(hub.dialog()->panel(), "top-up " + lang());
+    hub.dialog()->reject();
+    awaitTask(std::move(adding));
+
+    hub.screen->openChat(21);
+    auto *chat = qobject_cast<ChatScreen *>(hub.app.context().navigator->top());
+    ASSERT_TRUE(chat);
+    ASSERT_TRUE(waitUntil([&] { return chat->messages().size() == 2; }));
+    shoot(hub.app.window(), "chat_astrologer_away" + suffix());
+    expectShown(hub.app, {t("The astrologer went offline — billing is paused until they are back.")},
+                "away " + lang());
+    expectNoOverlap(chat, "chat " + lang());
+    auto leaving = chat->leave();
+    ASSERT_TRUE(hub.waitForDialog());
+    shoot(hub.app.window(), "dialog_leave" + suffix());
+    expectNoOverlap(hub.dialog()->panel(), "leave " + lang());
+    clickText(hub.dialog(), t("Continue chatting"));
+    awaitTask(std::move(leaving));
+
+    server.on("GET", "/api/v1/astro/pro", 200, R"({"me": {"name": "Acharya Dev Sharma",
+        "skills": "Vedic, Prashna", "rate": 12.5, "rating": 4.7, "reviews": 38, "online": true,
+        "commission": 30, "stats": {"today": 87.5, "earned": 12450, "consults": 214,
+                  "gross": 17785.5, "minutes": 1423}},
+      "active": [{"id": 41, "status": "active", "customer": "Asha Rao",
+         "seeker": {"name": "Ravi Rao"}, "unread": 2, "minutes": 3, "cost": 37.5,
+         "last": {"sender": "user", "text": "Will I move abroad next year? My visa interview is in March, my brother lives in Toronto and my job offer there starts in June; the dasha I was told about ends in May, and I would like to know whether the months after it favour travel, a new job and settling down far from home."}}],
+      "recent": [{"id": 39, "status": "ended", "customer": "Karan Mehta", "minutes": 12,
+         "cost": 150, "earning": 105, "rating": 5, "ended_at": "2025-03-05T07:22:00Z"}]})");
+    auto *console = new ProConsoleScreen(hub.app.context());
+    hub.app.context().navigator->open(console);
+    ASSERT_TRUE(waitUntil([&] { return !console->me().empty(); }));
+    shoot(hub.app.window(), "pro_console_long_message" + suffix());
+    expectNoOverlap(console, "console " + lang());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ConsultLanguages,
+                         testing::Combine(testing::Values(QSize(1280, 720), QSize(600, 900)),
+                                          testing::Values("en", "hi", "ta")));
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ConsultPictures,
                          testing::Values(QSize(1280, 720), QSize(600, 900)));

@@ -1,11 +1,13 @@
 #include "consult/consult_support.h"
-#include "screens/pro_screens.h"
+#include "screens/pro_chat_screen.h"
+#include "screens/pro_console_screen.h"
 #include "i18n/i18n.h"
 #include "ui/consult_format.h"
 #include "screens/chat_screen.h"
 #include "screens/person_screen.h"
 #include "support/await.h"
 #include "toolkit/navigator.h"
+#include "ui/common.h"
 #include "ui/tap_row.h"
 #include "ui/view.h"
 #include "platform/launcher.h"
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -215,6 +218,80 @@ TEST(ProConsole, ListsOnlyActiveChatsWithUnreadBadgesAndHidesTheProfileWithoutMe
     EXPECT_TRUE(app.visibleTexts().contains("Asha (for Ravi)"));
     awaitTask(console->load());
     EXPECT_FALSE(console->error().isEmpty());
+}
+
+// Twenty ended consultations under two waiting chats: a page taller than the window.
+std::string consoleAnswer(int firstMinutes)
+{
+    Json answer = Json::parse(R"({"me": {"name": "Dev", "online": true, "rate": 10,
+        "stats": {"earned": 70}}, "active": [
+        {"id": 1, "status": "active", "customer": "Asha", "unread": 1,
+         "last": {"sender": "user", "text": "Will I travel?"}, "cost": 20},
+        {"id": 2, "status": "active", "customer": "Meena", "unread": 0, "minutes": 0,
+         "cost": 0}], "recent": []})");
+    answer["active"][0]["minutes"] = firstMinutes;
+    for (int id = 100; id < 120; ++id)
+        answer["recent"].push_back(Json{
+            {"id", id}, {"status", "ended"}, {"customer", "Old"}, {"minutes", 3}, {"earning", 21}});
+    return answer.dump();
+}
+
+TEST(ProConsole, APollKeepsTheScrollAndRebuildsOnlyTheRowsThatChanged)
+{
+    FakeServer server;
+    server.on("GET", "/api/v1/astro/pro", 200, consoleAnswer(2));
+    ServerUrl url(server.baseUrl());
+    TestApp app(QSize(600, 900));
+    auto *console = new ProConsoleScreen(app.context());
+    app.context().navigator->open(console);
+    ASSERT_TRUE(waitUntil([&] { return console->findChild<TapRow *>("consult-119"); }));
+    auto *bar = console->page()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 400; }));
+    bar->setValue(400);
+    QPointer<TapRow> asha = console->findChild<TapRow *>("consult-1");
+    QPointer<TapRow> meena = console->findChild<TapRow *>("consult-2");
+    QPointer<QAbstractButton> toggle = console->onlineSwitch();
+    awaitTask(console->load(true)); // the same answer
+    EXPECT_EQ(bar->value(), 400);
+    EXPECT_TRUE(asha && meena && toggle);
+
+    server.on("GET", "/api/v1/astro/pro", 200, consoleAnswer(3)); // a minute later
+    awaitTask(console->load(true));
+    QTest::qWait(50); // the layout settles
+    EXPECT_EQ(bar->value(), 400);
+    EXPECT_FALSE(asha); // its figures changed
+    EXPECT_TRUE(meena && toggle);
+    auto *again = console->findChild<TapRow *>("consult-1");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->subtitle(), QString::fromUtf8("Will I travel?\n3 min · ₹20"));
+}
+
+TEST(ProConsole, AWaitingChatShowsAtMostThreeLinesAndKeepsItsFigures)
+{
+    Json answer = Json::parse(R"({"active": [{"id": 1, "status": "active", "customer": "Asha",
+        "unread": 1, "minutes": 2, "cost": 20, "last": {"sender": "user"}}], "recent": []})");
+    QString words;
+    for (int i = 0; i < 80; ++i)
+        words += QStringLiteral("travel abroad ");
+    answer["active"][0]["last"]["text"] = words.toStdString();
+    FakeServer server;
+    server.on("GET", "/api/v1/astro/pro", 200, answer.dump());
+    ServerUrl url(server.baseUrl());
+    TestApp app(QSize(600, 900));
+    auto *console = new ProConsoleScreen(app.context());
+    app.context().navigator->open(console);
+    TapRow *tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (tile = console->findChild<TapRow *>("consult-1")); }));
+    QLabel *subtitle = nullptr;
+    for (auto *label : tile->findChildren<QLabel *>())
+        if (label->text().endsWith(QString::fromUtf8("2 min · ₹20")))
+            subtitle = label;
+    ASSERT_TRUE(subtitle);
+    ASSERT_TRUE(waitUntil([&] { return subtitle->text().contains(QChar(0x2026)); }));
+    const QRect shown = subtitle->fontMetrics().boundingRect(
+        QRect(0, 0, subtitle->contentsRect().width(), 10000), Qt::TextWordWrap, subtitle->text());
+    EXPECT_LE(shown.height(), 3 * subtitle->fontMetrics().lineSpacing());
+    EXPECT_EQ(tile->subtitle().split('\n').first(), words.simplified()); // the whole text kept
 }
 
 TEST(ProConsole, TheSwitchMovesOnlyWithTheServersAnswer)

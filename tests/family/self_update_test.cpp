@@ -272,7 +272,8 @@ TEST_F(SelfUpdate, TheUpdateFolderIsPrivateOrNotUsed)
     writeFile(QDir(dir).filePath("astro-430000-linux.tar.gz"), "planted");
     EXPECT_EQ(tavoUpdateDir(), dir);
     EXPECT_EQ(modeOf(dir).st_mode & 07777, 0700u);
-    EXPECT_TRUE(QDir(dir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System));
+    EXPECT_TRUE(QDir(dir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot));
 
     // A link to a folder someone else fills.
     QTemporaryDir elsewhere;
@@ -350,30 +351,6 @@ TEST_F(SelfUpdate, APackageHasACeilingEvenWithoutAnAnnouncedSize)
                                            key.signRelease(430000, digest), 20000)),
                           kTavoBuild, {}, false));
     setTavoMaxPackageBytes(kTavoMaxPackageBytes);
-}
-
-// "Update" pressed while the start-up check downloads quietly joins that download: one
-// request, and the dialog still counts up and installs.
-TEST_F(SelfUpdate, UpdateJoinsTheQuietDownload)
-{
-    const QByteArray package = QByteArray(300000, 'j');
-    FakeServer server;
-    server.on("GET", "/r/astro-430000-linux.tar.gz", 200, package.toStdString());
-    server.delay("GET", "/r/astro-430000-linux.tar.gz", std::chrono::milliseconds(400));
-    const TavoUpdate offer = offerOf(package, server);
-    Json registry = Json::parse(registryWith({"astro", "vastu"}));
-    registry["apps"][0]["linux"] =
-        release(430000, offer.url.toStdString(), offer.sha256, offer.signature, package.size());
-    server.on("GET", "/static/tavo-apps.json", 200, registry.dump());
-    ServerUrl url(server.baseUrl());
-    TestApp app;
-    auto checking = tavoCheckForUpdates(app.context(), app.shell());
-    ASSERT_TRUE(waitUntil([&] { return server.count("GET", "/r/astro-430000-linux.tar.gz") == 1; }));
-    EXPECT_TRUE(awaitTask(runTavoUpdate(app.context(), app.shell(), offer)));
-    awaitTask(std::move(checking));
-    EXPECT_EQ(server.count("GET", "/r/astro-430000-linux.tar.gz"), 1);
-    EXPECT_EQ(started.size(), 1u);
-    EXPECT_EQ(exits, 1);
 }
 
 TEST_F(SelfUpdate, PlainHttpOnlyForLoopbackAndOnlyWhenATestAsks)

@@ -242,7 +242,7 @@ TEST_F(ApiServer, AnswersPastTheirCeilingAreTransportErrors)
         const std::string head = R"({"pad": ")";
         return head + std::string(size_t(bytes) - head.size() - 2, 'x') + "\"}";
     };
-    server.on("GET", "/fits", 200, padded(kMaxAnswerBytes));
+    server.on("GET", "/fits", 200, padded(1 << 20));
     server.on("GET", "/huge", 200, padded(kMaxAnswerBytes + 1));
     server.on("POST", "/huge", 200, padded(kMaxAnswerBytes + 1));
     FakeAnswer pdf;

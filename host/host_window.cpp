@@ -13,6 +13,11 @@ QString hostTitle()
     return QStringLiteral("TAVO Rader");
 }
 
+QString appLibraryName()
+{
+    return QStringLiteral(RADER_APP_LIBRARY);
+}
+
 HostWindow::HostWindow() : _content(new QWidget(this))
 {
     setWindowTitle(hostTitle());
@@ -34,12 +39,7 @@ HostWindow::~HostWindow()
 
 bool HostWindow::create(const QString &dataDir, const QStringList &arguments)
 {
-#ifdef _WIN32
-    const QString name = QStringLiteral("app.dll");
-#else
-    const QString name = QStringLiteral("app.so");
-#endif
-    _library = std::make_unique<QLibrary>(QDir(dataDir).filePath(name));
+    _library = std::make_unique<QLibrary>(QDir(dataDir).filePath(appLibraryName()));
     if (!_library->load())
         return false;
     const auto entry = reinterpret_cast<AppEntry>(_library->resolve("rader_app_main"));

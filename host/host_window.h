@@ -43,3 +43,5 @@ private:
 
 // The title of the window.
 QString hostTitle();
+// The app library's file name in data/: app.so, or app.dll on Windows.
+QString appLibraryName();

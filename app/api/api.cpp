@@ -1,6 +1,8 @@
 #include "api/api.h"
 
+#include "api/answer_limits.h"
 #include "api/local_engine.h"
+#include "platform/reply_limit.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -294,6 +296,7 @@ QCoro::Task<Api::Answer> Api::_sendOnce(QUrl url, QByteArray accept, std::option
                          QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(_transferTimeoutMs);
     QNetworkReply *reply = body ? _client->post(request, *body) : _client->get(request);
+    limitReplySize(reply, accept == "application/json" ? kMaxAnswerBytes : kMaxDownloadBytes);
     const std::weak_ptr<int> life = _life;
     co_await reply;
     // The client and its replies go with this object; a late resume must not read them.
@@ -301,6 +304,9 @@ QCoro::Task<Api::Answer> Api::_sendOnce(QUrl url, QByteArray accept, std::option
         throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("closed"));
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(
         reply, [](QNetworkReply *r) { r->deleteLater(); });
+    if (isReplyTooLarge(reply))
+        throw TransportError(QNetworkReply::UnknownContentError,
+                             QStringLiteral("The answer is too large."));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Errors below 200 are the connection's own (refused, closed, time-out, TLS, proxy);
     // the rest only mirror an HTTP status, which is read as an answer.

@@ -1,5 +1,7 @@
 #include "family/content_fetch.h"
 
+#include "platform/reply_limit.h"
+
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,7 +12,8 @@
 #include <memory>
 
 QCoro::Task<std::optional<Fetched>> fetchOnce(QNetworkAccessManager &client, QUrl url,
-                                              std::optional<QByteArray> jsonBody, int limitMs)
+                                              std::optional<QByteArray> jsonBody, int limitMs,
+                                              qint64 maxBytes)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -22,6 +25,7 @@ QCoro::Task<std::optional<Fetched>> fetchOnce(QNetworkAccessManager &client, QUr
     // The limit covers the whole answer: a server that trickles bytes must not hold the
     // page's question forever.
     QTimer::singleShot(limitMs, reply, [reply] { reply->abort(); });
+    limitReplySize(reply, maxBytes);
     // The client owns its replies: when it goes first, the reply is gone too.
     QPointer<QNetworkReply> alive(reply);
     co_await reply;
@@ -31,7 +35,7 @@ QCoro::Task<std::optional<Fetched>> fetchOnce(QNetworkAccessManager &client, QUr
         reply, [](QNetworkReply *r) { r->deleteLater(); });
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int code = int(reply->error());
-    if (!status.isValid() || (code > 0 && code < 200))
+    if (isReplyTooLarge(reply) || !status.isValid() || (code > 0 && code < 200))
         co_return std::nullopt;
     co_return Fetched{status.toInt(), reply->readAll()};
 }

@@ -16,7 +16,11 @@ struct Fetched
     QByteArray body;
 };
 
+// Help answers and content manifests are a few kilobytes; no answer is kept past this.
+inline constexpr qint64 kFetchMaxBytes = qint64(4) << 20;
+
 // GET, or POST of a JSON body when one is given. None on any transport failure (refused,
-// no network, the time limit).
+// no network, the time limit) and for an answer larger than maxBytes.
 QCoro::Task<std::optional<Fetched>> fetchOnce(QNetworkAccessManager &client, QUrl url,
-                                              std::optional<QByteArray> jsonBody, int limitMs);
+                                              std::optional<QByteArray> jsonBody, int limitMs,
+                                              qint64 maxBytes = kFetchMaxBytes);

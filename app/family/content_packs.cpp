@@ -22,6 +22,9 @@ constexpr auto kVersionsKey = "tavo.content.versions";
 constexpr auto kContentPath = "/static/app-content/astro/";
 constexpr int kManifestLimitMs = 20000;
 constexpr int kFileLimitMs = 90000;
+// A manifest lists a handful of files; a data file is a few hundred kilobytes of JSON.
+constexpr qint64 kManifestMaxBytes = 256 * 1024;
+constexpr qint64 kFileMaxBytes = qint64(8) << 20;
 
 // The one refresh of this run and the callers waiting for it.
 class ContentRun : public QObject
@@ -87,7 +90,7 @@ QCoro::Task<int> _refresh(TavoContentSource source)
     const qint64 minutes = Clock::nowUtc().toSecsSinceEpoch() / 60;
     auto fetchingManifest =
         fetchOnce(client, QUrl(base + QStringLiteral("manifest.json?t=%1").arg(minutes)), {},
-                  kManifestLimitMs);
+                  kManifestLimitMs, kManifestMaxBytes);
     const auto manifestAnswer = co_await fetchingManifest;
     if (!manifestAnswer || manifestAnswer->status != 200)
         co_return 0;
@@ -102,11 +105,16 @@ QCoro::Task<int> _refresh(TavoContentSource source)
         if (!isSafeContentName(name))
             continue;
         const JsonView entry = JsonView(manifest)["files"][name.toStdString()];
-        auto fetching = fetchOnce(client, QUrl(base + entry.text("path")), {}, kFileLimitMs);
+        // The answer may be no longer than the manifest says, nor than any data file.
+        const qint64 bytes = whole(entry, "bytes");
+        if (bytes <= 0 || bytes > kFileMaxBytes)
+            continue;
+        auto fetching =
+            fetchOnce(client, QUrl(base + entry.text("path")), {}, kFileLimitMs, bytes);
         const auto file = co_await fetching;
         if (!file || file->status != 200)
             continue;
-        if (file->body.size() != whole(entry, "bytes"))
+        if (file->body.size() != bytes)
             continue;
         // Only a whole, well-formed file is stored; its content is for the readers.
         if (!isStrictUtf8(file->body) || !Json::accept(file->body.toStdString()))

@@ -43,8 +43,8 @@ constexpr char kBuiltInPublicKey[] =
 // How long the download may wait for the answer, and then for each further byte.
 constexpr int kStallMs = 30000;
 int stallMs = kStallMs;
-constexpr int kRestartMessageMs = 12000;
 constexpr int kPendingDelayMs = 1500;
+qint64 maxPackageBytes = kTavoMaxPackageBytes;
 
 struct UpdateRun
 {
@@ -54,6 +54,7 @@ struct UpdateRun
     QString exitPackage;
     TavoUpdate exitUpdate;
     TavoInstallHooks hooks;
+    std::shared_ptr<TavoDownload> download;
 };
 
 UpdateRun &run()
@@ -110,10 +111,20 @@ QString readyRecord(const QString &package, const TavoUpdate &update)
     return QString::fromStdString(record.dump());
 }
 
+// The family signed this very release: this app, this system, this build, this digest.
+bool signedRelease(const TavoUpdate &update)
+{
+    return PackageSignature::verifySignature(
+        tavoReleaseStatement(update.app.id, QString::fromLatin1(kTavoSystem), update.build,
+                             update.sha256),
+        update.signature, tavoUpdatePublicKey());
+}
+
+// Only a newer build is ever installed: an older signed package is no update.
 bool verifies(const QString &path, const TavoUpdate &update)
 {
-    return PackageSignature::verifyFile(path, update.sha256, update.signature,
-                                        tavoUpdatePublicKey());
+    return update.build > kTavoBuild && signedRelease(update) &&
+           PackageSignature::fileMatches(path, update.sha256);
 }
 
 // Old packages, their ".part" leftovers and logs go; the script stays.
@@ -197,13 +208,24 @@ std::optional<TavoUpdate> tavoOffer(const TavoApp &app, qint64 currentBuild,
         PackageSignature::fromStrictHex(view.text("signature"), PackageSignature::kSignatureBytes);
     if (!sha256 || !signature)
         return std::nullopt;
-    return TavoUpdate{.app = app,
-                      .build = build,
-                      .size = wholeNumber(view, "size"),
-                      .url = url,
-                      .install = install,
-                      .sha256 = *sha256,
-                      .signature = *signature};
+    TavoUpdate offer{.app = app,
+                     .build = build,
+                     .size = wholeNumber(view, "size"),
+                     .url = url,
+                     .install = install,
+                     .sha256 = *sha256,
+                     .signature = *signature};
+    if (offer.size < 0 || offer.size > maxPackageBytes || !signedRelease(offer))
+        return std::nullopt;
+    return offer;
+}
+
+QByteArray tavoReleaseStatement(const QString &appId, const QString &system, qint64 build,
+                                const QByteArray &sha256)
+{
+    return QStringLiteral("TAVO release\napp: %1\nsystem: %2\nbuild: %3\nsha256: %4\n")
+        .arg(appId, system, QString::number(build), QString::fromLatin1(sha256.toHex()))
+        .toUtf8();
 }
 
 QCoro::Task<std::optional<TavoUpdate>> tavoSelfUpdate(bool force)
@@ -225,9 +247,10 @@ QCoro::Task<std::vector<TavoUpdate>> tavoOtherUpdates()
 
 QString tavoUpdateDir()
 {
-    const QString dir = QDir(Paths::temp()).filePath(QStringLiteral("tavo_updates"));
-    QDir().mkpath(dir);
-    return dir;
+    const QString cache = Paths::cache();
+    if (cache.isEmpty())
+        return {};
+    return Paths::privateFolder(QDir(cache).filePath(QStringLiteral("tavo_updates")));
 }
 
 QString tavoPackageName(const QString &url)
@@ -241,12 +264,20 @@ QString tavoPackageName(const QString &url)
     return name;
 }
 
-QCoro::Task<QString> downloadTavoUpdate(TavoUpdate update, std::function<void(double)> progress)
+namespace {
+
+QCoro::Task<QString> fetchPackage(TavoUpdate update, std::function<void(double)> progress)
 {
     const QString dir = tavoUpdateDir();
+    if (dir.isEmpty())
+        throw TavoUpdateError("no private update folder");
     const QString name = tavoPackageName(update.url);
     if (name.isEmpty())
         throw TavoUpdateError("refused package name");
+    if (update.size < 0 || update.size > maxPackageBytes)
+        throw TavoUpdateError("larger than allowed");
+    // An unknown size still has a ceiling.
+    const qint64 limit = update.size > 0 ? update.size : maxPackageBytes;
     tidyUpdateDir(dir, name);
     const QString target = QDir(dir).filePath(name);
     const QFileInfo existing(target);
@@ -257,8 +288,11 @@ QCoro::Task<QString> downloadTavoUpdate(TavoUpdate update, std::function<void(do
     }
 
     const QString partPath = target + QStringLiteral(".part");
+    // A leftover goes, or a link in its place (the link itself, not what it points to); the
+    // new file is then made afresh, so nothing planted there is ever written through.
+    QFile::remove(partPath);
     QFile part(partPath);
-    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw TavoUpdateError("cannot write " + partPath.toStdString());
     // Deleted from the event loop: the reply's own signal resumes this coroutine.
     const std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager *)> client(
@@ -283,11 +317,11 @@ QCoro::Task<QString> downloadTavoUpdate(TavoUpdate update, std::function<void(do
             return;
         }
         bytes += chunk.size();
-        if (update.size > 0 && bytes > update.size) {
-            reply->abort(); // more than the release announced: never a package of ours
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (bytes > limit || (length.isValid() && length.toLongLong() > limit)) {
+            reply->abort(); // more than announced, or than any package: never one of ours
             return;
         }
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         const qint64 total = length.isValid() ? length.toLongLong() : update.size;
         if (total > 0 && progress)
             progress(std::min(1.0, double(bytes) / double(total)));
@@ -303,8 +337,11 @@ QCoro::Task<QString> downloadTavoUpdate(TavoUpdate update, std::function<void(do
         throw TavoUpdateError("HTTP " + std::to_string(status.toInt()));
     if (writeFailed)
         throw TavoUpdateError("cannot write " + partPath.toStdString());
-    if (update.size > 0 && bytes > update.size)
-        throw TavoUpdateError("larger than announced");
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (bytes > limit || (length.isValid() && length.toLongLong() > limit)) {
+        QFile::remove(partPath);
+        throw TavoUpdateError(update.size > 0 ? "larger than announced" : "larger than allowed");
+    }
     if (reply->error() != QNetworkReply::NoError || !status.isValid())
         throw TavoUpdateError(reply->errorString().toStdString());
     if (update.size > 0 && bytes != update.size)
@@ -319,6 +356,49 @@ QCoro::Task<QString> downloadTavoUpdate(TavoUpdate update, std::function<void(do
     co_return target;
 }
 
+QCoro::Task<> runDownload(std::shared_ptr<TavoDownload> job, TavoUpdate update)
+{
+    try {
+        auto fetching = fetchPackage(std::move(update), [job](double fraction) {
+            emit job->progressed(fraction);
+        });
+        job->path = co_await fetching;
+    } catch (const std::exception &error) {
+        job->error = error.what();
+    }
+    if (job->path.isEmpty() && job->error.empty())
+        job->error = "download failed";
+    job->done = true;
+    if (run().download == job)
+        run().download.reset();
+    emit job->finished();
+}
+
+} // namespace
+
+QCoro::Task<QString> downloadTavoUpdate(TavoUpdate update, std::function<void(double)> progress)
+{
+    std::shared_ptr<TavoDownload> job = run().download;
+    if (!job || job->url != update.url || job->sha256 != update.sha256) {
+        job = std::make_shared<TavoDownload>();
+        job->url = update.url;
+        job->sha256 = update.sha256;
+        run().download = job;
+        runDownload(job, std::move(update)); // runs on by itself; it announces finished
+    }
+    QMetaObject::Connection reports;
+    if (progress)
+        reports = QObject::connect(job.get(), &TavoDownload::progressed, job.get(), progress);
+    if (!job->done) {
+        NextEmission finished(job.get(), &TavoDownload::finished);
+        co_await finished;
+    }
+    QObject::disconnect(reports);
+    if (!job->error.empty())
+        throw TavoUpdateError(job->error);
+    co_return job->path;
+}
+
 bool applyTavoUpdate(const QString &package, const TavoUpdate &update, bool relaunch)
 {
     // The last check before anything runs: the file may have changed since it was fetched.
@@ -328,8 +408,8 @@ bool applyTavoUpdate(const QString &package, const TavoUpdate &update, bool rela
     }
     const QString exe = QCoreApplication::applicationFilePath();
     const TavoInstallScript script =
-        tavoInstallScript(kTavoScriptKind, package, QFileInfo(exe).absolutePath(), exe,
-                          QCoreApplication::applicationPid(), relaunch);
+        tavoInstallScript(kTavoScriptKind, package, update.sha256, QFileInfo(exe).absolutePath(),
+                          exe, QCoreApplication::applicationPid(), relaunch);
     QSaveFile file(script.path);
     if (!file.open(QIODevice::WriteOnly) || file.write(script.bytes) != script.bytes.size() ||
         !file.commit())
@@ -383,7 +463,11 @@ QCoro::Task<bool> applyPendingTavoUpdate(QWidget *control, PrefsStore &prefs)
         .signature =
             PackageSignature::fromStrictHex(view.text("signature"), 64).value_or(QByteArray())};
     const QString path = view.text("path");
-    if (update.build > kTavoBuild && !path.isEmpty() && QFileInfo::exists(path)) {
+    // Only a package in the private update folder (an older version kept them elsewhere).
+    const QString dir = tavoUpdateDir();
+    const bool ours = !path.isEmpty() && !dir.isEmpty() &&
+                      QFileInfo(path).absolutePath() == QFileInfo(dir).absoluteFilePath();
+    if (update.build > kTavoBuild && ours && QFileInfo::exists(path)) {
         auto askingTried = prefs.getInt(QString::fromLatin1(kTavoUpdateTriedKey));
         const auto tried = co_await askingTried;
         if (tried == update.build)
@@ -460,10 +544,11 @@ QCoro::Task<> checkOnce(AppContext &context, QWidget *control)
     installTavoUpdateOnExit(package, *update);
     if (!shown)
         co_return;
+    // Stays until the user acts on it: a restart offer that vanishes is easily missed.
     if (MessageBar *bar = MessageBar::of(shown))
-        bar->showMessage(
+        bar->showPersistent(
             rt(QStringLiteral("Update downloaded — it installs when you close the app.")),
-            kRestartMessageMs, rt(QStringLiteral("Restart now")),
+            rt(QStringLiteral("Restart now")),
             [package, offer = *update] { applyTavoUpdate(package, offer, true); });
 }
 
@@ -540,11 +625,18 @@ void setTavoDownloadStallMs(int ms)
     stallMs = ms;
 }
 
+void setTavoMaxPackageBytes(qint64 bytes)
+{
+    maxPackageBytes = bytes;
+}
+
 void resetTavoUpdateRun()
 {
     QObject::disconnect(run().exitInstall);
     run().exitInstall = {};
     run().checkRan = false;
     run().checking = false;
+    run().download.reset();
     tavoUpdateCount().set(0);
 }
+

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 class AppContext;
@@ -24,7 +25,9 @@ class QProgressBar;
 // a small script once the program ends (at "Restart now", at exit, or at the next start).
 
 // An update offer for one app of the family. The package must hash to sha256, and signature
-// must be the family key's Ed25519 signature over that digest, before it is installed.
+// must be the family key's Ed25519 signature over tavoReleaseStatement of the app, this
+// system, the build and the digest, before it is installed; the build must be newer than the
+// running one.
 struct TavoUpdate
 {
     TavoApp app;
@@ -45,8 +48,41 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// This system's name in the registry and in signed release statements.
+#ifdef Q_OS_WIN
+inline constexpr char kTavoSystem[] = "windows";
+#else
+inline constexpr char kTavoSystem[] = "linux";
+#endif
+// No package is larger, whatever its release announces (or when it announces no size).
+inline constexpr qint64 kTavoMaxPackageBytes = qint64(512) << 20;
+
+// What the family signs for one release, byte for byte (scripts/tavo-release writes the
+// same): "TAVO release\napp: <id>\nsystem: <linux|windows>\nbuild: <n>\nsha256: <hex>\n",
+// the digest in lower-case hex. A signature thus never vouches for another build, app or
+// system's package.
+QByteArray tavoReleaseStatement(const QString &appId, const QString &system, qint64 build,
+                                const QByteArray &sha256);
+
 inline constexpr char kTavoUpdateReadyKey[] = "tavo.update.ready";
 inline constexpr char kTavoUpdateTriedKey[] = "tavo.update.tried";
+
+// One download of a package, shared by every caller while it runs: the quiet download of
+// the start-up check and the apps page's "Update" fetch it once, never side by side.
+class TavoDownload : public QObject
+{
+    Q_OBJECT
+public:
+    QString url;
+    QByteArray sha256;
+    bool done = false;
+    QString path;      // when done without error
+    std::string error; // when done with one
+
+signals:
+    void progressed(double fraction);
+    void finished();
+};
 
 // The number of offers the last check found; the title-bar button badges it.
 class TavoUpdateCount : public QObject
@@ -74,7 +110,8 @@ QCoro::Task<std::optional<TavoUpdate>> tavoSelfUpdate(bool force = false);
 // This program offers no updates of its sibling apps.
 QCoro::Task<std::vector<TavoUpdate>> tavoOtherUpdates();
 // The offer of the app's release for this system when it is newer than currentBuild, comes
-// from an https address, and carries a well-formed digest and signature. No Android offers.
+// from an https address, is not larger than a package may be, and carries a digest and a
+// valid signature of its statement. No Android offers.
 std::optional<TavoUpdate> tavoOffer(const TavoApp &app, qint64 currentBuild,
                                     const QStringList &abis, bool android, bool install = false);
 // Downloads the program's own update with a progress dialog and installs it, restarting
@@ -91,15 +128,17 @@ QByteArray tavoUpdatePublicKey();
 bool isTavoOfferUrl(const QString &url);
 
 // The steps of the check, public for their tests.
-// The update folder: tavo_updates in the temporary folder, created when missing.
+// The update folder: tavo_updates in the user's cache folder, private to the user (see
+// Paths::privateFolder); empty when it cannot be made private, and then nothing downloads.
 QString tavoUpdateDir();
 // The package's file name from its address; empty when refused (".", "..", a slash or a
 // backslash in it, nothing at all).
 QString tavoPackageName(const QString &url);
 // Downloads the package into the update folder (reusing a complete one that verifies) and
-// returns its path; progress gets fractions 0…1. Throws TavoUpdateError: "HTTP <status>",
-// "incomplete download", "package does not verify", and transport failures. A package that
-// does not verify is deleted.
+// returns its path; progress gets fractions 0…1. A call while the same package downloads
+// joins that download. Throws TavoUpdateError: "HTTP <status>", "incomplete download",
+// "larger than announced", "larger than allowed", "package does not verify", and transport
+// failures. A package that does not verify is deleted.
 QCoro::Task<QString> downloadTavoUpdate(TavoUpdate update,
                                         std::function<void(double)> progress = {});
 // Installs a ready package left by an earlier run, once per build: true when the install
@@ -124,6 +163,8 @@ void setTavoInstallHooks(TavoInstallHooks hooks);
 // How long a download may wait for its answer and then for each further byte (30 s; tests
 // shorten it).
 void setTavoDownloadStallMs(int ms);
+// The ceiling of a package's size (kTavoMaxPackageBytes; tests lower it).
+void setTavoMaxPackageBytes(qint64 bytes);
 // Back to the state of a fresh start: the check may run again, no exit install (tests).
 void resetTavoUpdateRun();
 

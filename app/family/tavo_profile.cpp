@@ -14,6 +14,10 @@
 #include <QSysInfo>
 #include <QUrlQuery>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 struct ProfileState
@@ -132,6 +136,12 @@ QCoro::Task<int> shareTavoProfile(TavoProfile details)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         co_return 0;
+#ifndef Q_OS_WIN
+    // A mobile number and a date of birth: only the user may read them. Set on the side
+    // file before a byte is written, and over any looser mode an earlier file had.
+    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0)
+        co_return 0;
+#endif
     file.write(QByteArray::fromStdString(document.dump()));
     if (!file.commit())
         co_return 0;

@@ -8,6 +8,7 @@
 #include "i18n/i18n.h"
 #include "platform/clock.h"
 #include "platform/prefs_store.h"
+#include "platform/reply_limit.h"
 #include "platform/signal_wait.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@
 namespace {
 
 constexpr int kFetchLimitMs = 20000;
+// Sixteen apps with a few translations each are some tens of kilobytes.
+constexpr qint64 kRegistryMaxBytes = qint64(1) << 20;
 
 TavoApp builtIn(const char *id, const char *name, const char *emoji, const char *scheme,
                 const char *package, const char *web, const char *about)
@@ -106,11 +109,12 @@ QCoro::Task<bool> fetchRegistry()
     request.setTransferTimeout(kFetchLimitMs);
     QNetworkReply *reply = network().get(request);
     QTimer::singleShot(kFetchLimitMs, reply, &QNetworkReply::abort);
+    limitReplySize(reply, kRegistryMaxBytes);
     co_await reply;
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(
         reply, [](QNetworkReply *r) { r->deleteLater(); });
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status != 200)
+    if (isReplyTooLarge(reply) || reply->error() != QNetworkReply::NoError || status != 200)
         co_return false;
     const QByteArray body = reply->readAll();
     if (!isStrictUtf8(body))

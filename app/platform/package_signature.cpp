@@ -41,21 +41,27 @@ std::optional<QByteArray> fileSha256(const QString &path)
     return digest;
 }
 
-bool verifyFile(const QString &path, const QByteArray &sha256, const QByteArray &signature,
-                const QByteArray &publicKey)
+bool fileMatches(const QString &path, const QByteArray &sha256)
+{
+    if (sha256.size() != kDigestBytes)
+        return false;
+    const auto digest = fileSha256(path);
+    return digest && *digest == sha256;
+}
+
+bool verifySignature(const QByteArray &message, const QByteArray &signature,
+                     const QByteArray &publicKey)
 {
     static_assert(kDigestBytes == crypto_hash_sha256_BYTES &&
                   kSignatureBytes == crypto_sign_BYTES &&
                   kPublicKeyBytes == crypto_sign_PUBLICKEYBYTES);
-    if (sha256.size() != kDigestBytes || signature.size() != kSignatureBytes ||
-        publicKey.size() != kPublicKeyBytes || sodium_init() < 0)
-        return false;
-    const auto digest = fileSha256(path);
-    if (!digest || *digest != sha256)
+    if (signature.size() != kSignatureBytes || publicKey.size() != kPublicKeyBytes ||
+        sodium_init() < 0)
         return false;
     return crypto_sign_verify_detached(
                reinterpret_cast<const unsigned char *>(signature.constData()),
-               reinterpret_cast<const unsigned char *>(digest->constData()), digest->size(),
+               reinterpret_cast<const unsigned char *>(message.constData()),
+               static_cast<unsigned long long>(message.size()),
                reinterpret_cast<const unsigned char *>(publicKey.constData())) == 0;
 }
 

@@ -1,3 +1,4 @@
+#include "api/answer_limits.h"
 #include "api/api.h"
 #include "api/local_engine.h"
 #include "support/await.h"
@@ -232,6 +233,31 @@ TEST_F(ApiServer, DownloadsBytesWithTheirType)
     const Download bare = wait(api.getBytes(QStringLiteral("/raw")));
     EXPECT_TRUE(bare.bytes.isEmpty());
     EXPECT_EQ(bare.contentType, "application/octet-stream");
+}
+
+// No answer is kept past its ceiling: a few MB for JSON, more for a PDF.
+TEST_F(ApiServer, AnswersPastTheirCeilingAreTransportErrors)
+{
+    const auto padded = [](qint64 bytes) { // a valid JSON object of exactly this size
+        const std::string head = R"({"pad": ")";
+        return head + std::string(size_t(bytes) - head.size() - 2, 'x') + "\"}";
+    };
+    server.on("GET", "/fits", 200, padded(1 << 20));
+    server.on("GET", "/huge", 200, padded(kMaxAnswerBytes + 1));
+    server.on("POST", "/huge", 200, padded(kMaxAnswerBytes + 1));
+    FakeAnswer pdf;
+    pdf.contentType = "application/pdf";
+    pdf.body = std::string(size_t(kMaxAnswerBytes) * 2, '%'); // a report may be larger
+    server.on("GET", "/report.pdf", pdf);
+    pdf.body = std::string(size_t(kMaxDownloadBytes) + 1, '%');
+    server.on("GET", "/endless.pdf", pdf);
+
+    EXPECT_EQ(wait(api.get(QStringLiteral("/fits"))).size(), 1u);
+    EXPECT_THROW(wait(api.get(QStringLiteral("/huge"))), TransportError);
+    EXPECT_THROW(wait(api.postJson(QStringLiteral("/huge"), Json::object())), TransportError);
+    EXPECT_EQ(wait(api.getBytes(QStringLiteral("/report.pdf"))).bytes.size(),
+              kMaxAnswerBytes * 2);
+    EXPECT_THROW(wait(api.getBytes(QStringLiteral("/endless.pdf"))), TransportError);
 }
 
 TEST_F(ApiServer, DownloadRedirectMeansSignInAgainAndErrorsCarryTheServerMessage)

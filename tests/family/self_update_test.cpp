@@ -19,10 +19,14 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing_widgets;
 
@@ -63,6 +67,12 @@ struct SigningKey
                              reinterpret_cast<const unsigned char *>(digest.constData()),
                              digest.size(), secretKey);
         return signature;
+    }
+    // A signature of the release statement, as scripts/tavo-release makes it.
+    QByteArray signRelease(qint64 build, const QByteArray &digest, const char *system = "linux",
+                           const char *app = "astro") const
+    {
+        return sign(tavoReleaseStatement(app, system, build, digest));
     }
 };
 
@@ -132,9 +142,8 @@ protected:
                           .size = package.size(),
                           .url = server.baseUrl() + "/r/" + QString::fromStdString(name),
                           .sha256 = digest,
-                          .signature = key.sign(digest)};
+                          .signature = key.signRelease(430000, digest)};
     }
-    QString updateDir() const { return QDir(_tmpDir.path()).filePath("tavo_updates"); }
 
     SigningKey key;
     std::vector<QString> started;
@@ -151,7 +160,7 @@ private:
 TEST_F(SelfUpdate, OffersOnlyNewerSignedHttpsReleases)
 {
     const QByteArray digest = sha256("package");
-    const QByteArray signature = key.sign(digest);
+    const QByteArray signature = key.signRelease(430000, digest);
     const std::string https = "https://example.org/static/releases/astro/astro-430000.tar.gz";
     struct Case
     {
@@ -193,6 +202,155 @@ TEST_F(SelfUpdate, OffersOnlyNewerSignedHttpsReleases)
     TavoApp windowsOnly = selfWith(std::nullopt);
     windowsOnly.windows = release(430000, https, digest, signature);
     EXPECT_FALSE(tavoOffer(windowsOnly, kTavoBuild, {}, false));
+}
+
+// The signature vouches for one app, system, build and digest: a signed package of an older
+// (or the same) build, one relabelled as another build, one for another system or app, and a
+// signature of the bare digest are all refused, as offers and at the install step.
+TEST_F(SelfUpdate, OnlyAStatementOfThisReleaseAndANewerBuildCounts)
+{
+    const QByteArray digest = sha256("package");
+    const std::string https = "https://example.org/static/releases/astro/astro.tar.gz";
+    struct Case
+    {
+        const char *what;
+        qint64 build; // what the registry says
+        QByteArray signature;
+        bool offered;
+    };
+    const std::vector<Case> cases = {
+        {"this release", 430000, key.signRelease(430000, digest), true},
+        {"an older signed build", kTavoBuild - 500, key.signRelease(kTavoBuild - 500, digest),
+         false},
+        {"the running build, signed", kTavoBuild, key.signRelease(kTavoBuild, digest), false},
+        {"an older build relabelled as newer", 430000, key.signRelease(kTavoBuild - 500, digest),
+         false},
+        {"another system's release", 430000, key.signRelease(430000, digest, "windows"), false},
+        {"another app's release", 430000, key.signRelease(430000, digest, "linux", "vastu"),
+         false},
+        {"the bare digest signed", 430000, key.sign(digest), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(tavoOffer(selfWith(release(c.build, https, digest, c.signature)), kTavoBuild, {},
+                            false)
+                      .has_value(),
+                  c.offered)
+            << c.what;
+
+    // The install step checks again: a package already on disk is not installed when its
+    // build is not newer, even with a good signature.
+    const QString package = QDir(tavoUpdateDir()).filePath("astro-old-linux.tar.gz");
+    writeFile(package, "package");
+    TavoUpdate older{.app = selfWith(std::nullopt),
+                     .build = kTavoBuild - 500,
+                     .sha256 = digest,
+                     .signature = key.signRelease(kTavoBuild - 500, digest)};
+    EXPECT_FALSE(applyTavoUpdate(package, older, true));
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(exits, 0);
+    EXPECT_FALSE(QFileInfo::exists(package));
+}
+
+// Packages wait in a folder of the user's alone: mode 0700 and the user's own. One that is
+// open to others, or a link, is replaced (with what was planted in it); one that belongs to
+// another user, or sits in a folder others may change, is refused and nothing downloads.
+TEST_F(SelfUpdate, TheUpdateFolderIsPrivateOrNotUsed)
+{
+    const QString dir = tavoUpdateDir();
+    ASSERT_FALSE(dir.isEmpty());
+    EXPECT_FALSE(dir.startsWith(QDir::tempPath() + "/tavo_updates"));
+    const auto modeOf = [](const QString &path) {
+        struct stat st = {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        return st;
+    };
+    EXPECT_EQ(modeOf(dir).st_mode & 07777, 0700u);
+    EXPECT_EQ(modeOf(dir).st_uid, ::getuid());
+
+    // Open to everyone, with a package planted in it.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0777), 0);
+    writeFile(QDir(dir).filePath("astro-430000-linux.tar.gz"), "planted");
+    EXPECT_EQ(tavoUpdateDir(), dir);
+    EXPECT_EQ(modeOf(dir).st_mode & 07777, 0700u);
+    EXPECT_TRUE(QDir(dir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot));
+
+    // A link to a folder someone else fills.
+    QTemporaryDir elsewhere;
+    writeFile(QDir(elsewhere.path()).filePath("astro-430000-linux.tar.gz"), "planted");
+    ASSERT_TRUE(QDir(dir).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), dir));
+    EXPECT_EQ(tavoUpdateDir(), dir);
+    EXPECT_FALSE(QFileInfo(dir).isSymLink());
+    EXPECT_EQ(modeOf(dir).st_mode & 07777, 0700u);
+    EXPECT_EQ(fileBytes(QDir(elsewhere.path()).filePath("astro-430000-linux.tar.gz")), "planted");
+
+    // A folder above that others may write to (and is not sticky like /tmp).
+    const QString parent = QFileInfo(dir).absolutePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(parent).constData(), 0777), 0);
+    EXPECT_EQ(tavoUpdateDir(), "");
+    ASSERT_EQ(::chmod(QFile::encodeName(parent).constData(), 0700), 0);
+    EXPECT_EQ(tavoUpdateDir(), dir);
+
+    // Another user's folder: only root can make one here.
+    if (::getuid() != 0)
+        GTEST_SKIP() << "making another user's folder needs root";
+    ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
+    EXPECT_EQ(tavoUpdateDir(), "");
+    EXPECT_TRUE(QFileInfo::exists(dir)); // not ours to remove
+    FakeServer server;
+    server.on("GET", "/r/astro-430000-linux.tar.gz", 200, "package");
+    try {
+        awaitTask(downloadTavoUpdate(offerOf("package", server)));
+        ADD_FAILURE() << "downloaded into another user's folder";
+    } catch (const TavoUpdateError &error) {
+        EXPECT_STREQ(error.what(), "no private update folder");
+    }
+    EXPECT_EQ(server.count("GET", "/r/astro-430000-linux.tar.gz"), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), ::getuid(), ::getgid()), 0);
+}
+
+// A link planted where the download writes is not written through.
+TEST_F(SelfUpdate, ALinkAtThePartFileIsNotFollowed)
+{
+    const QByteArray package = QByteArray(5000, 'l');
+    FakeServer server;
+    server.on("GET", "/r/astro-430000-linux.tar.gz", 200, package.toStdString());
+    QTemporaryDir elsewhere;
+    const QString victim = QDir(elsewhere.path()).filePath("victim");
+    const QString part = QDir(tavoUpdateDir()).filePath("astro-430000-linux.tar.gz.part");
+    ASSERT_TRUE(QFile::link(victim, part)); // dangling: a tidy-up that lists files misses it
+    const QString path = awaitTask(downloadTavoUpdate(offerOf(package, server)));
+    EXPECT_EQ(fileBytes(path), package);
+    EXPECT_FALSE(QFileInfo::exists(victim));
+    EXPECT_FALSE(QFileInfo(part).isSymLink());
+}
+
+// An answer past the ceiling ends the download, whether the release announced no size or
+// one past the ceiling (then there is no offer at all).
+TEST_F(SelfUpdate, APackageHasACeilingEvenWithoutAnAnnouncedSize)
+{
+    setTavoMaxPackageBytes(20000);
+    const QByteArray package = QByteArray(50000, 'c');
+    FakeServer server;
+    server.on("GET", "/r/astro-430000-linux.tar.gz", 200, package.toStdString());
+    TavoUpdate unsized = offerOf(package, server);
+    unsized.size = 0;
+    try {
+        awaitTask(downloadTavoUpdate(unsized));
+        ADD_FAILURE() << "no failure";
+    } catch (const TavoUpdateError &error) {
+        EXPECT_STREQ(error.what(), "larger than allowed");
+    }
+    EXPECT_TRUE(QDir(tavoUpdateDir()).entryList(QDir::Files).isEmpty());
+    const QByteArray digest = sha256(package);
+    EXPECT_FALSE(tavoOffer(selfWith(release(430000, "https://x.org/r/astro.tar.gz", digest,
+                                            key.signRelease(430000, digest), 50000)),
+                           kTavoBuild, {}, false));
+    EXPECT_TRUE(tavoOffer(selfWith(release(430000, "https://x.org/r/astro.tar.gz", digest,
+                                           key.signRelease(430000, digest), 20000)),
+                          kTavoBuild, {}, false));
+    setTavoMaxPackageBytes(kTavoMaxPackageBytes);
 }
 
 TEST_F(SelfUpdate, PlainHttpOnlyForLoopbackAndOnlyWhenATestAsks)
@@ -316,7 +474,7 @@ TEST_F(SelfUpdate, TamperedReleasesAreNeverInstalled)
     QByteArray flipped = package;
     flipped[1234] = char(flipped[1234] ^ 0x01);
     const SigningKey other;
-    QByteArray wrongSignature = key.sign(digest);
+    QByteArray wrongSignature = key.signRelease(430000, digest);
     wrongSignature[10] = char(wrongSignature[10] ^ 0x40);
     struct Case
     {
@@ -328,14 +486,14 @@ TEST_F(SelfUpdate, TamperedReleasesAreNeverInstalled)
         bool plainHttpAllowed = true;
     };
     const std::vector<Case> cases = {
-        {"one flipped byte", flipped, digest, key.sign(digest)},
+        {"one flipped byte", flipped, digest, key.signRelease(430000, digest)},
         {"wrong signature", package, digest, wrongSignature},
-        {"signed by another key", package, digest, other.sign(digest)},
+        {"signed by another key", package, digest, other.signRelease(430000, digest)},
         {"digest of the tampered file, signed by another key", flipped, sha256(flipped),
-         other.sign(sha256(flipped))},
+         other.signRelease(430000, sha256(flipped))},
         {"missing signature", package, digest, QByteArray()},
-        {"plain http", package, digest, key.sign(digest), "astro-430000-linux.tar.gz", false},
-        {"a path in the name", package, digest, key.sign(digest), "..%2Fastro-430000-linux.tar.gz"},
+        {"plain http", package, digest, key.signRelease(430000, digest), "astro-430000-linux.tar.gz", false},
+        {"a path in the name", package, digest, key.signRelease(430000, digest), "..%2Fastro-430000-linux.tar.gz"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -387,8 +545,21 @@ TEST_F(SelfUpdate, AGoodReleaseIsDownloadedRecordedAndInstalledAtExit)
     EXPECT_EQ(record.number("build"), 430000);
     const QString package_path = record.text("path");
     EXPECT_EQ(fileBytes(package_path), package);
-    EXPECT_EQ(MessageBar::of(app.shell())->text(),
-              "Update downloaded — it installs when you close the app.");
+    auto *bar = MessageBar::of(app.shell());
+    EXPECT_EQ(bar->text(), "Update downloaded — it installs when you close the app.");
+    // Time passes: any timer of the bar runs out now. The offer stays until acted on.
+    for (auto *timer : bar->findChildren<QTimer *>())
+        if (timer->isActive())
+            timer->start(0);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(bar->text(), "Update downloaded — it installs when you close the app.");
+    EXPECT_TRUE(bar->isVisible());
+    QPushButton *restart = nullptr;
+    for (auto *button : bar->findChildren<QPushButton *>())
+        if (button->text() == "Restart now" && button->isVisible())
+            restart = button;
+    ASSERT_TRUE(restart);
     EXPECT_TRUE(started.empty());
     awaitTask(tavoCheckForUpdates(app.context(), app.shell())); // once per run
     EXPECT_EQ(server.count("GET", "/static/tavo-apps.json"), 1);
@@ -431,15 +602,15 @@ TEST_F(SelfUpdate, ReadyBuildsAtStart)
         bool keyKept;
     };
     const std::vector<Case> cases = {
-        {"untried", recordFor(430000, path, key.sign(digest)), std::nullopt, package, true, true},
-        {"tried once", recordFor(430000, path, key.sign(digest)), 430000, package, false, true},
-        {"tried an older one", recordFor(430000, path, key.sign(digest)), 429900, package, true,
+        {"untried", recordFor(430000, path, key.signRelease(430000, digest)), std::nullopt, package, true, true},
+        {"tried once", recordFor(430000, path, key.signRelease(430000, digest)), 430000, package, false, true},
+        {"tried an older one", recordFor(430000, path, key.signRelease(430000, digest)), 429900, package, true,
          true},
-        {"not newer", recordFor(kTavoBuild, path, key.sign(digest)), std::nullopt, package, false,
+        {"not newer", recordFor(kTavoBuild, path, key.signRelease(kTavoBuild, digest)), std::nullopt, package, false,
          false},
-        {"file gone", recordFor(430000, path + "x", key.sign(digest)), std::nullopt, package, false,
+        {"file gone", recordFor(430000, path + "x", key.signRelease(430000, digest)), std::nullopt, package, false,
          false},
-        {"changed on disk", recordFor(430000, path, key.sign(digest)), std::nullopt, package + "!",
+        {"changed on disk", recordFor(430000, path, key.signRelease(430000, digest)), std::nullopt, package + "!",
          false, false},
         {"bad JSON", "{build", std::nullopt, package, false, true},
     };
@@ -512,17 +683,23 @@ TEST(UpdateScript, PowerShellTextIsExactWithApostrophesDoubled)
 {
     const QString script = tavoApplyScript(
         "C:\\Users\\O'Brien\\Rader", "C:\\Users\\O'Brien\\Rader\\starhost.exe", 4242, true,
-        "C:\\Temp\\tavo_updates\\unpacked_astro", "C:\\Temp\\tavo_updates\\astro-430000.zip");
+        "C:\\Temp\\tavo_updates\\unpacked_astro", "C:\\Temp\\tavo_updates\\astro-430000.zip",
+        "00ff");
     const QString expected =
         "$zip = 'C:\\Temp\\tavo_updates\\astro-430000.zip'; $work = "
         "'C:\\Temp\\tavo_updates\\unpacked_astro'; $dest = 'C:\\Users\\O''Brien\\Rader'; $exe = "
-        "'C:\\Users\\O''Brien\\Rader\\starhost.exe'\r\n"
+        "'C:\\Users\\O''Brien\\Rader\\starhost.exe'; $sha256 = '00ff'\r\n"
         "Wait-Process -Id 4242 -Timeout 120 -ErrorAction SilentlyContinue\r\n"
         "Start-Sleep -Milliseconds 700\r\n"
         "try {\r\n"
         "  if (Test-Path -LiteralPath $work) { Remove-Item -LiteralPath $work -Recurse -Force }\r\n"
-        "  Expand-Archive -LiteralPath $zip -DestinationPath $work -Force -ErrorAction Stop\r\n"
-        "  $src = Get-ChildItem -LiteralPath $work -Directory | Select-Object -First 1\r\n"
+        "  [void][IO.Directory]::CreateDirectory($work)\r\n"
+        "  $copy = Join-Path $work 'package.zip'; $files = Join-Path $work 'files'\r\n"
+        "  Copy-Item -LiteralPath $zip -Destination $copy -Force -ErrorAction Stop\r\n"
+        "  if ((Get-FileHash -LiteralPath $copy -Algorithm SHA256).Hash -ne $sha256) { throw "
+        "\"package changed\" }\r\n"
+        "  Expand-Archive -LiteralPath $copy -DestinationPath $files -Force -ErrorAction Stop\r\n"
+        "  $src = Get-ChildItem -LiteralPath $files -Directory | Select-Object -First 1\r\n"
         "  if (-not $src) { throw \"empty update\" }\r\n"
         "  robocopy $src.FullName $dest /E /R:5 /W:1 /NFL /NDL /NJH /NJS /NP | Out-Null\r\n"
         "  if ($LASTEXITCODE -ge 8) { throw \"copy failed (robocopy $LASTEXITCODE)\" }\r\n"
@@ -531,7 +708,7 @@ TEST(UpdateScript, PowerShellTextIsExactWithApostrophesDoubled)
         "$_) }\r\n"
         "Start-Process -FilePath $exe\r\n";
     EXPECT_EQ(script, expected);
-    const QString quiet = tavoApplyScript("d", "e", 1, false, "w", "z");
+    const QString quiet = tavoApplyScript("d", "e", 1, false, "w", "z", "00");
     EXPECT_FALSE(quiet.contains("Start-Process"));
     EXPECT_TRUE(quiet.endsWith("$_) }\r\n"));
     EXPECT_FALSE(quiet.contains(QRegularExpression("[^\r]\n")));
@@ -541,8 +718,9 @@ TEST(UpdateScript, WindowsScriptFileHasAByteOrderMarkAndPowerShellArguments)
 {
     const auto script =
         tavoInstallScript(TavoScriptKind::PowerShell, "/tmp/tavo_updates/astro-430000.zip",
-                          "/opt/Rader", "/opt/Rader/starhost.exe", 7, true);
+                          sha256("p"), "/opt/Rader", "/opt/Rader/starhost.exe", 7, true);
     EXPECT_TRUE(script.bytes.startsWith("\xEF\xBB\xBF$zip = "));
+    EXPECT_TRUE(script.bytes.contains("$sha256 = '" + sha256("p").toHex() + "'"));
     EXPECT_TRUE(script.path.endsWith("astro_apply.ps1"));
     EXPECT_EQ(script.program, "powershell.exe");
     EXPECT_EQ(script.arguments, QStringList({"-NoProfile", "-ExecutionPolicy", "Bypass",
@@ -550,8 +728,9 @@ TEST(UpdateScript, WindowsScriptFileHasAByteOrderMarkAndPowerShellArguments)
 }
 
 // The Linux script, run for real on a small package: it waits for the process, copies the
-// package's top folder over the bundle, removes the package and relaunches; a broken package
-// leaves the bundle alone, logs one line and still relaunches.
+// package's top folder over the bundle, removes the package and relaunches; a broken package,
+// or one replaced after the program checked it, leaves the bundle alone, logs one line (never
+// through a link planted as the log) and still relaunches.
 TEST(UpdateScript, ShellScriptInstallsOverTheBundleAndRelaunches)
 {
     QTemporaryDir root;
@@ -575,14 +754,14 @@ TEST(UpdateScript, ShellScriptInstallsOverTheBundleAndRelaunches)
     ASSERT_TRUE(ended.waitForFinished());
     const qint64 pid = ended.readAllStandardOutput().trimmed().toLongLong();
     ASSERT_GT(pid, 0);
-    const auto run = [&](const QString &pkg) {
-        const auto script =
-            tavoInstallScript(TavoScriptKind::Posix, pkg, dir.filePath("bundle"), exe, pid, true);
+    const auto run = [&](const QString &pkg, const QByteArray &digest) {
+        const auto script = tavoInstallScript(TavoScriptKind::Posix, pkg, digest,
+                                              dir.filePath("bundle"), exe, pid, true);
         writeFile(script.path, script.bytes);
         EXPECT_EQ(script.program, "/bin/sh");
         EXPECT_EQ(QProcess::execute(script.program, script.arguments), 0);
     };
-    run(package);
+    run(package, sha256(fileBytes(package)));
     EXPECT_EQ(fileBytes(dir.filePath("bundle/data/app.so")), "new app");
     EXPECT_EQ(fileBytes(dir.filePath("bundle/keep.txt")), "mine");
     EXPECT_FALSE(QFileInfo::exists(package));
@@ -592,7 +771,7 @@ TEST(UpdateScript, ShellScriptInstallsOverTheBundleAndRelaunches)
 
     const QString broken = dir.filePath("updates/astro-430001-linux.tar.gz");
     writeFile(broken, "not a tar file");
-    run(broken);
+    run(broken, sha256("not a tar file"));
     EXPECT_EQ(fileBytes(dir.filePath("bundle/data/app.so")), "new app");
     const QList<QByteArray> log = fileBytes(broken + ".log").trimmed().split('\n');
     ASSERT_EQ(log.size(), 1);
@@ -601,14 +780,36 @@ TEST(UpdateScript, ShellScriptInstallsOverTheBundleAndRelaunches)
     EXPECT_TRUE(waitUntil([&] {
         return fileBytes(dir.filePath("bundle/relaunched.txt")) == "relaunched\nrelaunched\n";
     }));
+
+    // Checked, then swapped for another (well-formed) package while the script waited.
+    const QString swapped = dir.filePath("updates/astro-430002-linux.tar.gz");
+    writeFile(dir.filePath("build/astro-430000/data/app.so"), "someone else's app");
+    ASSERT_EQ(
+        QProcess::execute("tar", {"-czf", swapped, "-C", dir.filePath("build"), "astro-430000"}),
+        0);
+    const QString victim = dir.filePath("victim.txt");
+    ASSERT_TRUE(QFile::link(victim, swapped + ".log")); // a link planted as the log
+    run(swapped, sha256("the package the program checked"));
+    EXPECT_EQ(fileBytes(dir.filePath("bundle/data/app.so")), "new app");
+    EXPECT_FALSE(QFileInfo::exists(victim));
+    EXPECT_FALSE(QFileInfo(swapped + ".log").isSymLink());
+    EXPECT_TRUE(fileBytes(swapped + ".log").contains("package changed"));
 }
 
 } // namespace
 
-// The progress dialog as a user sees it, for review: nothing cut off in either language.
-TEST(UpdatePictures, ProgressDialog)
+// The progress dialog and the restart offer as a user sees them, for review: nothing cut off
+// in English, Hindi or Tamil (the longest of the catalog's scripts here).
+TEST(UpdatePictures, ProgressDialogAndRestartOffer)
 {
-    for (const char *lang : {"en", "hi"}) {
+    const auto keep = [](const QString &path, const QString &name) {
+        if (QDir().mkpath(QStringLiteral("/work/shots/update"))) {
+            const QString copy = QStringLiteral("/work/shots/update/") + name + ".png";
+            QFile::remove(copy);
+            QFile::copy(path, copy);
+        }
+    };
+    for (const char *lang : {"en", "hi", "ta"}) {
         TestApp app;
         QCoro::waitFor(setLang(QString::fromLatin1(lang)));
         auto *dialog = new TavoUpdateDialog(app.shell(), builtInTavoApps().front());
@@ -619,13 +820,24 @@ TEST(UpdatePictures, ProgressDialog)
         for (auto *label : dialog->findChildren<QLabel *>())
             EXPECT_LE(label->sizeHint().width(), dialog->panel()->width()) << lang;
         EXPECT_GT(dialog->findChild<QProgressBar *>()->width(), dialog->panel()->width() / 2);
-        const QString name = QStringLiteral("update_progress_%1").arg(QString::fromLatin1(lang));
-        const QString path = renderToPng(app.window(), name);
-        if (QDir().mkpath(QStringLiteral("/work/shots/selfupdate"))) {
-            const QString copy = QStringLiteral("/work/shots/selfupdate/") + name + ".png";
-            QFile::remove(copy);
-            QFile::copy(path, copy);
-        }
+        const QString suffix = QString::fromLatin1(lang);
+        keep(renderToPng(app.window(), "update_progress_" + suffix), "update_progress_" + suffix);
         dialog->accept();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+
+        auto *bar = MessageBar::of(app.shell());
+        ASSERT_TRUE(bar);
+        bar->showPersistent(
+            rt(QStringLiteral("Update downloaded — it installs when you close the app.")),
+            rt(QStringLiteral("Restart now")), [] {});
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        for (auto *label : bar->findChildren<QLabel *>())
+            EXPECT_GE(label->width(), std::min(label->sizeHint().width(), bar->width() / 2))
+                << lang;
+        for (auto *button : bar->findChildren<QPushButton *>())
+            EXPECT_GE(button->width(), button->sizeHint().width()) << lang;
+        keep(renderToPng(app.window(), "update_restart_" + suffix), "update_restart_" + suffix);
     }
 }

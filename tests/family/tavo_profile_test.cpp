@@ -79,6 +79,21 @@ TEST_F(Profile, SharingWritesTrimmedDetailsInOrderThenTheBookkeeping)
     TestEnvironment::pinClock({});
 }
 
+// The details are the user's alone: the file is 0600 whether it is new or was looser before.
+TEST_F(Profile, TheSharedFileIsReadableByItsOwnerOnly)
+{
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto mode = [] { // owner, group and others; Qt's "user" bits restate the owner's
+        return QFile::permissions(tavoProfilePath()) & QFileDevice::Permissions(0x7077);
+    };
+    awaitTask(shareTavoProfile({{"name", "Asha"}}));
+    EXPECT_EQ(mode(), owner);
+    QFile::setPermissions(tavoProfilePath(), owner | QFileDevice::ReadGroup |
+                                                 QFileDevice::ReadOther | QFileDevice::WriteOther);
+    awaitTask(shareTavoProfile({{"name", "Asha"}}));
+    EXPECT_EQ(mode(), owner);
+}
+
 TEST_F(Profile, SharingOnlyBlanksWritesOnlyTheBookkeeping)
 {
     awaitTask(shareTavoProfile({{"name", " "}, {"dob", ""}}));

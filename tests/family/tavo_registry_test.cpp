@@ -167,6 +167,12 @@ TEST_F(FamilyTest, BadAnswersChangeNothing)
     server.on("GET", "/static/tavo-apps.json", FakeAnswer{.body = "{\"apps\":[\xff\xfe]}"});
     EXPECT_FALSE(awaitTask(refreshTavoRegistry(true)));
     EXPECT_EQ(tavoApps().size(), 16u);
+    // A well-formed registry past its ceiling (1 MiB) is not read at all.
+    Json padded = Json::parse(registryWith({"astro", "vastu"}));
+    padded["apps"][1]["about"] = std::string(1 << 20, 'x');
+    server.on("GET", "/static/tavo-apps.json", 200, padded.dump());
+    EXPECT_FALSE(awaitTask(refreshTavoRegistry(true)));
+    EXPECT_EQ(tavoApps().size(), 16u);
 }
 
 } // namespace

@@ -199,6 +199,33 @@ TEST_F(ContentRefresh, ABadManifestStoresNothing)
     EXPECT_EQ(versions(), Json::object());
 }
 
+// Sizes have ceilings: a manifest past 256 KiB is not read, a file declared past 8 MiB is
+// never asked for, and an answer longer than its declared size is cut off.
+TEST_F(ContentRefresh, AnswersPastTheirCeilingStoreNothing)
+{
+    const std::string body = R"([1, 2])";
+    Json manifest = {
+        {"files",
+         {{"n.json", {{"path", "n.json"}, {"v", 430000}, {"bytes", body.size()}}},
+          {"big.json", {{"path", "big.json"}, {"v", 430000}, {"bytes", (8 << 20) + 1}}},
+          {"long.json", {{"path", "long.json"}, {"v", 430000}, {"bytes", 2}}}}}};
+    server.on("GET", "/static/app-content/astro/n.json", 200, body);
+    server.on("GET", "/static/app-content/astro/big.json", 200, body);
+    server.on("GET", "/static/app-content/astro/long.json", 200, std::string(100000, ' ') + "[]");
+    Json padded = manifest;
+    padded["note"] = std::string(256 * 1024, 'x');
+    server.on("GET", "/static/app-content/astro/manifest.json", 200, padded.dump());
+    EXPECT_EQ(awaitTask(refreshTavoContent(source())), 0);
+    EXPECT_EQ(server.count("GET", "/static/app-content/astro/n.json"), 0);
+
+    restartTavoContentRun();
+    server.on("GET", "/static/app-content/astro/manifest.json", 200, manifest.dump());
+    EXPECT_EQ(awaitTask(refreshTavoContent(source())), 1);
+    EXPECT_EQ(stored("n.json"), QByteArray::fromStdString(body));
+    EXPECT_EQ(server.count("GET", "/static/app-content/astro/big.json"), 0);
+    EXPECT_EQ(stored("long.json"), "<none>");
+}
+
 QByteArray sample(const QString &name)
 {
     QFile file(QStringLiteral(RADER_SOURCE_DIR "/engine/content/astro/") + name);

@@ -40,6 +40,17 @@ TEST(HostWindow, OpensTitledAtItsOriginWithItsLogicalSize)
     EXPECT_FALSE(window.isVisible()); // shown only at the app's first frame
 }
 
+// The host loads the very file the build makes: app.so here, app.dll on Windows.
+TEST(HostWindow, LoadsTheLibraryTheBuildMakes)
+{
+#ifdef _WIN32
+    EXPECT_EQ(appLibraryName(), "app.dll");
+#else
+    EXPECT_EQ(appLibraryName(), "app.so");
+#endif
+    EXPECT_TRUE(QFile::exists(QDir(bundleDir()).filePath("data/" + appLibraryName())));
+}
+
 TEST(HostWindow, MissingAppLibraryFailsCreation)
 {
     QTemporaryDir empty;
@@ -59,7 +70,7 @@ TEST(Starhost, ExitsWithOneWithoutTheAppAndZeroAfterANormalClose)
 
     // A data folder whose library has no entry point fails the same way.
     QDir(lonely.path()).mkpath("data");
-    QFile fake(QDir(lonely.path()).filePath("data/app.so"));
+    QFile fake(QDir(lonely.path()).filePath("data/" + appLibraryName()));
     ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
     fake.write("not a library");
     fake.close();

@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QTimer>
 
 namespace {
 
@@ -113,16 +112,6 @@ TavoAppsButton::TavoAppsButton(AppContext &context, QWidget *parent)
     connect(&tavoUpdateCount(), &TavoUpdateCount::changed, this, [this] { refresh(); });
     connect(&langNotifier(), &LangNotifier::changed, this, [this] { refresh(); });
     refresh();
-}
-
-void TavoAppsButton::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (_checkStarted)
-        return;
-    _checkStarted = true;
-    // After the first frame, so the check never delays it.
-    QTimer::singleShot(0, this, [this] { tavoCheckForUpdates(_context, this); });
 }
 
 void TavoAppsButton::refresh()

@@ -151,14 +151,17 @@ TEST(TavoInstance, SocketFolderMustBeThisUsersAlone)
         const QString made = c.link ? path + QStringLiteral(" target") : path;
         ASSERT_EQ(::mkdir(native(made).constData(), c.mode), 0);
         ASSERT_EQ(::chmod(native(made).constData(), c.mode), 0); // past the umask
-        if (c.otherOwner)
+        if (c.otherOwner) {
             ASSERT_EQ(::chown(native(made).constData(), kNobody, kNobody), 0);
-        if (c.link)
+        }
+        if (c.link) {
             ASSERT_EQ(::symlink(native(made).constData(), native(path).constData()), 0);
+        }
         const QString name = TavoInstance::serverNameIn(path);
         EXPECT_EQ(!name.isEmpty(), c.accepted);
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_TRUE(name.startsWith(path + QLatin1Char('/')));
+        }
     }
     EXPECT_TRUE(TavoInstance::serverNameIn(QDir(root.path()).filePath("missing")).isEmpty());
     EXPECT_TRUE(TavoInstance::serverNameIn(QString()).isEmpty());

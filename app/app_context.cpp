@@ -19,10 +19,11 @@ Api &AppContext::api()
 {
     if (!_api) {
         const ServerSetting server = startupServerSetting();
-        _api = std::make_unique<Api>(server.baseUrl);
+        // A refused address is not even handed out: the family's own fetches read it here.
+        _api = std::make_unique<Api>(server.refused ? QString() : server.baseUrl);
+        _api->setRefused(server.refused);
         if (server.isDefault)
-            _api->setLocalEngine(std::make_unique<LocalEngine>(LocalEngine::bundledProgram(),
-                                                               ServerSetting::kDefaultPort));
+            _api->setLocalEngine(std::make_unique<LocalEngine>(LocalEngine::bundledProgram()));
     }
     return *_api;
 }

@@ -1,6 +1,8 @@
 #include "astro_app.h"
 
 #include "api/api.h"
+#include "api/local_engine.h"
+#include "family/self_update.h"
 #include "family/tavo_hookup.h"
 #include "family/tavo_link.h"
 #include "family/tavo_registry.h"
@@ -16,7 +18,13 @@
 #include "ui/city_list.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+constexpr auto kFirstFrameAtLatest = std::chrono::seconds(3);
+} // namespace
 
 AstroApp::AstroApp(std::unique_ptr<PrefsStore> prefs, std::unique_ptr<SecretStore> secrets,
                    QWidget *parent)
@@ -31,6 +39,9 @@ AstroApp::AstroApp(std::unique_ptr<PrefsStore> prefs, std::unique_ptr<SecretStor
     setPalette(palette);
     setLangStore(_prefs.get());
     _context->navigator = _navigator;
+    // The bundled engine starts only once the first frame is on screen.
+    if (LocalEngine *engine = _context->api().localEngine())
+        engine->hold();
     _navigator->makeGlobal();
     _shell = new HomeShell(*_context, _navigator);
     _navigator->setRoot(_shell);
@@ -58,13 +69,70 @@ void AstroApp::start()
 {
     // None of these blocks the first frame; each swallows its own failures.
     _context->session().init();
+    if (_context->api().refused())
+        _messages->showPersistent(refusedServerText());
     connect(&_context->people(), &People::storedListUnreadable, _messages, [this] {
         _messages->showMessage(
             t("Your saved people could not be read. A copy was kept on this device."),
             2 * MessageBar::kDefaultMs);
     });
     loadPeopleThenHookUp();
+}
+
+void AstroApp::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_watchingFrame || _firstFrameShown)
+        return;
+    QWindow *window = this->window()->windowHandle();
+    if (!window || window->isExposed()) {
+        QTimer::singleShot(0, this, &AstroApp::afterFirstFrame); // already on screen
+        return;
+    }
+    // The window paints as it is exposed; what is queued then runs once that frame is out.
+    _watchingFrame = true;
+    window->installEventFilter(this);
+    // A window that starts hidden from view (minimised) is never exposed: the rest starts
+    // anyway, a little later.
+    QTimer::singleShot(kFirstFrameAtLatest, this, &AstroApp::afterFirstFrame);
+}
+
+bool AstroApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && _watchingFrame) {
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (window && window->isExposed()) {
+            _watchingFrame = false;
+            window->removeEventFilter(this);
+            QTimer::singleShot(0, this, &AstroApp::afterFirstFrame);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AstroApp::afterFirstFrame()
+{
+    if (_firstFrameShown)
+        return;
+    _firstFrameShown = true;
+    _watchingFrame = false;
+    if (LocalEngine *engine = _context->api().localEngine())
+        engine->release();
     loadCities(_context->service());
+    checkForUpdatesOnceServerKnown();
+    emit firstFrame();
+}
+
+QCoro::Task<> AstroApp::checkForUpdatesOnceServerKnown()
+{
+    QPointer self(this);
+    // The family's fetches take the server's address as it is then: the engine's port must
+    // be known first.
+    auto finding = _context->api().ensureServer();
+    co_await finding;
+    if (!self)
+        co_return;
+    tavoCheckForUpdates(*_context, _shell);
 }
 
 QCoro::Task<> AstroApp::loadPeopleThenHookUp()

@@ -32,17 +32,20 @@ QCoro::Task<> startApp(QPointer<QWidget> host, std::unique_ptr<PrefsStore> prefs
     }
     host->layout()->addWidget(app);
     app->start();
-    // Later starts hand their link to this window, which comes to the front for it.
-    auto *instance = new TavoInstance(app);
-    if (instance->listen())
-        qInfo("single instance: listening"); // later starts now hand over to this one
-    QObject::connect(instance, &TavoInstance::received, app, [app](const QString &message) {
-        QWidget *window = app->window();
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-        window->raise();
-        window->activateWindow();
-        if (const auto link = parseTavoLink(message))
-            deliverTavoLink(*link);
+    // Later starts hand their link to this window, which comes to the front for it. The
+    // socket is set up once the window is on screen; until then a second start simply runs.
+    QObject::connect(app, &AstroApp::firstFrame, app, [app] {
+        auto *instance = new TavoInstance(app);
+        if (instance->listen())
+            qInfo("single instance: listening"); // later starts now hand over to this one
+        QObject::connect(instance, &TavoInstance::received, app, [app](const QString &message) {
+            QWidget *window = app->window();
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+            window->raise();
+            window->activateWindow();
+            if (const auto link = parseTavoLink(message))
+                deliverTavoLink(*link);
+        });
     });
     if (ready)
         QTimer::singleShot(0, host, [ready, readyContext] { ready(readyContext); });

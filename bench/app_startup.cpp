@@ -1,16 +1,23 @@
-// Start-up of the whole program: starhost is started in its smoke mode, which closes the
-// window right after the app's first frame. Reports the time to the first frame as the
-// program measured it, the whole run, and the peak resident memory of the run.
+// Start-up of the whole program against a bare Qt window with 300 labels (bare_window.cpp).
+// starhost runs in its smoke mode, which closes the window right after the app's first
+// frame. Reports the time to the first frame as each program measured it, the whole run,
+// and each run's own peak resident memory.
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
 #include <QDir>
-#include <QProcess>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -21,42 +28,68 @@ struct Run
     bool ok = false;
 };
 
-Run runOnce(const QString &starhost, const QString &home)
+// Spawned by hand so that wait4 gives this child's own peak memory, not the largest of all
+// children so far.
+Run runOnce(const QString &program, const QString &home)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", env.value("QT_QPA_PLATFORM", "offscreen"));
-    env.insert("RADER_EXIT_AFTER_FIRST_FRAME", "1");
-    env.insert("RADER_SERVER_URL", "http://127.0.0.1:9"); // start-up only, no engine
-    env.insert("XDG_DATA_HOME", home);
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(starhost, {});
+    std::vector<QByteArray> env;
+    for (char **e = environ; *e; ++e) {
+        const QByteArray item(*e);
+        if (!item.startsWith("RADER_SERVER_URL=") && !item.startsWith("XDG_DATA_HOME=") &&
+            !item.startsWith("QT_QPA_PLATFORM="))
+            env.push_back(item);
+    }
+    const QByteArray platform = qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
+                                    ? qgetenv("QT_QPA_PLATFORM")
+                                    : QByteArray("offscreen");
+    env.push_back("QT_QPA_PLATFORM=" + platform);
+    env.push_back("RADER_EXIT_AFTER_FIRST_FRAME=1");
+    env.push_back("RADER_SERVER_URL=http://127.0.0.1:9"); // start-up only, no engine
+    env.push_back("XDG_DATA_HOME=" + QFile::encodeName(home));
+    std::vector<char *> envp;
+    for (auto &item : env)
+        envp.push_back(item.data());
+    envp.push_back(nullptr);
+
+    const QByteArray log = QFile::encodeName(QDir(home).filePath(QStringLiteral("run.log")));
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, log.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    QByteArray path = QFile::encodeName(program);
+    char *argv[] = {path.data(), nullptr};
+    pid_t pid = 0;
     Run run;
-    if (!process.waitForFinished(60000))
+    const int spawned = posix_spawn(&pid, path.constData(), &files, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0)
         return run;
-    const QString output = QString::fromLocal8Bit(process.readAll());
-    const auto match = QRegularExpression("first frame after (\\d+) ms").match(output);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    QFile output(QString::fromLocal8Bit(log));
+    output.open(QIODevice::ReadOnly);
+    const auto match = QRegularExpression("first frame after (\\d+) ms")
+                           .match(QString::fromUtf8(output.readAll()));
     if (match.hasMatch())
         run.firstFrameMs = match.captured(1).toDouble();
-    run.ok = process.exitCode() == 0 && match.hasMatch();
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage); // the largest child so far: every run is alike
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && match.hasMatch();
     run.peakMiB = double(usage.ru_maxrss) / 1024.0;
     return run;
 }
 
-void StarhostToFirstFrame(benchmark::State &state)
+void measure(benchmark::State &state, const QString &program)
 {
-    const QString starhost = QDir(QStringLiteral(RADER_BUILD_DIR)).filePath("bundle/starhost");
     QTemporaryDir home;
     double frameTotal = 0;
     double peak = 0;
     int runs = 0;
     for (auto _ : state) {
-        const Run run = runOnce(starhost, home.path());
+        const Run run = runOnce(program, home.path());
         if (!run.ok) {
-            state.SkipWithError("starhost did not reach its first frame");
+            state.SkipWithError("the program did not reach its first frame");
             return;
         }
         frameTotal += run.firstFrameMs;
@@ -67,7 +100,18 @@ void StarhostToFirstFrame(benchmark::State &state)
     state.counters["peak_rss_MiB"] = peak;
 }
 
+void StarhostToFirstFrame(benchmark::State &state)
+{
+    measure(state, QDir(QStringLiteral(RADER_BUILD_DIR)).filePath("bundle/starhost"));
+}
+
+void BareWindowToFirstFrame(benchmark::State &state)
+{
+    measure(state, QStringLiteral(BARE_WINDOW_PROGRAM));
+}
+
 } // namespace
 
+BENCHMARK(BareWindowToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(StarhostToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include "api/answer_limits.h"
 #include "api/local_engine.h"
+#include "i18n/i18n.h"
 #include "platform/reply_limit.h"
 
 #include <QCoroNetworkReply>
@@ -131,6 +132,12 @@ bool isCookieValue(const QString &token)
 
 } // namespace
 
+QString refusedServerText()
+{
+    return t(QStringLiteral("The server address in the settings uses plain http, which would "
+                            "send your password unencrypted. Change it to an https address."));
+}
+
 ApiException::ApiException(int status, QString message)
     : _status(status), _message(std::move(message)), _utf8(_message.toUtf8())
 {
@@ -247,9 +254,15 @@ bool Api::_sameOrigin(const QUrl &target) const
 
 std::vector<std::pair<QByteArray, QByteArray>> Api::_headers(const QUrl &target) const
 {
+    return _headers(target, _token);
+}
+
+std::vector<std::pair<QByteArray, QByteArray>>
+Api::_headers(const QUrl &target, const std::optional<QString> &token) const
+{
     std::vector<std::pair<QByteArray, QByteArray>> headers{{"Accept", "application/json"}};
-    if (_token && isCookieValue(*_token) && _sameOrigin(target))
-        headers.emplace_back("Cookie", QByteArray(kCookieName) + '=' + _token->toLatin1());
+    if (token && isCookieValue(*token) && _sameOrigin(target))
+        headers.emplace_back("Cookie", QByteArray(kCookieName) + '=' + token->toLatin1());
     return headers;
 }
 
@@ -280,23 +293,24 @@ Api::Decoded Api::_decodeAnswer(int status, const QByteArray &body)
     throw ApiException(status, message);
 }
 
-QCoro::Task<Api::Answer> Api::_sendOnce(QUrl url, QByteArray accept, std::optional<QByteArray> body,
-                                        Headers extra)
+QCoro::Task<Api::Answer> Api::_sendOnce(Outgoing outgoing)
 {
-    QNetworkRequest request(url);
-    for (const auto &[name, value] : _headers(url))
-        request.setRawHeader(name, name == "Accept" ? accept : value);
-    for (const auto &[name, value] : extra)
+    QNetworkRequest request(outgoing.url);
+    for (const auto &[name, value] : _headers(outgoing.url, outgoing.token))
+        request.setRawHeader(name, name == "Accept" ? outgoing.accept : value);
+    for (const auto &[name, value] : outgoing.extra)
         request.setRawHeader(name, value);
-    if (body)
+    if (outgoing.body)
         request.setRawHeader("Content-Type", "application/json; charset=utf-8");
     // A redirect is an answer of its own (getBytes reads it as "sign in again"); following
     // it could also carry the cookie somewhere else.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(_transferTimeoutMs);
-    QNetworkReply *reply = body ? _client->post(request, *body) : _client->get(request);
-    limitReplySize(reply, accept == "application/json" ? kMaxAnswerBytes : kMaxDownloadBytes);
+    QNetworkReply *reply =
+        outgoing.body ? _client->post(request, *outgoing.body) : _client->get(request);
+    limitReplySize(reply,
+                   outgoing.accept == "application/json" ? kMaxAnswerBytes : kMaxDownloadBytes);
     const std::weak_ptr<int> life = _life;
     co_await reply;
     // The client and its replies go with this object; a late resume must not read them.
@@ -329,23 +343,34 @@ QCoro::Task<bool> Api::_useEngine()
     co_return true;
 }
 
+QCoro::Task<> Api::ensureServer()
+{
+    if (!_engine || _engineFound)
+        co_return;
+    auto finding = _useEngine();
+    co_await finding;
+}
+
 QUrl Api::_rebased(QUrl url, const QUrl &from) const
 {
-    // Only addresses on the server we used to have move with it.
+    // Only addresses on the server we used to have move with it; before the engine first
+    // ran there was none, and paths were made relative.
     if (url.scheme() != from.scheme() || url.host() != from.host() ||
         defaultPort(url) != defaultPort(from))
         return url;
+    url.setScheme(_base.scheme());
     url.setHost(_base.host());
     url.setPort(_base.port());
     return url;
 }
 
-QCoro::Task<Api::Answer> Api::_send(QUrl url, QByteArray accept, std::optional<QByteArray> body,
-                                    Headers extra)
+QCoro::Task<Api::Answer> Api::_send(Outgoing outgoing)
 {
+    if (_refused)
+        throw ApiException(0, refusedServerText());
     const std::weak_ptr<int> life = _life;
     if (_engine && !_engineFound) {
-        // The bundled engine is found, or started, before anything is sent to it.
+        // The bundled engine is started before anything is sent to it.
         const QUrl before = _base;
         auto finding = _useEngine();
         const bool found = co_await finding;
@@ -353,12 +378,12 @@ QCoro::Task<Api::Answer> Api::_send(QUrl url, QByteArray accept, std::optional<Q
             throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("closed"));
         if (!found)
             throw TransportError(QNetworkReply::ConnectionRefusedError,
-                                 QStringLiteral("The local engine could not be started."));
-        url = _rebased(url, before);
+                                 t(QStringLiteral("The local engine could not be started.")));
+        outgoing.url = _rebased(outgoing.url, before);
     }
     std::exception_ptr refused;
     try {
-        auto first = _sendOnce(url, accept, body, extra);
+        auto first = _sendOnce(outgoing);
         co_return co_await first;
     } catch (const TransportError &error) {
         // A request outlives its Api when the app closes: nothing of it is read then.
@@ -366,14 +391,15 @@ QCoro::Task<Api::Answer> Api::_send(QUrl url, QByteArray accept, std::optional<Q
             throw;
         refused = std::current_exception();
     }
-    // Our engine went away: find or start one again and ask once more. The request never
-    // reached a server, so sending it again is safe.
+    // Our engine went away: start one again and ask once more. The request never reached a
+    // server, so sending it again is safe.
     const QUrl before = _base;
     _engineFound = false;
     auto finding = _useEngine();
     if (!co_await finding || life.expired())
         std::rethrow_exception(refused);
-    auto second = _sendOnce(_rebased(url, before), accept, body, extra);
+    outgoing.url = _rebased(outgoing.url, before);
+    auto second = _sendOnce(std::move(outgoing));
     co_return co_await second;
 }
 
@@ -391,7 +417,7 @@ QCoro::Task<Json> Api::postJson(QString path, Json body, Headers extra)
 
 QCoro::Task<Api::Decoded> Api::getDecoded(QString path, Query query)
 {
-    auto sending = _send(_uri(path, query), "application/json", std::nullopt);
+    auto sending = _send({_uri(path, query), "application/json", std::nullopt, _token});
     const Answer answer = co_await sending;
     co_return _decodeAnswer(answer.status, answer.body);
 }
@@ -401,19 +427,20 @@ QCoro::Task<Api::Decoded> Api::postDecoded(QString path, Json body, Headers extr
     // Invalid UTF-8 in a text is replaced rather than failing the request.
     QByteArray text =
         QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));
-    auto sending = _send(_uri(path), "application/json", std::move(text), std::move(extra));
+    auto sending =
+        _send({_uri(path), "application/json", std::move(text), _token, std::move(extra)});
     const Answer answer = co_await sending;
     co_return _decodeAnswer(answer.status, answer.body);
 }
 
 QCoro::Task<Download> Api::getBytes(QString path)
 {
-    auto sending = _send(_uri(path), "*/*", std::nullopt);
+    auto sending = _send({_uri(path), "*/*", std::nullopt, _token});
     const Answer answer = co_await sending;
     if (answer.status >= 400)
         _decode(answer.status, answer.body); // throws with the server's message
     if (answer.status >= 300)
-        throw ApiException(401, QStringLiteral("Sign in again."));
+        throw ApiException(401, t(QStringLiteral("Sign in again.")));
     co_return Download{answer.body, answer.contentType.isEmpty()
                                         ? QStringLiteral("application/octet-stream")
                                         : QString::fromLatin1(answer.contentType)};

@@ -26,6 +26,9 @@ using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
 inline constexpr const char *kNoConnectionText =
     "Could not reach TAVO — check your internet connection.";
 
+// Why a configured server is never contacted: it would receive the password in clear.
+QString refusedServerText();
+
 // A failed server answer: the HTTP status (0 when the server could not be reached and no
 // saved copy exists) and a message shown to the user as it is.
 class ApiException : public std::exception
@@ -90,9 +93,17 @@ public:
     void setToken(std::optional<QString> token) { _token = std::move(token); }
     // Stalls longer than this without a byte end the request as a transport failure.
     void setTransferTimeout(int milliseconds) { _transferTimeoutMs = milliseconds; }
-    // The bundled engine: found or started before the first request, and again when it
-    // stops answering; the base URL then becomes the engine's.
+    // The bundled engine: started before the first request, and again when it stops
+    // answering; the base URL then becomes the engine's.
     void setLocalEngine(std::unique_ptr<LocalEngine> engine);
+    LocalEngine *localEngine() const { return _engine.get(); }
+    // Every request fails at once with refusedServerText() (an ApiException of status 0)
+    // and nothing leaves the machine: the configured server cannot be used safely.
+    void setRefused(bool refused) { _refused = refused; }
+    bool refused() const { return _refused; }
+    // The server is known: the bundled engine runs (or could not be started); at once for a
+    // configured server. Completes without throwing.
+    QCoro::Task<> ensureServer();
 
     QString abs(const QString &path) const;
 
@@ -119,6 +130,8 @@ public:
     // The headers for a request to `target`; the session cookie goes only to the server's
     // own origin, never to a full URL elsewhere that an answer happened to carry.
     std::vector<std::pair<QByteArray, QByteArray>> _headers(const QUrl &target) const;
+    std::vector<std::pair<QByteArray, QByteArray>>
+    _headers(const QUrl &target, const std::optional<QString> &token) const;
 
 private:
     struct Answer
@@ -127,10 +140,18 @@ private:
         QByteArray body;
         QByteArray contentType;
     };
-    QCoro::Task<Answer> _send(QUrl url, QByteArray accept, std::optional<QByteArray> body,
-                              Headers extra = {});
-    QCoro::Task<Answer> _sendOnce(QUrl url, QByteArray accept, std::optional<QByteArray> body,
-                                  Headers extra);
+    // A request carries the token as it was when the request was made: a sign-out that
+    // follows at once still sends the session it ends.
+    struct Outgoing
+    {
+        QUrl url;
+        QByteArray accept;
+        std::optional<QByteArray> body;
+        std::optional<QString> token;
+        Headers extra = {};
+    };
+    QCoro::Task<Answer> _send(Outgoing request);
+    QCoro::Task<Answer> _sendOnce(Outgoing request);
     bool _sameOrigin(const QUrl &target) const;
     QCoro::Task<bool> _useEngine();
     QUrl _rebased(QUrl url, const QUrl &from) const;
@@ -138,6 +159,7 @@ private:
     QString _baseUrl;
     QUrl _base;
     std::optional<QString> _token;
+    bool _refused = false;
     int _transferTimeoutMs = kDefaultTransferTimeoutMs;
     std::unique_ptr<QNetworkAccessManager> _client;
     std::unique_ptr<LocalEngine> _engine;

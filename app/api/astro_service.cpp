@@ -344,6 +344,11 @@ QCoro::Task<Json> AstroService::login(QString emailOrPhone, QString password)
         Json{{"email_or_phone", utf8(emailOrPhone.trimmed())}, {"password", utf8(password)}});
 }
 
+QCoro::Task<Json> AstroService::logout()
+{
+    return _api.postJson(kAstro + QStringLiteral("/account/logout"), Json::object());
+}
+
 QCoro::Task<Json> AstroService::registerAccount(Json fields)
 {
     return _api.postJson(kAstro + QStringLiteral("/account/register"), std::move(fields));

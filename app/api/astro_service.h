@@ -117,6 +117,8 @@ public:
 
     QCoro::Task<Json> account();
     QCoro::Task<Json> login(QString emailOrPhone, QString password);
+    // Ends the session on the server, so the token is worthless from then on.
+    QCoro::Task<Json> logout();
     QCoro::Task<Json> registerAccount(Json fields); // "register" is a C++ keyword
     QCoro::Task<Json> astrologers();
     QCoro::Task<Json> reports();

@@ -1,21 +1,18 @@
 #include "api/local_engine.h"
 
-#include "api/api.h"
 #include "platform/paths.h"
 
 #include <QCoroFuture>
-#include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QHostAddress>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QUrl>
 #include <QtConcurrent>
 
 #include <nlohmann/json.hpp>
@@ -45,9 +42,10 @@ QString trimmedUrl(QString url)
     return url;
 }
 
-QString loopbackUrl(int port)
+// A configured address as it is used: trimmed, and refused when it is not safe.
+ServerSetting configured(const QString &url)
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+    return {.baseUrl = url, .isDefault = false, .refused = !isSafeServerUrl(url)};
 }
 
 std::optional<ServerSetting> &startupSetting()
@@ -62,11 +60,25 @@ QString settingsPath()
     return QDir(Paths::appData()).filePath(QStringLiteral("settings.json"));
 }
 
+bool isSafeServerUrl(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host().toLower();
+    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+}
+
 ServerSetting serverSetting()
 {
     const QString fromEnvironment = trimmedUrl(qEnvironmentVariable("RADER_SERVER_URL"));
     if (!fromEnvironment.isEmpty())
-        return {fromEnvironment, false};
+        return configured(fromEnvironment);
     QFile file(settingsPath());
     if (file.open(QIODevice::ReadOnly)) {
         const auto settings = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
@@ -75,10 +87,10 @@ ServerSetting serverSetting()
             const QString url =
                 trimmedUrl(QString::fromStdString(settings["server_url"].get<std::string>()));
             if (!url.isEmpty())
-                return {url, false};
+                return configured(url);
         }
     }
-    return {loopbackUrl(ServerSetting::kDefaultPort), true};
+    return {.baseUrl = QString(), .isDefault = true, .refused = false};
 }
 
 QCoro::Task<> loadServerSetting()
@@ -99,15 +111,10 @@ void forgetStartupServerSetting()
     startupSetting().reset();
 }
 
-LocalEngine::LocalEngine(QString program, int defaultPort)
-    : _program(std::move(program)), _defaultPort(defaultPort),
-      _network(std::make_unique<QNetworkAccessManager>())
-{
-}
+LocalEngine::LocalEngine(QString program) : _program(std::move(program)) {}
 
 LocalEngine::~LocalEngine()
 {
-    closeLater(std::move(_network)); // a check in flight ends, and with it its callers
     if (!_process)
         return;
     QProcess *process = _process.release();
@@ -146,10 +153,29 @@ qint64 LocalEngine::processId() const
     return startedByUs() ? _process->processId() : 0;
 }
 
+void LocalEngine::hold()
+{
+    _held = true;
+}
+
+void LocalEngine::release()
+{
+    if (!_held)
+        return;
+    _held = false;
+    emit released();
+}
+
 QCoro::Task<QString> LocalEngine::ensureRunning()
 {
     // The app may close while this waits; nothing of this object is touched after that.
     QPointer self(this);
+    if (_held) {
+        auto releasing = qCoro(this, &LocalEngine::released);
+        co_await releasing;
+        if (!self)
+            co_return QString();
+    }
     if (_finding) {
         auto finding = qCoro(this, &LocalEngine::settled);
         co_return co_await finding;
@@ -166,42 +192,10 @@ QCoro::Task<QString> LocalEngine::ensureRunning()
 
 QCoro::Task<QString> LocalEngine::_find()
 {
-    QPointer self(this);
     if (startedByUs() && !_ownUrl.isEmpty())
         co_return _ownUrl;
-    const QString shared = loopbackUrl(_defaultPort);
-    auto checking = _isOurs(shared);
-    const bool ours = co_await checking;
-    if (!self)
-        co_return QString();
-    if (ours)
-        co_return shared;
     auto starting = _start();
     co_return co_await starting;
-}
-
-QCoro::Task<bool> LocalEngine::_isOurs(QString baseUrl)
-{
-    QPointer self(this);
-    QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/api/v1/astro/meta")));
-    request.setRawHeader("Accept", "application/json");
-    // A hung engine on the port must not hold up the start for long.
-    request.setTransferTimeout(int(kCheckTimeout.count()));
-    QNetworkReply *reply = _network->get(request);
-    QTimer::singleShot(kCheckTimeout, reply, [reply] { reply->abort(); });
-    co_await reply;
-    if (!self)
-        co_return false; // the manager took its replies with it
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError ||
-        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
-        co_return false;
-    const auto meta = nlohmann::json::parse(reply->readAll().toStdString(), nullptr, false);
-    if (!meta.is_object() || !meta.contains("engine") || !meta["engine"].is_object())
-        co_return false;
-    const auto &engine = meta["engine"];
-    co_return engine.value("name", nlohmann::json()) == "rader-engine" &&
-        engine.value("version", nlohmann::json()) == RADER_VERSION;
 }
 
 QCoro::Task<QString> LocalEngine::_start()

@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QTimer>
 
 namespace {
 
@@ -114,16 +113,6 @@ TavoAppsButton::TavoAppsButton(AppContext &context, QWidget *parent)
     connect(&tavoUpdateCount(), &TavoUpdateCount::changed, this, [this] { refresh(); });
     connect(&langNotifier(), &LangNotifier::changed, this, [this] { refresh(); });
     refresh();
-}
-
-void TavoAppsButton::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (_checkStarted)
-        return;
-    _checkStarted = true;
-    // After the first frame, so the check never delays it.
-    QTimer::singleShot(0, this, [this] { tavoCheckForUpdates(_context, this); });
 }
 
 void TavoAppsButton::refresh()

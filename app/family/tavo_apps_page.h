@@ -34,8 +34,7 @@ private:
     int _count = 0;
 };
 
-// The title bar's entry to the family: starts the update check once it is first on screen
-// and opens the apps page.
+// The title bar's entry to the family: badges the update count and opens the apps page.
 class TavoAppsButton : public QWidget
 {
     Q_OBJECT
@@ -43,15 +42,11 @@ public:
     explicit TavoAppsButton(AppContext &context, QWidget *parent = nullptr);
     TavoBadgeButton *appsButton() const { return _apps; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void refresh();
 
     AppContext &_context;
     TavoBadgeButton *_apps;
-    bool _checkStarted = false;
 };
 
 // The family page: share details with the other apps, this app's update state, and one

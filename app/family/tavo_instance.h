@@ -6,7 +6,9 @@
 class QLocalServer;
 
 // One running program per user and data folder. A second start hands its link (or
-// "activate" when it has none) to the running one over a local socket and ends.
+// "activate" when it has none) to the running one over a local socket and ends. Both ends
+// talk only to a process of the same user: the socket lives in a folder only the user can
+// enter, and each end checks who is at the other.
 class TavoInstance : public QObject
 {
     Q_OBJECT
@@ -15,9 +17,14 @@ public:
     // A message is one line; anything longer is not ours.
     static constexpr int kMaxMessageBytes = 8 * 1024;
 
-    // The socket's name: this user's, and this data folder's.
+    // The socket's name: this user's, and this data folder's. On Unix a path in
+    // $XDG_RUNTIME_DIR, else in a folder of this user's own in the temporary folder; empty
+    // when neither can be trusted, and then there is no single instance.
     static QString serverName();
-    // True when a running instance took the message.
+    // The socket's path in `folder`; empty unless the folder is a real folder (no link) that
+    // belongs to this user and that nobody else may enter.
+    static QString serverNameIn(const QString &folder);
+    // True when a running instance of this user took the message.
     static bool handOff(const QString &message, const QString &name = serverName());
 
     explicit TavoInstance(QObject *parent = nullptr);

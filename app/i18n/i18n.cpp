@@ -20,6 +20,9 @@ struct State
     Catalog catalog;
     QString lang = QStringLiteral("en");
     PrefsStore *prefs = nullptr;
+    // The catalog file whose other languages are read when first chosen; empty when the
+    // catalog in memory is all there is.
+    QString source;
 };
 
 State &state()
@@ -37,11 +40,19 @@ QString textForm(const nlohmann::json &value)
     return QString::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-Catalog parseCatalog(const QByteArray &jsonText)
+// The catalog, or only the language `only` of it: the others are skipped as they are read,
+// so they never take memory.
+Catalog parseCatalog(const QByteArray &jsonText, const QString &only = {})
 {
     Catalog catalog;
-    const auto doc = nlohmann::json::parse(jsonText.constData(), jsonText.constData() + jsonText.size(),
-                                           nullptr, false);
+    const std::string wanted = only.toStdString();
+    const nlohmann::json::parser_callback_t keep =
+        [&wanted](int depth, nlohmann::json::parse_event_t event, nlohmann::json &parsed) {
+            return wanted.empty() || depth != 1 || event != nlohmann::json::parse_event_t::key ||
+                   parsed == wanted;
+        };
+    const auto doc = nlohmann::json::parse(jsonText.constData(),
+                                           jsonText.constData() + jsonText.size(), keep, false);
     if (!doc.is_object())
         return {};
     for (const auto &[lang, entries] : doc.items()) {
@@ -52,6 +63,17 @@ Catalog parseCatalog(const QByteArray &jsonText)
             map.insert(QString::fromStdString(english), textForm(translated));
     }
     return catalog;
+}
+
+// One language of the catalog file, read and parsed on a worker thread.
+QCoro::Task<QHash<QString, QString>> readLanguage(QString path, QString code)
+{
+    auto reading = QtConcurrent::run([path, code] {
+        QFile file(path);
+        return parseCatalog(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), code)
+            .value(code);
+    });
+    co_return co_await reading;
 }
 
 } // namespace
@@ -110,28 +132,31 @@ QString catalogPath()
 void loadCatalog(const QByteArray &jsonText)
 {
     state().catalog = parseCatalog(jsonText);
+    state().source.clear();
 }
 
 QCoro::Task<> initI18n(PrefsStore *prefs)
 {
     state().prefs = prefs;
-    const QString path = catalogPath();
-    // g++ 12 destroys a capturing lambda twice when it is a temporary inside co_await.
-    auto reading = QtConcurrent::run([path] {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    });
-    const QByteArray text = co_await reading;
-    loadCatalog(text);
-    if (!prefs)
-        co_return;
-    try {
-        const auto saved = co_await prefs->getString(QStringLiteral("app_lang"));
-        if (saved && isValidLang(*saved))
-            state().lang = *saved;
-    } catch (...) {
-        // an unreadable store starts the interface in English
+    // Only the saved language is read before the first frame (English needs nothing); the
+    // rest of the catalog waits until the user picks another language.
+    state().catalog.clear();
+    state().source = catalogPath();
+    QString lang = QStringLiteral("en");
+    if (prefs) {
+        try {
+            const auto saved = co_await prefs->getString(QStringLiteral("app_lang"));
+            if (saved && isValidLang(*saved))
+                lang = *saved;
+        } catch (...) {
+            // an unreadable store starts the interface in English
+        }
     }
+    if (lang != QLatin1String("en")) {
+        auto reading = readLanguage(state().source, lang);
+        state().catalog.insert(lang, co_await reading);
+    }
+    state().lang = lang;
 }
 
 void setLangStore(PrefsStore *prefs)
@@ -148,6 +173,12 @@ QCoro::Task<> setLang(QString code)
 {
     if (!isValidLang(code))
         code = QStringLiteral("en");
+    if (code != QLatin1String("en") && !state().source.isEmpty() &&
+        !state().catalog.contains(code)) {
+        auto reading = readLanguage(state().source, code);
+        auto entries = co_await reading;
+        state().catalog.insert(code, std::move(entries));
+    }
     state().lang = code;
     emit langNotifier().changed(code);
     if (!state().prefs)

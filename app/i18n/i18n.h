@@ -30,7 +30,7 @@ signals:
 };
 LangNotifier &langNotifier();
 
-// Loads the catalog asset and applies the saved language. Must finish before the first frame.
+// Applies the saved language, reading only its part of the catalog. Before the first frame.
 QCoro::Task<> initI18n(PrefsStore *prefs);
 // Replaces the catalog with the given JSON text (an object of objects); empty on any fault.
 void loadCatalog(const QByteArray &jsonText);
@@ -41,7 +41,7 @@ QString catalogPath();
 void setLangStore(PrefsStore *prefs);
 
 QString appLang();
-// Switches the language at once, then saves it; an unknown code means English.
+// Switches the language once its part is read, then saves it; an unknown code means English.
 QCoro::Task<> setLang(QString code);
 
 // The translation of an English text in the current language, or the text itself.

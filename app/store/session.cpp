@@ -171,7 +171,21 @@ QCoro::Task<std::optional<QString>> Session::_do(QCoro::Task<Json> call)
 
 QCoro::Task<> Session::logout()
 {
-    return _clear();
+    // Sent while the token is still set, so it carries the session it ends; the device
+    // forgets the account at once, whatever the server answers or whether it answers at all.
+    std::optional<QCoro::Task<Json>> telling;
+    if (_service.api().token())
+        telling.emplace(_service.logout());
+    auto clearing = _clear();
+    co_await clearing;
+    if (!telling)
+        co_return;
+    try {
+        co_await *telling;
+    } catch (...) {
+        // Offline or refused: the token is gone from this device, and the server ends it
+        // when it expires.
+    }
 }
 
 void Session::expired()

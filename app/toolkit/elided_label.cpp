@@ -2,6 +2,7 @@
 
 ElidedLabel::ElidedLabel(QWidget *parent) : QLabel(parent)
 {
+    setTextFormat(Qt::PlainText); // names and server texts, never markup
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 

@@ -40,6 +40,7 @@ HudDialog::HudDialog(QWidget *anchor, const QString &title, int maxWidth)
     auto *column = new QVBoxLayout(_panel);
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(16);
+    _title->setTextFormat(Qt::PlainText); // titles may name a person or echo a server text
     _title->setFont(Theme::font(Theme::TextRole::LargeTitle));
     _title->setWordWrap(true);
     QPalette palette = _title->palette();

@@ -18,6 +18,8 @@ MessageBar::MessageBar(QWidget *host)
     layout->setContentsMargins(18, 10, 10, 10);
     layout->setSpacing(12);
     _label->setWordWrap(true);
+    // Server messages, and the user's own words that some of them echo, are never markup.
+    _label->setTextFormat(Qt::PlainText);
     QPalette palette = _label->palette();
     palette.setColor(QPalette::WindowText, Theme::colors().onSnack);
     _label->setPalette(palette);

@@ -193,6 +193,7 @@ SectionCard::SectionCard(const QString &title, Icon icon, QWidget *trailing, QWi
     head->addWidget(new AccentBar(this));
     head->addWidget(iconLabel(icon, gold, 18, this));
     _title = new QLabel(title.toUpper(), this);
+    _title->setTextFormat(Qt::PlainText); // titles may come from the server
     _title->setFont(Theme::font(14, 800, 1.1));
     _title->setWordWrap(true);
     QPalette palette = _title->palette();

@@ -304,15 +304,10 @@ TEST_F(ApiServer, StalledAnswerEndsWithTheTransferTimeout)
 
 TEST(ApiClosing, RequestThatOutlivesItsApiEndsAsClosedWithoutReadingIt)
 {
-    FakeServer server;
-    server.on("GET", "/slow", 200, "{}").delay("GET", "/slow", std::chrono::milliseconds(300));
-    server.on("GET", "/api/v1/astro/meta", 200,
-              R"({"engine": {"name": "rader-engine", "version": ")" RADER_VERSION R"("}})");
-    auto api = std::make_unique<Api>(server.baseUrl());
+    auto api = std::make_unique<Api>(QString());
     // With an engine the refused-connection branch is live, the one that read the Api.
-    api->setLocalEngine(
-        std::make_unique<LocalEngine>(QStringLiteral("/nonexistent/rader-engine"), server.port()));
-    awaitTask(api->get(QStringLiteral("/api/v1/astro/meta"))); // the engine is found
+    api->setLocalEngine(std::make_unique<LocalEngine>(QStringLiteral(FAKE_ENGINE_PROGRAM)));
+    awaitTask(api->get(QStringLiteral("/api/v1/astro/meta"))); // the engine runs
     std::optional<QNetworkReply::NetworkError> ended;
     auto request = [&]() -> QCoro::Task<> {
         try {

@@ -1,8 +1,12 @@
 #include "api/api.h"
 #include "api/local_engine.h"
+#include "app_context.h"
+#include "platform/prefs_store.h"
+#include "platform/secret_store.h"
 #include "support/await.h"
 #include "support/env_guard.h"
 #include "support/fake_server.h"
+#include "support/test_app.h"
 #include "support/widgets.h"
 
 #include <QCoroTask>
@@ -10,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -23,14 +26,6 @@ using testing_widgets::waitUntil;
 using namespace std::chrono_literals;
 
 const QString kFakeEngine = QStringLiteral(FAKE_ENGINE_PROGRAM);
-
-// A loopback port with nothing listening on it.
-int closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort(); // closed again when probe goes
-}
 
 // Ended, or a zombie nobody reaps (an orphan in a container without an init): either way
 // it no longer runs.
@@ -51,67 +46,61 @@ std::string metaNaming(const std::string &name, const std::string &version)
 
 TEST(LocalEngine, MissingProgramLeavesTheRequestFailingAsUnreachable)
 {
-    const int port = closedPort();
-    auto engine = std::make_unique<LocalEngine>(QStringLiteral("/nonexistent/rader-engine"), port);
+    auto engine = std::make_unique<LocalEngine>(QStringLiteral("/nonexistent/rader-engine"));
     EXPECT_TRUE(awaitTask(engine->ensureRunning()).isEmpty());
     EXPECT_FALSE(engine->startedByUs());
 
-    Api api(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    Api api{QString()};
     api.setLocalEngine(std::move(engine));
     EXPECT_THROW(awaitTask(api.get(QStringLiteral("/api/v1/astro/meta"))), TransportError);
 }
 
-struct FoundCase
+// Whatever listens on the well-known port could be any local program passing for our
+// engine: with nothing configured it is never asked, however well it names itself.
+TEST(LocalEngine, WithNothingConfiguredOnlyTheEngineTheAppStartsIsUsed)
 {
-    const char *name;
-    FakeAnswer meta;
-    bool usedAsItIs;
-};
-
-TEST(LocalEngine, EngineOnTheDefaultPortIsUsedOnlyWhenItIsOursOfThisVersion)
-{
-    const FakeAnswer html{200, "<html>Sign in to the Wi-Fi</html>", "text/html"};
-    const FoundCase cases[] = {
-        {"ours", {200, metaNaming("rader-engine", RADER_VERSION)}, true},
-        {"another version", {200, metaNaming("rader-engine", "0.9.0+7")}, false},
-        {"another program", {200, metaNaming("other-engine", RADER_VERSION)}, false},
-        {"an older engine without its name", {200, R"({"cities": []})"}, false},
-        {"not an engine at all", html, false},
-        {"an error", {500, metaNaming("rader-engine", RADER_VERSION)}, false},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeServer occupant;
-        occupant.on("GET", "/api/v1/astro/meta", c.meta);
-        LocalEngine engine(kFakeEngine, occupant.port());
-        const QString url = awaitTask(engine.ensureRunning());
-        EXPECT_EQ(engine.startedByUs(), !c.usedAsItIs);
-        if (c.usedAsItIs) {
-            EXPECT_EQ(url, occupant.baseUrl());
-        } else {
-            EXPECT_TRUE(url.startsWith(QStringLiteral("http://127.0.0.1:")));
-            EXPECT_NE(url, occupant.baseUrl());
-        }
+    std::unique_ptr<FakeServer> occupant;
+    try {
+        occupant = std::make_unique<FakeServer>(8765);
+    } catch (const std::exception &) {
+        GTEST_SKIP() << "port 8765 is taken on this machine";
     }
+    occupant->on("GET", "/api/v1/astro/meta", 200, metaNaming("rader-engine", RADER_VERSION));
+    const EnvGuard unset("RADER_SERVER_URL", std::nullopt);
+    QFile::remove(settingsPath());
+    forgetStartupServerSetting();
+    QTemporaryDir data;
+    const EnvGuard home("HOME", data.path().toUtf8()); // the engine's data folder
+    TestEnvironment env;
+    const auto prefs = env.makePrefs();
+    MemorySecretStore secrets;
+    {
+        AppContext context(*prefs, secrets);
+        const Json meta = awaitTask(context.api().get(QStringLiteral("/api/v1/astro/meta")));
+        EXPECT_EQ(meta["engine"]["name"], "rader-engine");
+        ASSERT_TRUE(context.api().localEngine());
+        EXPECT_TRUE(context.api().localEngine()->startedByUs());
+        EXPECT_NE(QUrl(context.api().baseUrl()).port(), 8765);
+    }
+    EXPECT_EQ(occupant->count("GET", "/api/v1/astro/meta"), 0);
+    EXPECT_TRUE(occupant->requests().empty());
 }
 
-TEST(LocalEngine, HungEngineOnTheDefaultPortCostsOnlyTheShortCheck)
+TEST(LocalEngine, HeldEngineStartsOnlyOnceReleased)
 {
-    FakeServer hung;
-    hung.on("GET", "/api/v1/astro/meta", 200, metaNaming("rader-engine", RADER_VERSION))
-        .delay("GET", "/api/v1/astro/meta", 30s);
-    LocalEngine engine(kFakeEngine, hung.port());
-    QElapsedTimer clock;
-    clock.start();
-    const QString url = awaitTask(engine.ensureRunning());
+    LocalEngine engine(kFakeEngine);
+    engine.hold();
+    auto running = engine.ensureRunning();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(engine.startedByUs()); // unheld, the process starts inside the call
+    engine.release();
+    EXPECT_TRUE(awaitTask(std::move(running)).startsWith(QStringLiteral("http://127.0.0.1:")));
     EXPECT_TRUE(engine.startedByUs());
-    EXPECT_NE(url, hung.baseUrl());
-    EXPECT_LT(clock.elapsed(), 5000); // the check gives up after 1.5 s; generous for the start
 }
 
 TEST(LocalEngine, CallersArrivingTogetherShareOneEngine)
 {
-    LocalEngine engine(kFakeEngine, closedPort());
+    LocalEngine engine(kFakeEngine);
     auto first = engine.ensureRunning();
     auto second = engine.ensureRunning();
     const QString a = awaitTask(std::move(first));
@@ -122,8 +111,8 @@ TEST(LocalEngine, CallersArrivingTogetherShareOneEngine)
 
 TEST(LocalEngine, ApiUsesTheEngineItStartedAndStartsAnotherWhenItDies)
 {
-    Api api(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
-    auto owned = std::make_unique<LocalEngine>(kFakeEngine, QUrl(api.baseUrl()).port());
+    Api api{QString()};
+    auto owned = std::make_unique<LocalEngine>(kFakeEngine);
     LocalEngine *engine = owned.get();
     api.setLocalEngine(std::move(owned));
     const QString defaultUrl = api.baseUrl();
@@ -146,7 +135,7 @@ TEST(LocalEngine, ClosingTheAppDoesNotWaitForTheEngineYetItEnds)
     // The worst engine: deaf to its input closing and to SIGTERM.
     const EnvGuard deaf("FAKE_ENGINE_IGNORE_STDIN", "1");
     const EnvGuard stubborn("FAKE_ENGINE_IGNORE_TERM", "1");
-    auto engine = std::make_unique<LocalEngine>(kFakeEngine, closedPort());
+    auto engine = std::make_unique<LocalEngine>(kFakeEngine);
     ASSERT_FALSE(awaitTask(engine->ensureRunning()).isEmpty());
     const qint64 pid = engine->processId();
 
@@ -173,8 +162,7 @@ TEST(LocalEngine, EngineEndsWhenTheAppIsKilled)
         const EnvGuard deaf("FAKE_ENGINE_IGNORE_STDIN",
                             c.engineHonoursStdin ? std::nullopt : std::optional<QByteArray>("1"));
         QProcess app;
-        app.start(QStringLiteral(ENGINE_PARENT_PROGRAM),
-                  {kFakeEngine, QString::number(closedPort())});
+        app.start(QStringLiteral(ENGINE_PARENT_PROGRAM), {kFakeEngine});
         ASSERT_TRUE(waitUntil([&] { return app.canReadLine(); }, 15s));
         const QList<QByteArray> words = app.readLine().trimmed().split(' ');
         ASSERT_EQ(words.size(), 2);
@@ -200,8 +188,8 @@ TEST(LocalEngine, BundledEngineStartsOnAFreePortAndAnswersAsOurs)
         GTEST_SKIP() << "this rader-engine has no --exit-with-stdin yet";
     QTemporaryDir data;
     const EnvGuard home("HOME", data.path().toUtf8()); // keeps its data folder out of the user's
-    Api api(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
-    api.setLocalEngine(std::make_unique<LocalEngine>(program, QUrl(api.baseUrl()).port()));
+    Api api{QString()};
+    api.setLocalEngine(std::make_unique<LocalEngine>(program));
     const Json meta = awaitTask(api.get(QStringLiteral("/api/v1/astro/meta")));
     EXPECT_EQ(meta["engine"]["name"], "rader-engine");
     EXPECT_EQ(meta["engine"]["version"], RADER_VERSION);
@@ -219,7 +207,7 @@ TEST(ServerSetting, EnvironmentThenSettingsFileThenTheLocalEngine)
     const EnvGuard unset("RADER_SERVER_URL", std::nullopt);
     QFile::remove(settingsPath());
     ServerSetting setting = serverSetting();
-    EXPECT_EQ(setting.baseUrl, "http://127.0.0.1:8765");
+    EXPECT_EQ(setting.baseUrl, ""); // the engine's port is known once it runs
     EXPECT_TRUE(setting.isDefault);
 
     QFile file(settingsPath());
@@ -231,8 +219,8 @@ TEST(ServerSetting, EnvironmentThenSettingsFileThenTheLocalEngine)
     EXPECT_FALSE(setting.isDefault);
 
     {
-        const EnvGuard set("RADER_SERVER_URL", "http://10.0.0.2:9000/");
-        EXPECT_EQ(serverSetting().baseUrl, "http://10.0.0.2:9000");
+        const EnvGuard set("RADER_SERVER_URL", "https://10.0.0.2:9000/");
+        EXPECT_EQ(serverSetting().baseUrl, "https://10.0.0.2:9000");
     }
     QFile::remove(settingsPath());
 }
@@ -250,6 +238,60 @@ TEST(ServerSetting, StartupReadsTheSettingsFileOnceBeforeTheWindow)
     EXPECT_EQ(startupServerSetting().baseUrl, "https://first.example");
     forgetStartupServerSetting();
     EXPECT_TRUE(startupServerSetting().isDefault);
+}
+
+struct AddressCase
+{
+    const char *url;
+    bool refused;
+};
+
+// The password and the session cookie go only where nobody on the way can read them.
+TEST(ServerSetting, PlainHttpIsRefusedExceptToThisMachine)
+{
+    const AddressCase cases[] = {
+        {"http://10.0.0.2:9000", true},    {"http://astro.example/", true},
+        {"HTTP://Astro.Example", true},    {"http://127.0.0.1.example", true},
+        {"ftp://astro.example", true},     {"astro.example", true},
+        {"https://astro.example", false},  {"HTTPS://10.0.0.2:9000", false},
+        {"http://127.0.0.1:8765", false},  {"http://127.0.0.2:80", false},
+        {"http://localhost:8765/", false}, {"http://[::1]:8765", false},
+    };
+    const EnvGuard unset("RADER_SERVER_URL", std::nullopt);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url);
+        {
+            const EnvGuard set("RADER_SERVER_URL", c.url);
+            EXPECT_EQ(serverSetting().refused, c.refused);
+            EXPECT_FALSE(serverSetting().isDefault);
+        }
+        QFile file(settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"server_url": ")" + QByteArray(c.url) + R"("})");
+        file.close();
+        EXPECT_EQ(serverSetting().refused, c.refused);
+    }
+    QFile::remove(settingsPath());
+}
+
+TEST(ServerSetting, RefusedServerIsNeverContactedAndRequestsSayWhy)
+{
+    const EnvGuard set("RADER_SERVER_URL", "http://astro.example");
+    forgetStartupServerSetting();
+    TestEnvironment env;
+    const auto prefs = env.makePrefs();
+    MemorySecretStore secrets;
+    AppContext context(*prefs, secrets);
+    // The family's own fetches read the address here: they get none.
+    EXPECT_EQ(context.api().baseUrl(), "");
+    EXPECT_FALSE(context.api().localEngine());
+    try {
+        awaitTask(context.api().get(QStringLiteral("/api/v1/astro/meta")));
+        ADD_FAILURE() << "the request was sent";
+    } catch (const ApiException &error) {
+        EXPECT_EQ(error.status(), 0);
+        EXPECT_EQ(error.message(), refusedServerText());
+    }
 }
 
 } // namespace

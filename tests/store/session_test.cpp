@@ -152,6 +152,46 @@ TEST_F(SessionStore, LoginStoresTheTokenInTheKeychainAndTheNameInThePreferences)
     EXPECT_EQ(body["password"], "secret");
 }
 
+// Signing out kills the token on the server too, so a copy of it is worth nothing; the
+// device forgets the account whatever the server does.
+TEST_F(SessionStore, SignOutEndsTheSessionOnTheServerAndForgetsItHere)
+{
+    struct Case
+    {
+        const char *name;
+        bool reachable;
+        int status;
+    };
+    for (const Case c : {Case{"answered", true, 200}, Case{"server error", true, 500},
+                         Case{"offline", false, 0}}) {
+        SCOPED_TRACE(c.name);
+        server.setReachable(true);
+        server.clearRequests();
+        signedInAnswer();
+        server.on("POST", "/api/v1/astro/account/logout", c.status, R"({"ok": true})");
+        Session session(service, *prefs, secrets);
+        ASSERT_EQ(awaitTask(session.login("asha@example.in", "secret")), std::nullopt);
+        server.setReachable(c.reachable);
+        awaitTask(session.logout());
+        EXPECT_FALSE(session.isSignedIn());
+        EXPECT_FALSE(api.token());
+        EXPECT_FALSE(stored(kName));
+        EXPECT_FALSE(secret(secrets));
+        if (!c.reachable)
+            continue;
+        ASSERT_EQ(server.count("POST", "/api/v1/astro/account/logout"), 1);
+        const FakeRequest told = server.lastRequest("/api/v1/astro/account/logout");
+        EXPECT_EQ(told.header("cookie"), std::string(Api::kCookieName) + "=" + kSecret);
+    }
+}
+
+TEST_F(SessionStore, SignOutWhileSignedOutAsksNobody)
+{
+    Session session(service, *prefs, secrets);
+    awaitTask(session.logout());
+    EXPECT_EQ(server.count("POST", "/api/v1/astro/account/logout"), 0);
+}
+
 TEST_F(SessionStore, LoginFailuresComeBackAsTheTextToShow)
 {
     Session session(service, *prefs, secrets);

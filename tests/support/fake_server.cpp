@@ -100,6 +100,11 @@ FakeServer::FakeServer(std::vector<Route> routes)
     start(0);
 }
 
+FakeServer::FakeServer(int port)
+{
+    start(port);
+}
+
 FakeServer::~FakeServer()
 {
     stop();

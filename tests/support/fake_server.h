@@ -66,6 +66,8 @@ public:
     };
     FakeServer();
     explicit FakeServer(std::vector<Route> routes);
+    // On a given port (a well-known one a test means to occupy); throws when it is taken.
+    explicit FakeServer(int port);
     ~FakeServer();
     FakeServer(const FakeServer &) = delete;
     FakeServer &operator=(const FakeServer &) = delete;

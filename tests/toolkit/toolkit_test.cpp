@@ -1,4 +1,5 @@
 #include "support/widgets.h"
+#include "toolkit/elided_label.h"
 #include "toolkit/hud_dialog.h"
 #include "toolkit/hud_menu.h"
 #include "toolkit/message_bar.h"
@@ -144,6 +145,64 @@ TEST(MessageBar, ShowsForItsDurationAndRunsItsAction)
     ASSERT_TRUE(clickText(&host, "Add money"));
     EXPECT_EQ(taps, 1);
     EXPECT_TRUE(bar->text().isEmpty());
+}
+
+namespace {
+// How wide the ink of a label's text is on screen, in pixels.
+int inkWidth(QWidget *window, const QLabel *label)
+{
+    const QImage image =
+        window->grab(QRect(label->mapTo(window, QPoint()), label->size())).toImage();
+    const QColor background = image.pixelColor(0, 0);
+    int first = image.width();
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                    std::abs(c.blue() - background.blue()) >
+                90) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    return last < first ? 0 : last - first + 1;
+}
+} // namespace
+
+// Server messages (some echo what the user typed) and names show as the characters they
+// are: "<b>x</b>" is eight characters on screen, not a bold x.
+TEST(ServerTexts, ShowAsWrittenNeverAsMarkup)
+{
+    const QString markup = QStringLiteral("<b>x</b>");
+    QWidget host;
+    host.resize(800, 600);
+    auto *title = new ElidedLabel(&host);
+    title->setGeometry(10, 10, 400, 40);
+    title->setFullText(markup);
+    auto *bar = new MessageBar(&host);
+    host.show();
+    bar->showPersistent(markup);
+    QCoreApplication::processEvents();
+    renderToPng(&host, QStringLiteral("startup_message_bar_plain_text"));
+    auto check = [&](const QLabel *label) {
+        SCOPED_TRACE(label->metaObject()->className());
+        const int written = label->fontMetrics().horizontalAdvance(markup);
+        EXPECT_GT(inkWidth(&host, label), written * 3 / 4);
+    };
+    check(title);
+    check(bar->findChild<QLabel *>());
+
+    bar->dismiss();
+    auto *dialog = new HudDialog(&host, markup);
+    dialog->open();
+    QCoreApplication::processEvents();
+    const QLabel *dialogTitle = nullptr;
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+        if (label->text() == markup)
+            dialogTitle = label;
+    ASSERT_TRUE(dialogTitle);
+    check(dialogTitle);
 }
 
 // A menu opened from a button at the window's right and bottom edges stays over the window.

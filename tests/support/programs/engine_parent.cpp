@@ -1,6 +1,6 @@
-// The app in miniature, for tests that kill it: finds or starts the engine through
-// LocalEngine, prints the engine's address and process id on one line, and runs until killed.
-//   engine_parent <engine program> <default port>
+// The app in miniature, for tests that kill it: starts the engine through LocalEngine,
+// prints the engine's address and process id on one line, and runs until killed.
+//   engine_parent <engine program>
 #include "api/local_engine.h"
 
 #include <QCoreApplication>
@@ -11,9 +11,9 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 3)
+    if (argc < 2)
         return 2;
-    LocalEngine engine(QString::fromLocal8Bit(argv[1]), QByteArray(argv[2]).toInt());
+    LocalEngine engine(QString::fromLocal8Bit(argv[1]));
     auto report = [&]() -> QCoro::Task<> {
         auto finding = engine.ensureRunning();
         const QString url = co_await finding;

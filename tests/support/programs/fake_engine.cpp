@@ -7,6 +7,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,11 @@ int main(int argc, char **argv)
             {"engine", {{"name", "rader-engine"}, {"version", version ? version : RADER_VERSION}}},
             {"cities", nlohmann::json::array()}};
         response.set_content(meta.dump(), "application/json");
+    });
+    // An answer that takes a while, for requests still in flight when the app closes.
+    server.Get("/slow", [](const httplib::Request &, httplib::Response &response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        response.set_content("{}", "application/json");
     });
     const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
                                 : (server.bind_to_port("127.0.0.1", port) ? port : -1);

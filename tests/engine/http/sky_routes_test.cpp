@@ -41,7 +41,8 @@ TEST_F(SkyRoutes, TheLastDaysOfTheRangeAnswerWithNoneBefore)
         ASSERT_TRUE(answer);
         ASSERT_EQ(answer->status, 200) << day << " " << answer->body;
         int cut = 0;
-        for (const auto &transit : json::parse(answer->body)["transits"]) {
+        const auto body = json::parse(answer->body);
+        for (const auto &transit : body["transits"]) {
             if (!transit.contains("next_none_before"))
                 continue;
             ++cut;

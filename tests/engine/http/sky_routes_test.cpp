@@ -49,7 +49,7 @@ TEST_F(SkyRoutes, TheLastDaysOfTheRangeAnswerWithNoneBefore)
             EXPECT_FALSE(transit.contains("next")) << day;
             const auto until = transit["next_none_before"].get<std::string>();
             EXPECT_GT(until, "2399-06-01") << day;
-            EXPECT_LT(until, "2400-01-02") << day;
+            EXPECT_LT(until, "2400-02-01") << day; // the files end a few days into 2400
         }
         EXPECT_GT(cut, 0) << day; // Saturn at least stays in one sign past the end
     }

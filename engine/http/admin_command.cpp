@@ -97,29 +97,23 @@ int runAdmin(const std::vector<std::string> &arguments, const std::string &defau
                          identifier.c_str());
             return 1;
         }
-        store::AstrologerProfile profile{.account = *account,
-                                         .name = store::typedText(options["--name"]),
-                                         .photo = options["--photo"],
-                                         .bio = store::typedText(options["--bio"]),
-                                         .skills = store::typedText(options["--skills"]),
-                                         .languages = store::typedText(options["--languages"]),
-                                         .experience = experience,
-                                         .rate =
-                                             static_cast<store::Paise>(std::llround(rate * 100))};
         // Adding again changes what is given; the rest of the profile (much of it the
         // astrologer's own, set in the console) stays.
-        if (const auto existing = accounts->astrologer(*account)) {
-            if (!options.contains("--photo"))
-                profile.photo = existing->photo;
-            if (!options.contains("--bio"))
-                profile.bio = existing->bio;
-            if (!options.contains("--skills"))
-                profile.skills = existing->skills;
-            if (!options.contains("--languages"))
-                profile.languages = existing->languages;
-            if (!options.contains("--experience"))
-                profile.experience = existing->experience;
-        }
+        const auto existing = accounts->astrologer(*account);
+        auto given = [&](const char *option, const std::string &kept) {
+            const auto found = options.find(option);
+            return found != options.end() ? store::typedText(found->second) : kept;
+        };
+        store::AstrologerProfile profile{
+            .account = *account,
+            .name = store::typedText(options["--name"]),
+            .photo = given("--photo", existing ? existing->photo : ""),
+            .bio = given("--bio", existing ? existing->bio : ""),
+            .skills = given("--skills", existing ? existing->skills : ""),
+            .languages = given("--languages", existing ? existing->languages : ""),
+            .experience = options.contains("--experience") || !existing ? experience
+                                                                        : existing->experience,
+            .rate = static_cast<store::Paise>(std::llround(rate * 100))};
         accounts->saveAstrologer(profile);
         if (options.contains("--online"))
             accounts->setOnline(*account, options["--online"] == "yes", std::time(nullptr));

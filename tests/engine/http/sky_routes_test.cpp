@@ -41,14 +41,15 @@ TEST_F(SkyRoutes, TheLastDaysOfTheRangeAnswerWithNoneBefore)
         ASSERT_TRUE(answer);
         ASSERT_EQ(answer->status, 200) << day << " " << answer->body;
         int cut = 0;
-        for (const auto &transit : json::parse(answer->body)["transits"]) {
+        const auto body = json::parse(answer->body);
+        for (const auto &transit : body["transits"]) {
             if (!transit.contains("next_none_before"))
                 continue;
             ++cut;
             EXPECT_FALSE(transit.contains("next")) << day;
             const auto until = transit["next_none_before"].get<std::string>();
             EXPECT_GT(until, "2399-06-01") << day;
-            EXPECT_LT(until, "2400-01-02") << day;
+            EXPECT_LT(until, "2400-02-01") << day; // the files end a few days into 2400
         }
         EXPECT_GT(cut, 0) << day; // Saturn at least stays in one sign past the end
     }

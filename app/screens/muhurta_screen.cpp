@@ -103,7 +103,7 @@ QWidget *buildMuhurtaDay(const JsonView &row)
     layout->setSpacing(0);
 
     auto *top = new Row(0, panel);
-    auto *title = top->add(makeLabel(t(shortWeekday(row.text("vara"))) + QStringLiteral(", ") +
+    auto *title = top->add(makeLabel(shortWeekday(row.text("vara")) + QStringLiteral(", ") +
                                          fmtDob(row.text("date")),
                                      Theme::TextRole::MediumTitle, c.onSurface),
                            1);

@@ -174,7 +174,7 @@ QWidget *buildPanchangCalendar(const JsonView &cal, const std::function<void(con
 
     auto *header = new Row(MonthGrid::kSpacing, inner);
     for (const QString &day : weekdayAbbreviations()) {
-        auto *label = header->add(makeLabel(t(day), Theme::TextRole::MediumLabel), 1);
+        auto *label = header->add(makeLabel(day, Theme::TextRole::MediumLabel), 1);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(false);
     }

@@ -117,7 +117,7 @@ QWidget *buildRightNow(const JsonView &muhurta, const JsonView &next)
     const QDate judged = QDate::fromString(muhurta.text("day"), Qt::ISODate);
     if (judged.isValid()) {
         auto *day = makeLabel(t("Almanac day of %1, from sunrise to sunrise")
-                                  .arg(t(weekdayAbbreviation(judged)) + QStringLiteral(", ") +
+                                  .arg(weekdayAbbreviation(judged) + QStringLiteral(", ") +
                                        fmtDob(muhurta.text("day"))),
                               Theme::TextRole::Small, c.muted);
         day->setObjectName(QStringLiteral("verdictDay"));

@@ -175,7 +175,7 @@ QWidget *PanchangScreen::buildBar()
 void PanchangScreen::updateBar()
 {
     const QDate day = QDate::fromString(_date, Qt::ISODate);
-    _dateButton->setText(t(weekdayAbbreviation(day)) + QStringLiteral(", ") + fmtDob(_date));
+    _dateButton->setText(weekdayAbbreviation(day) + QStringLiteral(", ") + fmtDob(_date));
     _today->parentWidget()->setVisible(_date != isoDay()); // the button and its cell in the row
 }
 

@@ -50,28 +50,38 @@ QString shiftDay(const QString &date, int days)
     return day.isValid() ? day.addDays(days).toString(Qt::ISODate) : date;
 }
 
+namespace {
+// "Sun" is also the planet's name in the catalog: the weekday has a key of its own, which
+// English shows as "Sun".
+QString translatedAbbreviation(const char *abbreviation)
+{
+    if (qstrcmp(abbreviation, "Sun") != 0)
+        return t(QString::fromLatin1(abbreviation));
+    const QString key = QStringLiteral("Sun (weekday)");
+    const QString day = t(key);
+    return day == key ? QStringLiteral("Sun") : day;
+}
+} // namespace
+
 QString weekdayAbbreviation(const QDate &date)
 {
     return weekdayAbbreviations().value(date.dayOfWeek() % 7); // Monday 1 … Sunday 7
 }
 
-const QStringList &weekdayAbbreviations()
+QStringList weekdayAbbreviations()
 {
-    static const QStringList names = [] {
-        QStringList list;
-        for (const auto &[full, abbreviation] : kWeekdays)
-            list << QString::fromLatin1(abbreviation);
-        return list;
-    }();
-    return names;
+    QStringList list;
+    for (const auto &[full, abbreviation] : kWeekdays)
+        list << translatedAbbreviation(abbreviation);
+    return list;
 }
 
 QString shortWeekday(const QString &weekday)
 {
     for (const auto &[full, abbreviation] : kWeekdays)
         if (weekday == QLatin1String(full))
-            return QString::fromLatin1(abbreviation);
-    return weekday;
+            return translatedAbbreviation(abbreviation);
+    return t(weekday);
 }
 
 QString fmtDob(const QString &text)

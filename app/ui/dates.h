@@ -24,11 +24,12 @@ QCoro::Task<std::optional<QString>> chooseDay(QWidget *anchor, QString shown);
 // A YYYY-MM-DD day moved by whole days; a text that is not a date stays as it is.
 QString shiftDay(const QString &date, int days);
 
-// "Sun" … "Sat" (English, translated when shown): of a date, and from Sunday on for a
-// calendar's header.
+// "Sun" … "Sat" in the interface language: of a date, and from Sunday on for a calendar's
+// header.
 QString weekdayAbbreviation(const QDate &date);
-const QStringList &weekdayAbbreviations();
-// A weekday's English name shortened ("Monday" → "Mon"); any other text unchanged.
+QStringList weekdayAbbreviations();
+// A weekday's English name shortened and translated ("Monday" → "Mon"); any other text as
+// it is translated.
 QString shortWeekday(const QString &weekday);
 
 // A stored date (YYYY-MM-DD or an ISO date-time) as DD-MM-YYYY; other texts unchanged.

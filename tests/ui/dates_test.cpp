@@ -1,6 +1,9 @@
+#include "i18n/i18n.h"
 #include "ui/dates.h"
 
 #include <QDate>
+
+#include <QCoroTask>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,22 @@ TEST(ShiftDay, StepsAcrossMonthAndYearEndsAndKeepsOtherTexts)
     for (const auto &c : cases)
         EXPECT_EQ(shiftDay(QString::fromLatin1(c.day), c.days), QString::fromLatin1(c.shifted))
             << c.day << " " << c.days;
+}
+
+// "Sun" in the catalog is the planet: Sunday's short name must not borrow its translation.
+TEST(Weekdays, SundayIsNotThePlanetInAnyLanguage)
+{
+    for (const Language &language : languages()) {
+        SCOPED_TRACE(language.code.toStdString());
+        QCoro::waitFor(setLang(language.code));
+        const QString sunday = weekdayAbbreviations().first();
+        EXPECT_FALSE(sunday.isEmpty());
+        if (language.code != QLatin1String("en"))
+            EXPECT_NE(sunday, t(QStringLiteral("Sun")));
+        EXPECT_EQ(shortWeekday(QStringLiteral("Sunday")), sunday);
+    }
+    QCoro::waitFor(setLang(QStringLiteral("en")));
+    EXPECT_EQ(weekdayAbbreviations().first(), QStringLiteral("Sun"));
 }
 
 TEST(Weekdays, OneTableForDatesNamesAndTheCalendarHeader)

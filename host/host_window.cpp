@@ -51,7 +51,8 @@ bool HostWindow::create(const QString &dataDir, const QStringList &arguments)
         _argv.push_back(bytes.data());
     _argv.push_back(nullptr);
     applyTitleBarTheme(this);
-    return entry(int(_argumentBytes.size()), _argv.data(), _content, &HostWindow::onReady, this) == 0;
+    return entry(int(_argumentBytes.size()), _argv.data(), _content, &HostWindow::onReady, this) ==
+           0;
 }
 
 void HostWindow::onReady(void *self)

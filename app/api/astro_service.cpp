@@ -240,8 +240,11 @@ QCoro::Task<Reading> AstroService::panchang(QString date, Place place)
     const QString lang = engineLang();
     const Query query =
         Query{{QStringLiteral("d"), date}} + place.query() + Query{{QStringLiteral("lang"), lang}};
-    return _cached([=](const QString &l) { return joinKey({QStringLiteral("panchang"), date, place.key(), l}); },
-                   _api.getDecoded(kAstro + QStringLiteral("/panchang"), query), lang);
+    return _cached(
+        [=](const QString &l) {
+            return joinKey({QStringLiteral("panchang"), date, place.key(), l});
+        },
+        _api.getDecoded(kAstro + QStringLiteral("/panchang"), query), lang);
 }
 
 QCoro::Task<Reading> AstroService::muhurta(QString activity, QString start, int days, QString city)
@@ -273,7 +276,9 @@ QCoro::Task<Reading> AstroService::horoscope(QString period)
 {
     const QString lang = engineLang();
     return _cached(
-        [=](const QString &l) { return joinKey({QStringLiteral("horoscope"), period, l, isoDay()}); },
+        [=](const QString &l) {
+            return joinKey({QStringLiteral("horoscope"), period, l, isoDay()});
+        },
         _api.getDecoded(kAstro + QStringLiteral("/horoscope"),
                         {{QStringLiteral("period"), period}, {QStringLiteral("lang"), lang}}),
         lang);
@@ -282,31 +287,41 @@ QCoro::Task<Reading> AstroService::horoscope(QString period)
 QCoro::Task<Reading> AstroService::kundli(Person person)
 {
     const QString lang = engineLang();
-    return _cached([=](const QString &l) { return joinKey({QStringLiteral("kundli"), person.key(), l}); },
-                   _api.postDecoded(kAstro + QStringLiteral("/kundli"), person.body(lang)), lang);
+    return _cached(
+        [=](const QString &l) {
+            return joinKey({QStringLiteral("kundli"), person.key(), l});
+        },
+        _api.postDecoded(kAstro + QStringLiteral("/kundli"), person.body(lang)), lang);
 }
 
 QCoro::Task<Reading> AstroService::report(QString kind, Person person)
 {
     const QString lang = engineLang();
-    return _cached([=](const QString &l) { return joinKey({QStringLiteral("report"), kind, person.key(), l, isoDay()}); },
-                   _api.postDecoded(kAstro + QStringLiteral("/report/") + kind, person.body(lang)),
-                   lang);
+    return _cached(
+        [=](const QString &l) {
+            return joinKey({QStringLiteral("report"), kind, person.key(), l, isoDay()});
+        },
+        _api.postDecoded(kAstro + QStringLiteral("/report/") + kind, person.body(lang)), lang);
 }
 
 QCoro::Task<Reading> AstroService::deepReport(Person person)
 {
     const QString lang = engineLang();
-    return _cached([=](const QString &l) { return joinKey({QStringLiteral("deep"), person.key(), person.name, isoDay(), l}); },
-                   _api.postDecoded(kAstro + QStringLiteral("/deep-report"), person.body(lang)),
-                   lang);
+    return _cached(
+        [=](const QString &l) {
+            return joinKey({QStringLiteral("deep"), person.key(), person.name, isoDay(), l});
+        },
+        _api.postDecoded(kAstro + QStringLiteral("/deep-report"), person.body(lang)), lang);
 }
 
 QCoro::Task<Reading> AstroService::remedies(Person person)
 {
     const QString lang = engineLang();
-    return _cached([=](const QString &l) { return joinKey({QStringLiteral("remedies"), person.key(), person.name, l}); },
-                   _api.postDecoded(kAstro + QStringLiteral("/remedies"), person.body(lang)), lang);
+    return _cached(
+        [=](const QString &l) {
+            return joinKey({QStringLiteral("remedies"), person.key(), person.name, l});
+        },
+        _api.postDecoded(kAstro + QStringLiteral("/remedies"), person.body(lang)), lang);
 }
 
 QCoro::Task<Reading> AstroService::varshaphal(Person person, int year)
@@ -314,17 +329,23 @@ QCoro::Task<Reading> AstroService::varshaphal(Person person, int year)
     const QString lang = engineLang();
     Json body = person.body(lang);
     body["year"] = year;
-    return _cached([=](const QString &l) { return joinKey({QStringLiteral("varshaphal"), person.key(), number(year), l}); },
-                   _api.postDecoded(kAstro + QStringLiteral("/varshaphal"), std::move(body)), lang);
+    return _cached(
+        [=](const QString &l) {
+            return joinKey({QStringLiteral("varshaphal"), person.key(), number(year), l});
+        },
+        _api.postDecoded(kAstro + QStringLiteral("/varshaphal"), std::move(body)), lang);
 }
 
 QCoro::Task<Reading> AstroService::milan(Person a, Person b)
 {
     const QString lang = engineLang();
-    return _cached([=](const QString &l) { return joinKey({QStringLiteral("milan"), a.key(), b.key(), l}); },
-                   _api.postDecoded(kAstro + QStringLiteral("/milan"),
-                                    Json{{"a", a.body(lang)}, {"b", b.body(lang)}}),
-                   lang);
+    return _cached(
+        [=](const QString &l) {
+            return joinKey({QStringLiteral("milan"), a.key(), b.key(), l});
+        },
+        _api.postDecoded(kAstro + QStringLiteral("/milan"),
+                         Json{{"a", a.body(lang)}, {"b", b.body(lang)}}),
+        lang);
 }
 
 QCoro::Task<Reading> AstroService::meta()

@@ -14,7 +14,7 @@ class QProcess;
 // to it. A configured address goes over https, or over plain http to this machine only.
 struct ServerSetting
 {
-    QString baseUrl; // empty for the bundled engine, whose port is known once it runs
+    QString baseUrl;        // empty for the bundled engine, whose port is known once it runs
     bool isDefault = false; // nothing configured: the app starts and uses its own engine
     bool refused = false;   // configured, but never contacted: the password would go in clear
 };

@@ -109,8 +109,7 @@ QCoro::Task<int> _refresh(TavoContentSource source)
         const qint64 bytes = whole(entry, "bytes");
         if (bytes <= 0 || bytes > kFileMaxBytes)
             continue;
-        auto fetching =
-            fetchOnce(client, QUrl(base + entry.text("path")), {}, kFileLimitMs, bytes);
+        auto fetching = fetchOnce(client, QUrl(base + entry.text("path")), {}, kFileLimitMs, bytes);
         const auto file = co_await fetching;
         if (!file || file->status != 200)
             continue;

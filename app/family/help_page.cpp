@@ -2,10 +2,10 @@
 
 #include "api/api.h"
 #include "app_context.h"
-#include "store/session.h"
 #include "family/content_packs.h"
 #include "i18n/i18n.h"
 #include "platform/launcher.h"
+#include "store/session.h"
 #include "toolkit/field_frame.h"
 #include "toolkit/hud_dialog.h"
 #include "toolkit/message_bar.h"

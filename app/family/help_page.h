@@ -42,8 +42,8 @@ public:
         QString message;
     };
     // Opens the contact dialog over `anchor`, filled in with `known` (the signed-in account).
-    using FormAsker = std::function<QCoro::Task<std::optional<TicketForm>>(QWidget *anchor,
-                                                                           TicketForm known)>;
+    using FormAsker =
+        std::function<QCoro::Task<std::optional<TicketForm>>(QWidget *anchor, TicketForm known)>;
 
     explicit TavoHelpPage(AppContext &context, QWidget *parent = nullptr);
     TavoHelpPage(HelpClient client, QWidget *parent = nullptr);

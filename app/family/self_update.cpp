@@ -114,10 +114,10 @@ QString readyRecord(const QString &package, const TavoUpdate &update)
 // The family signed this very release: this app, this system, this build, this digest.
 bool signedRelease(const TavoUpdate &update)
 {
-    return PackageSignature::verifySignature(
-        tavoReleaseStatement(update.app.id, QString::fromLatin1(kTavoSystem), update.build,
-                             update.sha256),
-        update.signature, tavoUpdatePublicKey());
+    return PackageSignature::verifySignature(tavoReleaseStatement(update.app.id,
+                                                                  QString::fromLatin1(kTavoSystem),
+                                                                  update.build, update.sha256),
+                                             update.signature, tavoUpdatePublicKey());
 }
 
 // Only a newer build is ever installed: an older signed package is no update.
@@ -359,9 +359,8 @@ QCoro::Task<QString> fetchPackage(TavoUpdate update, std::function<void(double)>
 QCoro::Task<> runDownload(std::shared_ptr<TavoDownload> job, TavoUpdate update)
 {
     try {
-        auto fetching = fetchPackage(std::move(update), [job](double fraction) {
-            emit job->progressed(fraction);
-        });
+        auto fetching = fetchPackage(std::move(update),
+                                     [job](double fraction) { emit job->progressed(fraction); });
         job->path = co_await fetching;
     } catch (const std::exception &error) {
         job->error = error.what();
@@ -639,4 +638,3 @@ void resetTavoUpdateRun()
     run().download.reset();
     tavoUpdateCount().set(0);
 }
-

@@ -59,7 +59,9 @@ QString TavoInstance::serverNameIn(const QString &folder)
 #else
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
         return {};
-    struct stat info{};
+    struct stat info
+    {
+    };
     // lstat: a link could point anywhere, and whoever made it could change where.
     if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
         info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
@@ -75,8 +77,7 @@ QString TavoInstance::serverName()
 #else
     // The session's runtime folder is the user's alone; the temporary folder is shared, so
     // the user's own folder there is made private, and refused if someone else made it.
-    if (const QString name = serverNameIn(qEnvironmentVariable("XDG_RUNTIME_DIR"));
-        !name.isEmpty())
+    if (const QString name = serverNameIn(qEnvironmentVariable("XDG_RUNTIME_DIR")); !name.isEmpty())
         return name;
     const QString own =
         QDir(QDir::tempPath()).filePath(QStringLiteral("tavo-rader-%1").arg(::getuid()));

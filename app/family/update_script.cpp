@@ -42,8 +42,9 @@ QString tavoApplyScript(const QString &dest, const QString &exe, qint64 pid, boo
         // could still change after the check.
         QStringLiteral("  $copy = Join-Path $work 'package.zip'; $files = Join-Path $work 'files'"),
         QStringLiteral("  Copy-Item -LiteralPath $zip -Destination $copy -Force -ErrorAction Stop"),
-        QStringLiteral("  if ((Get-FileHash -LiteralPath $copy -Algorithm SHA256).Hash -ne $sha256) "
-                       "{ throw \"package changed\" }"),
+        QStringLiteral(
+            "  if ((Get-FileHash -LiteralPath $copy -Algorithm SHA256).Hash -ne $sha256) "
+            "{ throw \"package changed\" }"),
         QStringLiteral(
             "  Expand-Archive -LiteralPath $copy -DestinationPath $files -Force -ErrorAction Stop"),
         QStringLiteral(
@@ -64,8 +65,7 @@ QString tavoApplyScript(const QString &dest, const QString &exe, qint64 pid, boo
 }
 
 QString tavoApplyShellScript(const QString &dest, const QString &exe, qint64 pid, bool relaunch,
-                             const QString &work, const QString &package,
-                             const QByteArray &sha256)
+                             const QString &work, const QString &package, const QByteArray &sha256)
 {
     QStringList lines = {
         QStringLiteral("#!/bin/sh"),
@@ -96,8 +96,7 @@ QString tavoApplyShellScript(const QString &dest, const QString &exe, qint64 pid
         QStringLiteral("  out=$(tar -xzf \"$work/package\" -C \"$work/files\" 2>&1) || { fail "
                        "\"cannot unpack: $(echo $out)\"; return 1; }"),
         // The package holds one top folder with the program's files.
-        QStringLiteral(
-            "  src=$(find \"$work/files\" -mindepth 1 -maxdepth 1 -type d | head -n 1)"),
+        QStringLiteral("  src=$(find \"$work/files\" -mindepth 1 -maxdepth 1 -type d | head -n 1)"),
         QStringLiteral("  [ -n \"$src\" ] || { fail \"empty update\"; return 1; }"),
         QStringLiteral("  out=$(cp -Rf \"$src/.\" \"$dest/\" 2>&1) || { fail \"copy failed: "
                        "$(echo $out)\"; return 1; }"),
@@ -124,11 +123,11 @@ TavoInstallScript tavoInstallScript(TavoScriptKind kind, const QString &package,
     if (kind == TavoScriptKind::PowerShell) {
         script.path = QDir::toNativeSeparators(folder.filePath(id + QStringLiteral("_apply.ps1")));
         // A byte-order mark, so PowerShell reads the paths as UTF-8.
-        script.bytes = QByteArray("\xEF\xBB\xBF") + tavoApplyScript(QDir::toNativeSeparators(dest),
-                                                                    QDir::toNativeSeparators(exe),
-                                                                    pid, relaunch, work, zip,
-                                                                    sha256.toHex())
-                                                        .toUtf8();
+        script.bytes =
+            QByteArray("\xEF\xBB\xBF") + tavoApplyScript(QDir::toNativeSeparators(dest),
+                                                         QDir::toNativeSeparators(exe), pid,
+                                                         relaunch, work, zip, sha256.toHex())
+                                             .toUtf8();
         script.program = QStringLiteral("powershell.exe");
         script.arguments = {QStringLiteral("-NoProfile"),
                             QStringLiteral("-ExecutionPolicy"),
@@ -139,8 +138,8 @@ TavoInstallScript tavoInstallScript(TavoScriptKind kind, const QString &package,
                             script.path};
     } else {
         script.path = folder.filePath(id + QStringLiteral("_apply.sh"));
-        script.bytes = tavoApplyShellScript(dest, exe, pid, relaunch, work, zip, sha256.toHex())
-                           .toUtf8();
+        script.bytes =
+            tavoApplyShellScript(dest, exe, pid, relaunch, work, zip, sha256.toHex()).toUtf8();
         script.program = QStringLiteral("/bin/sh");
         script.arguments = {script.path};
     }

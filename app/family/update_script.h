@@ -19,8 +19,7 @@ QString tavoApplyScript(const QString &dest, const QString &exe, qint64 pid, boo
                         const QString &work, const QString &zip, const QByteArray &sha256);
 // The POSIX shell script for the Linux bundle: the same steps with sha256sum, tar and cp.
 QString tavoApplyShellScript(const QString &dest, const QString &exe, qint64 pid, bool relaunch,
-                             const QString &work, const QString &package,
-                             const QByteArray &sha256);
+                             const QString &work, const QString &package, const QByteArray &sha256);
 
 // One install, ready to write and start.
 struct TavoInstallScript

@@ -37,7 +37,8 @@ QString textForm(const nlohmann::json &value)
         return QString::fromStdString(value.get<std::string>());
     if (value.is_null())
         return QStringLiteral("null");
-    return QString::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return QString::fromStdString(
+        value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 // The catalog, or only the language `only` of it: the others are skipped as they are read,
@@ -81,23 +82,12 @@ QCoro::Task<QHash<QString, QString>> readLanguage(QString path, QString code)
 const std::vector<Language> &languages()
 {
     static const std::vector<Language> table = {
-        {"en", "English", "EN"},
-        {"hi", "हिंदी", "हिं"},
-        {"mr", "मराठी", "मरा"},
-        {"bn", "বাংলা", "বাং"},
-        {"te", "తెలుగు", "తెలు"},
-        {"ta", "தமிழ்", "தமி"},
-        {"gu", "ગુજરાતી", "ગુજ"},
-        {"kn", "ಕನ್ನಡ", "ಕನ್"},
-        {"ml", "മലയാളം", "മല"},
-        {"pa", "ਪੰਜਾਬੀ", "ਪੰ"},
-        {"or", "ଓଡ଼ିଆ", "ଓଡ଼ି"},
-        {"as", "অসমীয়া", "অস"},
-        {"ne", "नेपाली", "ने"},
-        {"sa", "संस्कृतम्", "सं"},
-        {"mai", "मैथिली", "मै"},
-        {"kok", "कोंकणी", "कों"},
-        {"doi", "डोगरी", "डो"},
+        {"en", "English", "EN"}, {"hi", "हिंदी", "हिं"},   {"mr", "मराठी", "मरा"},
+        {"bn", "বাংলা", "বাং"},  {"te", "తెలుగు", "తెలు"}, {"ta", "தமிழ்", "தமி"},
+        {"gu", "ગુજરાતી", "ગુજ"},  {"kn", "ಕನ್ನಡ", "ಕನ್"},   {"ml", "മലയാളം", "മല"},
+        {"pa", "ਪੰਜਾਬੀ", "ਪੰ"},    {"or", "ଓଡ଼ିଆ", "ଓଡ଼ି"},    {"as", "অসমীয়া", "অস"},
+        {"ne", "नेपाली", "ने"},    {"sa", "संस्कृतम्", "सं"},   {"mai", "मैथिली", "मै"},
+        {"kok", "कोंकणी", "कों"},  {"doi", "डोगरी", "डो"},
     };
     return table;
 }

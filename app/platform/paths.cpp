@@ -108,8 +108,8 @@ QString privateFolder(const QString &path)
             return path;
         // Ours but not private (a link, a file, or open to others): what is in it may have
         // been planted, so it goes whole. A link goes itself, never what it points to.
-        const bool removed =
-            S_ISDIR(st.st_mode) ? QDir(path).removeRecursively() : ::unlink(native.constData()) == 0;
+        const bool removed = S_ISDIR(st.st_mode) ? QDir(path).removeRecursively()
+                                                 : ::unlink(native.constData()) == 0;
         if (!removed)
             return {};
     }

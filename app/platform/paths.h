@@ -16,5 +16,5 @@ QString cache();     // this app's cache folder, the user's own (need not exist)
 // example when another user owns it. (On Windows the user's local app-data folder is private
 // already.)
 QString privateFolder(const QString &path);
-QString assets();    // data/assets beside the app library (need not exist)
+QString assets(); // data/assets beside the app library (need not exist)
 } // namespace Paths

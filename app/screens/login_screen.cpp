@@ -62,8 +62,8 @@ LoginScreen::LoginScreen(AppContext &context, QWidget *parent)
     _emailFrame = new FieldFrame(QString(), _email, Icon::Mail, card);
     _passwordFrame = new FieldFrame(QString(), _password, Icon::Lock, card);
     _confirmFrame = new FieldFrame(QString(), _confirm, Icon::Lock, card);
-    for (auto *frame : {_identifierFrame, _nameFrame, _mobileFrame, _emailFrame, _passwordFrame,
-                        _confirmFrame})
+    for (auto *frame :
+         {_identifierFrame, _nameFrame, _mobileFrame, _emailFrame, _passwordFrame, _confirmFrame})
         fields->addWidget(frame);
 
     _errorLabel = makeLabel(QString(), Theme::TextRole::Small, Theme::colors().error, card);
@@ -104,8 +104,8 @@ void LoginScreen::setMode(Mode mode)
         const QString typed = _identifier->text().trimmed();
         static const QRegularExpression phone(QStringLiteral(R"(^\+?[\d\s-]{6,}$)"));
         QLineEdit *target = typed.contains(QLatin1Char('@')) ? _email
-                            : phone.match(typed).hasMatch() ? _mobile
-                                                            : nullptr;
+                            : phone.match(typed).hasMatch()  ? _mobile
+                                                             : nullptr;
         if (target && target->text().trimmed().isEmpty())
             target->setText(typed);
     } else if (mode == Mode::SignIn && _mode == Mode::Create &&
@@ -138,8 +138,7 @@ void LoginScreen::retranslate()
     _emailFrame->setLabel(t("Email (optional)"));
     _passwordFrame->setLabel(t("Password"));
     _confirmFrame->setLabel(t("Confirm password"));
-    _submit->setText(_busy ? QString()
-                           : t(_mode == Mode::SignIn ? "Sign in" : "Create account"));
+    _submit->setText(_busy ? QString() : t(_mode == Mode::SignIn ? "Sign in" : "Create account"));
     _errorLabel->setText(_error.isEmpty() ? QString() : t(_error));
     _errorLabel->setVisible(!_error.isEmpty());
 }

@@ -103,10 +103,10 @@ QWidget *buildMuhurtaDay(const JsonView &row)
     layout->setSpacing(0);
 
     auto *top = new Row(0, panel);
-    auto *title = top->add(makeLabel(shortWeekday(row.text("vara")) + QStringLiteral(", ") +
-                                         fmtDob(row.text("date")),
-                                     Theme::TextRole::MediumTitle, c.onSurface),
-                           1);
+    auto *title = top->add(
+        makeLabel(shortWeekday(row.text("vara")) + QStringLiteral(", ") + fmtDob(row.text("date")),
+                  Theme::TextRole::MediumTitle, c.onSurface),
+        1);
     title->setFont(Theme::font(16, 800, 0.3));
     top->add(new GlowLabel(row.text("score"), glowText(color, 22)), 0, Qt::AlignVCenter);
     top->addSpacing(6);

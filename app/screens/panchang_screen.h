@@ -69,7 +69,7 @@ private:
     ReadingView *_view = nullptr;
     QTimer *_verdictTimer;
     std::optional<qint64> _verdictUntil;
-    qint64 _reloadedAt = 0; // the end that last caused a reload: a saved copy never loops
+    qint64 _reloadedAt = 0;          // the end that last caused a reload: a saved copy never loops
     std::optional<int> _calendarTop; // held until the user scrolls or goes elsewhere
     QPointer<QWidget> _anchoredCalendar;
     int _overscroll = 0;

@@ -96,7 +96,8 @@ void MessageBar::place()
 {
     const QWidget *host = parentWidget();
     const int width = qMin(host->width() - 32, 640);
-    const int height = qMax(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
+    const int height =
+        qMax(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
     setGeometry((host->width() - width) / 2, host->height() - height - 24, width, height);
 }
 

@@ -86,7 +86,8 @@ NavButton::FittedLabel NavButton::fittedLabel() const
     qsizetype taken = 0;
     QString first;
     while (taken < words.size()) {
-        const QString tried = first.isEmpty() ? words[taken] : first + QLatin1Char(' ') + words[taken];
+        const QString tried =
+            first.isEmpty() ? words[taken] : first + QLatin1Char(' ') + words[taken];
         if (metrics.horizontalAdvance(tried) > width)
             break;
         first = tried;
@@ -105,8 +106,9 @@ QSize NavButton::sizeHint() const
     int height = kMinHeight;
     if (!text().isEmpty()) {
         const FittedLabel fitted = fittedLabel();
-        height = qMax(height, textTop() + int(fitted.lines.size()) *
-                                              QFontMetrics(fitted.font).lineSpacing() + 2);
+        height = qMax(height,
+                      textTop() +
+                          int(fitted.lines.size()) * QFontMetrics(fitted.font).lineSpacing() + 2);
     }
     return QSize(_style == Style::Rail ? kRailWidth : 72, height);
 }

@@ -5,17 +5,17 @@
 #include "i18n/i18n.h"
 #include "platform/launcher.h"
 #include "platform/paths.h"
+#include "store/person.h"
 #include "theme.h"
+#include "toolkit/hud_dialog.h"
 #include "toolkit/icons.h"
 #include "toolkit/message_bar.h"
-#include "store/person.h"
-#include "toolkit/hud_dialog.h"
 #include "ui/common.h"
 
 #include <QCoroFuture>
 #include <QDir>
-#include <QPointer>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -36,9 +36,8 @@ enum class Clash { Ask, Replace, KeepBoth };
 // "name.pdf" -> "name (2).pdf", the first that is not taken.
 QString freePath(const QString &path)
 {
-    const QString stem = path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)
-                             ? path.chopped(4)
-                             : path;
+    const QString stem =
+        path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path.chopped(4) : path;
     for (int n = 2;; ++n) {
         const QString candidate = stem + QStringLiteral(" (%1).pdf").arg(n);
         if (!QFileInfo::exists(candidate))
@@ -73,9 +72,9 @@ std::pair<Saved, QString> writeFile(const QString &folder, QString path, const Q
 QCoro::Task<bool> askToReplace(QWidget *anchor, QString name)
 {
     auto *dialog = new HudDialog(anchor, t("A file with this name already exists"));
-    dialog->body()->addWidget(makeLabel(
-        t("%1 is already in the reports folder. Replace it, or keep both?").arg(name),
-        Theme::TextRole::Body, {}, dialog->panel()));
+    dialog->body()->addWidget(
+        makeLabel(t("%1 is already in the reports folder. Replace it, or keep both?").arg(name),
+                  Theme::TextRole::Body, {}, dialog->panel()));
     addDialogActions(dialog, t("Keep both"), t("Replace"), ButtonKind::Filled);
     auto running = dialog->run();
     const int answer = co_await running;
@@ -201,9 +200,8 @@ QCoro::Task<QString> openPdf(QWidget *context, AstroService &service, QString ur
     const QString where = (opened ? t("Saved to %1") : t("No PDF viewer opened. Saved to %1"))
                               .arg(QDir::toNativeSeparators(path));
     if (bar)
-        bar->showMessage(where, 2 * MessageBar::kDefaultMs, t("Open folder"), [folder] {
-            Launcher::openUrl(QUrl::fromLocalFile(folder));
-        });
+        bar->showMessage(where, 2 * MessageBar::kDefaultMs, t("Open folder"),
+                         [folder] { Launcher::openUrl(QUrl::fromLocalFile(folder)); });
     co_return path;
 }
 

@@ -18,7 +18,8 @@ struct Person;
 QString pdfFolder();
 
 // A report's file name: person, kind, year, birth date and language, so that two people's,
-// two years' or two languages' reports never share a file ("Asha-varshaphal-2026-1990-01-05-hi.pdf").
+// two years' or two languages' reports never share a file
+// ("Asha-varshaphal-2026-1990-01-05-hi.pdf").
 QString reportFileName(const QString &kind, const Person &person, std::optional<int> year,
                        const QString &lang);
 // The "lang" a report address asks for.

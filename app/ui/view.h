@@ -230,9 +230,9 @@ private:
     State _state = State::Loading;
     Json _data;
     bool _offline = false;
-    QString _lang;  // the server language of the shown reading; empty when it has none
+    QString _lang; // the server language of the shown reading; empty when it has none
     bool _copyInOtherLang = false; // the copy shown was saved in another language
-    QString _error; // English, translated when shown
+    QString _error;                // English, translated when shown
     int _generation = 0;
     int _loads = 0;
     QVBoxLayout *_layout;

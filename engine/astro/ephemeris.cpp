@@ -1,7 +1,7 @@
 #include "astro/ephemeris.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <swephexp.h>
 

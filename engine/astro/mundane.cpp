@@ -157,8 +157,8 @@ std::optional<Ingress> nextIngress(Ephemeris &ephemeris, Body body, double jdUt)
             return std::nullopt;
         const double into = longitude - from * 30.0;
         before = t;
-        t = std::min(horizon, t + std::max(kMinStep, std::min(into, 30.0 - into) /
-                                                         fastestSpeed(body)));
+        t = std::min(horizon,
+                     t + std::max(kMinStep, std::min(into, 30.0 - into) / fastestSpeed(body)));
     }
 }
 

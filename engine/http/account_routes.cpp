@@ -367,8 +367,8 @@ private:
     static Response tooSoon(Status status, const std::string &detail, std::int64_t seconds)
     {
         auto response = errorResponse(status, detail);
-        response.headers.emplace_back("Retry-After", std::to_string(std::max<std::int64_t>(
-                                                         1, seconds)));
+        response.headers.emplace_back("Retry-After",
+                                      std::to_string(std::max<std::int64_t>(1, seconds)));
         return response;
     }
 
@@ -472,8 +472,7 @@ private:
         // Sign-ups per address, counted in the store so that every engine sees them.
         const auto now = _clock();
         const auto address = addressOf(request);
-        const auto made =
-            _store.failures("signup", address, now - _settings.signupWindowSeconds);
+        const auto made = _store.failures("signup", address, now - _settings.signupWindowSeconds);
         if (made.count >= _settings.signupsPerAddress)
             return tooSoon(Status::TooManyRequests,
                            "Too many new accounts from this network. Please try again later.",
@@ -499,8 +498,7 @@ private:
         if (failures < free)
             return 0;
         const int doublings = std::min(failures - free, 30);
-        return std::min<std::int64_t>(std::int64_t{1} << doublings,
-                                      _settings.failureWindowSeconds);
+        return std::min<std::int64_t>(std::int64_t{1} << doublings, _settings.failureWindowSeconds);
     }
 
     // Failed sign-ins slow down the address they came from, for that account and for all:

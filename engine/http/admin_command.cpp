@@ -111,8 +111,8 @@ int runAdmin(const std::vector<std::string> &arguments, const std::string &defau
             .bio = given("--bio", existing ? existing->bio : ""),
             .skills = given("--skills", existing ? existing->skills : ""),
             .languages = given("--languages", existing ? existing->languages : ""),
-            .experience = options.contains("--experience") || !existing ? experience
-                                                                        : existing->experience,
+            .experience =
+                options.contains("--experience") || !existing ? experience : existing->experience,
             .rate = static_cast<store::Paise>(std::llround(rate * 100))};
         accounts->saveAstrologer(profile);
         if (options.contains("--online"))

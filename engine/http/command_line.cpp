@@ -131,12 +131,10 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
                 auto url = v;
                 while (url.ends_with('/'))
                     url.pop_back();
-                const auto rest = url.substr(url.find("://") == std::string::npos
-                                                 ? 0
-                                                 : url.find("://") + 3);
-                if ((!url.starts_with("https://") && !url.starts_with("http://")) ||
-                    rest.empty() || url.size() > 200 ||
-                    url.find_first_of(" \t\"<>?#") != std::string::npos)
+                const auto rest =
+                    url.substr(url.find("://") == std::string::npos ? 0 : url.find("://") + 3);
+                if ((!url.starts_with("https://") && !url.starts_with("http://")) || rest.empty() ||
+                    url.size() > 200 || url.find_first_of(" \t\"<>?#") != std::string::npos)
                     line.error = "--public-url takes an http:// or https:// address";
                 else
                     line.publicUrl = url;

@@ -359,8 +359,8 @@ ordered_json transitsOf(astro::Ephemeris &ephemeris, const astro::SkyState &sky,
             item["next"] = {{"sign", signName(next->sign, Lang::En)},
                             {"date", astro::isoDate(astro::localDateOf(place, next->jdUt))}};
         else // the search reached the end of the ephemeris: the client says "none before"
-            item["next_none_before"] = astro::isoDate(
-                astro::localDateOf(place, astro::ingressHorizon(ephemeris, jd)));
+            item["next_none_before"] =
+                astro::isoDate(astro::localDateOf(place, astro::ingressHorizon(ephemeris, jd)));
         out.push_back(item);
     }
     return out;

@@ -330,8 +330,8 @@ private:
         // The link is gone, or the server is shutting down or cancelled a statement that ran
         // past statement_timeout or waited past lock_timeout: the store, not the request.
         const std::string code = state ? state : "";
-        if (PQstatus(_link) != CONNECTION_OK || code.starts_with("08") ||
-            code.starts_with("57") || code == "55P03")
+        if (PQstatus(_link) != CONNECTION_OK || code.starts_with("08") || code.starts_with("57") ||
+            code == "55P03")
             throw StoreUnavailable("PostgreSQL: " + message);
         throw Error(kindOf(state), message);
     }
@@ -358,7 +358,6 @@ private:
     std::unordered_map<std::string, std::string> _prepared;
     int _waitMilliseconds = kWaitMilliseconds;
     bool _frozen = false; // a statement's answer never came: the link cannot be used again
-
 };
 
 } // namespace

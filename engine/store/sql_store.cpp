@@ -366,9 +366,8 @@ public:
     int purgeExpired(std::int64_t now) override
     {
         Write w(*this);
-        const auto gone = single(w.db,
-                                 "SELECT COUNT(*) FROM sessions WHERE expires_at <= ?", now)
-                              .value_or(0);
+        const auto gone =
+            single(w.db, "SELECT COUNT(*) FROM sessions WHERE expires_at <= ?", now).value_or(0);
         execute(w.db, "DELETE FROM sessions WHERE expires_at <= ?", now);
         execute(w.db, "DELETE FROM login_failures WHERE at < ?", now - kFailureMemorySeconds);
         w.commit();
@@ -390,8 +389,7 @@ public:
         return me;
     }
 
-    Attempts failures(const std::string &scope, const std::string &key,
-                      std::int64_t since) override
+    Attempts failures(const std::string &scope, const std::string &key, std::int64_t since) override
     {
         Read r(*this);
         Statement row(r.db, "SELECT COUNT(*), COALESCE(MIN(at), 0), COALESCE(MAX(at), 0) FROM "

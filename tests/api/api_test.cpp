@@ -255,8 +255,7 @@ TEST_F(ApiServer, AnswersPastTheirCeilingAreTransportErrors)
     EXPECT_EQ(wait(api.get(QStringLiteral("/fits"))).size(), 1u);
     EXPECT_THROW(wait(api.get(QStringLiteral("/huge"))), TransportError);
     EXPECT_THROW(wait(api.postJson(QStringLiteral("/huge"), Json::object())), TransportError);
-    EXPECT_EQ(wait(api.getBytes(QStringLiteral("/report.pdf"))).bytes.size(),
-              kMaxAnswerBytes * 2);
+    EXPECT_EQ(wait(api.getBytes(QStringLiteral("/report.pdf"))).bytes.size(), kMaxAnswerBytes * 2);
     EXPECT_THROW(wait(api.getBytes(QStringLiteral("/endless.pdf"))), TransportError);
 }
 

@@ -199,10 +199,12 @@ TEST_F(KundliViewTest, PdfFilesNameThePersonTheKindTheBirthDateAndTheLanguage)
 {
     auto *view = build(fixture());
     ASSERT_EQ(view->pdfButtons().size(), 2u);
-    EXPECT_EQ(view->pdfButtons()[0]->fileName(), QStringLiteral("Asha_Verma-kundali-1990-01-05-en.pdf"));
+    EXPECT_EQ(view->pdfButtons()[0]->fileName(),
+              QStringLiteral("Asha_Verma-kundali-1990-01-05-en.pdf"));
     EXPECT_EQ(view->pdfButtons()[0]->text(), QStringLiteral("Kundli PDF"));
     EXPECT_TRUE(view->pdfButtons()[0]->url().contains(QStringLiteral("/pdf/kundli?")));
-    EXPECT_EQ(view->pdfButtons()[1]->fileName(), QStringLiteral("Asha_Verma-life-report-1990-01-05-en.pdf"));
+    EXPECT_EQ(view->pdfButtons()[1]->fileName(),
+              QStringLiteral("Asha_Verma-life-report-1990-01-05-en.pdf"));
     EXPECT_EQ(view->pdfButtons()[1]->text(), QStringLiteral("Complete Life Report (PDF)"));
     EXPECT_TRUE(view->pdfButtons()[1]->url().contains(QStringLiteral("/pdf/life?")));
 }

@@ -26,7 +26,8 @@ std::string answer(const std::string &consult, const std::string &messages = "[]
 
 const std::string kActive = R"({"status": "active", "astrologer": {"name": "Pt. Ravi"},
     "minutes": 3, "cost": 75, "rate": 25, "allowed_min": 50, "balance": 1175})";
-const std::string kTwo = R"([{"id": 1, "sender": "user", "text": "Namaste", "at": "2025-03-05T08:37:00"},
+const std::string kTwo =
+    R"([{"id": 1, "sender": "user", "text": "Namaste", "at": "2025-03-05T08:37:00"},
     {"id": 2, "sender": "astro", "text": "Namaste, tell me your question.", "at": "2025-03-05T08:38:10Z"}])";
 
 struct ChatApp
@@ -368,7 +369,8 @@ TEST(Chat, RatingSendsTheChosenStarsAndTheTrimmedReview)
     dialog->findChild<QPlainTextEdit *>()->setPlainText("  Clear and kind.  ");
     clickText(dialog, "Submit");
     awaitTask(std::move(rating));
-    EXPECT_EQ(lastBody(server, kPath + "/rate"), (Json{{"rating", 3}, {"review", "Clear and kind."}}));
+    EXPECT_EQ(lastBody(server, kPath + "/rate"),
+              (Json{{"rating", 3}, {"review", "Clear and kind."}}));
     EXPECT_TRUE(c.app.visibleTexts().contains(QString::fromUtf8("Your rating: ★★★")));
     EXPECT_EQ(c.app.app()->messageBar()->text(), "Thanks for your feedback");
 }

@@ -1,11 +1,11 @@
 #include "consult/consult_support.h"
 #include "platform/launcher.h"
 #include "screens/chat_screen.h"
+#include "screens/consult_cards.h"
 #include "screens/login_screen.h"
 #include "support/await.h"
 #include "toolkit/bottom_sheet.h"
 #include "toolkit/navigator.h"
-#include "screens/consult_cards.h"
 #include "toolkit/segmented_button.h"
 #include "ui/hud.h"
 
@@ -57,7 +57,8 @@ TEST(ConsultHub, SignedInShowsTheWalletConsultationsAndSignOut)
     EXPECT_FALSE(texts.contains("Talk to an astrologer"));
 
     clickText(hub.screen, "Sign out (Asha)");
-    ASSERT_TRUE(waitUntil([&] { return hub.app.visibleTexts().contains("Talk to an astrologer"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return hub.app.visibleTexts().contains("Talk to an astrologer"); }));
 }
 
 TEST(ConsultHub, SigningInElsewhereLoadsTheAccountsConsultations)
@@ -121,7 +122,8 @@ TEST(ConsultHub, StartDialogShowsEndlessMinutesForAFreeRateAndSharesNobodyWithou
     clickText(hub.dialog(), "Start consultation");
     awaitTask(std::move(starting));
     EXPECT_EQ(lastBody(server, "/api/v1/astro/consults/start"), (Json{{"astrologer_id", 9}}));
-    ASSERT_TRUE(waitUntil([&] { return qobject_cast<ChatScreen *>(hub.app.context().navigator->top()); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return qobject_cast<ChatScreen *>(hub.app.context().navigator->top()); }));
     EXPECT_EQ(qobject_cast<ChatScreen *>(hub.app.context().navigator->top())->consultId(), 44);
 }
 
@@ -197,7 +199,8 @@ TEST(ConsultHub, TopupChipsFillTheAmountAndAPayPageOpensInTheBrowser)
     clickText(hub.dialog(), "Continue");
     awaitTask(std::move(adding));
     Launcher::setUrlOpener({});
-    EXPECT_EQ(Json::parse(server.lastRequest("/api/v1/astro/wallet/topup").body), (Json{{"amount", 1000}}));
+    EXPECT_EQ(Json::parse(server.lastRequest("/api/v1/astro/wallet/topup").body),
+              (Json{{"amount", 1000}}));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].toString(), server.baseUrl() + "/pay/abc123");
     EXPECT_EQ(hub.message(), QString::fromUtf8("Complete the payment in the browser — your "
@@ -237,7 +240,8 @@ TEST(ConsultHub, BuyIsDisabledUntilAPersonIsChosen)
     ConsultApp hub(server, true);
     auto buying = hub.screen->buy(Json{{"id", 3}, {"title", "Career"}, {"price", 499}});
     ASSERT_TRUE(hub.waitForDialog());
-    auto *buy = qobject_cast<QPushButton *>(findByText(hub.dialog(), QString::fromUtf8("Buy ₹499")));
+    auto *buy =
+        qobject_cast<QPushButton *>(findByText(hub.dialog(), QString::fromUtf8("Buy ₹499")));
     ASSERT_TRUE(buy);
     EXPECT_FALSE(buy->isEnabled());
     EXPECT_TRUE(testing_widgets::visibleTexts(hub.dialog())

@@ -1,4 +1,5 @@
 #include "consult/consult_support.h"
+#include "i18n/i18n.h"
 #include "screens/chat_screen.h"
 #include "screens/login_screen.h"
 #include "screens/pro_chat_screen.h"
@@ -6,7 +7,6 @@
 #include "support/await.h"
 #include "toolkit/bottom_sheet.h"
 #include "toolkit/navigator.h"
-#include "i18n/i18n.h"
 #include "ui/common.h"
 
 #include <QAbstractButton>
@@ -45,7 +45,8 @@ std::vector<std::pair<QString, QRect>> textBoxes(QWidget *root)
         QString text;
         if (auto *label = qobject_cast<QLabel *>(w); label && !label->text().isEmpty())
             text = label->text();
-        else if (auto *button = qobject_cast<QAbstractButton *>(w); button && !button->text().isEmpty())
+        else if (auto *button = qobject_cast<QAbstractButton *>(w);
+                 button && !button->text().isEmpty())
             text = button->text();
         else
             continue;
@@ -142,8 +143,8 @@ TEST_P(ConsultPictures, ConsultTabSignedOutAndIn)
     hub.dialog()->reject();
     awaitTask(std::move(adding));
 
-    auto starting = hub.screen->startConsult(
-        Json{{"id", 7}, {"name", "Pt. Ravi Shastri"}, {"rate", 25}});
+    auto starting =
+        hub.screen->startConsult(Json{{"id", 7}, {"name", "Pt. Ravi Shastri"}, {"rate", 25}});
     ASSERT_TRUE(hub.waitForDialog());
     shoot(hub.app.window(), "dialog_start" + suffix());
     expectNoOverlap(hub.dialog()->panel(), "start");
@@ -151,8 +152,8 @@ TEST_P(ConsultPictures, ConsultTabSignedOutAndIn)
     awaitTask(std::move(starting));
 
     awaitTask(hub.app.context().people().put(savedPerson()));
-    auto buying = hub.screen->buy(
-        Json{{"id", 3}, {"title", "Career and wealth, 5 years"}, {"price", 499}});
+    auto buying =
+        hub.screen->buy(Json{{"id", 3}, {"title", "Career and wealth, 5 years"}, {"price", 499}});
     ASSERT_TRUE(hub.waitForDialog());
     shoot(hub.app.window(), "dialog_buy" + suffix());
     expectNoOverlap(hub.dialog()->panel(), "buy");
@@ -178,7 +179,8 @@ TEST_P(ConsultPictures, ChatActiveWithBannerAndEnded)
     server.on("GET", "/api/v1/astro/consults/21", 200,
               R"({"consult": {"status": "active", "astrologer": {"name": "Pt. Ravi Shastri"},
                   "minutes": 8, "cost": 200, "rate": 25, "allowed_min": 10, "balance": 50},
-                  "messages": )" + messages + "}");
+                  "messages": )" +
+                  messages + "}");
     ServerUrl url(server.baseUrl());
     TestApp app(GetParam());
     app.context().session().setAccount("Asha", 250);
@@ -225,7 +227,8 @@ TEST_P(ConsultPictures, ConsultTabAndChatInHindi)
     ASSERT_TRUE(chat);
     ASSERT_TRUE(waitUntil([&] { return chat->messages().size() == 1; }));
     shoot(hub.app.window(), "chat_hi" + suffix());
-    expectShown(hub.app, {t("About %1 min left in your wallet — the chat ends when it runs out.").arg(1)},
+    expectShown(hub.app,
+                {t("About %1 min left in your wallet — the chat ends when it runs out.").arg(1)},
                 "hindi chat");
     expectNoOverlap(chat, "hindi chat");
 }
@@ -272,8 +275,9 @@ TEST_P(ConsultPictures, AstrologerConsoleAndChat)
     app.context().navigator->open(console);
     ASSERT_TRUE(waitUntil([&] { return !console->me().empty(); }));
     shoot(app.window(), "pro_console" + suffix());
-    expectShown(app, {"Acharya Dev Sharma", "Online — seekers can start a chat with you",
-                      "WAITING CHATS (2)", "Asha Rao (for Ravi Rao)"},
+    expectShown(app,
+                {"Acharya Dev Sharma", "Online — seekers can start a chat with you",
+                 "WAITING CHATS (2)", "Asha Rao (for Ravi Rao)"},
                 "console");
     expectNoOverlap(console, "console");
     auto *page = console->findChild<CardsPage *>();
@@ -320,11 +324,13 @@ TEST_P(ConsultPictures, AstrologerConsoleInHindi)
     QCoro::waitFor(setLang(QStringLiteral("hi")));
     auto *console = new ProConsoleScreen(app.context());
     app.context().navigator->open(console);
-    ASSERT_TRUE(waitUntil([&] { return app.visibleTexts().contains(t("Total earned").toUpper()); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return app.visibleTexts().contains(t("Total earned").toUpper()); }));
     EXPECT_NE(t("Total earned"), "Total earned");
     shoot(app.window(), "pro_console_hi" + suffix());
-    expectShown(app, {t("Offline — seekers can only leave a message"), t("No one is waiting right now.")},
-                "hindi console");
+    expectShown(
+        app, {t("Offline — seekers can only leave a message"), t("No one is waiting right now.")},
+        "hindi console");
     expectNoOverlap(console, "hindi console");
 }
 
@@ -363,8 +369,7 @@ TEST_P(ConsultLanguages, TabChatAndConsole)
     auto *bar = hub.screen->page()->verticalScrollBar();
     bar->setValue(bar->maximum() / 3);
     shoot(hub.app.window(), "tab_astrologers" + suffix());
-    expectShown(hub.app, {QStringLiteral("Tamil · ") + t("New")},
-                "new astrologer");
+    expectShown(hub.app, {QStringLiteral("Tamil · ") + t("New")}, "new astrologer");
     expectNoOverlap(hub.screen->page()->widget(), "tab " + lang());
 
     auto adding = hub.screen->topup();
@@ -380,7 +385,8 @@ TEST_P(ConsultLanguages, TabChatAndConsole)
     ASSERT_TRUE(chat);
     ASSERT_TRUE(waitUntil([&] { return chat->messages().size() == 2; }));
     shoot(hub.app.window(), "chat_astrologer_away" + suffix());
-    expectShown(hub.app, {t("The astrologer went offline — billing is paused until they are back.")},
+    expectShown(hub.app,
+                {t("The astrologer went offline — billing is paused until they are back.")},
                 "away " + lang());
     expectNoOverlap(chat, "chat " + lang());
     auto leaving = chat->leave();

@@ -77,18 +77,36 @@ using M = LoginScreen::Mode;
 INSTANTIATE_TEST_SUITE_P(
     Rules, LoginForm,
     testing::Values(
-        FormCase{M::SignIn, {}, {}, {}, "secret", {}, "   ",
-                 "Enter your email or phone and password."},
-        FormCase{M::SignIn, {}, {}, {}, {}, {}, "asha@example.in",
+        FormCase{
+            M::SignIn, {}, {}, {}, "secret", {}, "   ", "Enter your email or phone and password."},
+        FormCase{M::SignIn,
+                 {},
+                 {},
+                 {},
+                 {},
+                 {},
+                 "asha@example.in",
                  "Enter your email or phone and password."},
         FormCase{M::SignIn, {}, {}, {}, "      ", {}, "asha@example.in", {}},
         FormCase{M::Create, "  ", "a@b.in", {}, "secret", "secret", {}, "Name is required."},
-        FormCase{M::Create, "Asha", " ", "  ", "secret", "secret", {},
+        FormCase{M::Create,
+                 "Asha",
+                 " ",
+                 "  ",
+                 "secret",
+                 "secret",
+                 {},
                  "Provide at least an email or phone number."},
-        FormCase{M::Create, "Asha", "a@b.in", {}, "12345", "12345", {},
+        FormCase{M::Create,
+                 "Asha",
+                 "a@b.in",
+                 {},
+                 "12345",
+                 "12345",
+                 {},
                  "Password must be at least 6 characters."},
-        FormCase{M::Create, "Asha", "a@b.in", {}, "secret", "secreT", {},
-                 "Passwords do not match."},
+        FormCase{
+            M::Create, "Asha", "a@b.in", {}, "secret", "secreT", {}, "Passwords do not match."},
         FormCase{M::Create, "Asha", {}, "98100", "      ", "      ", {}, {}}));
 
 TEST(Login, MobileOnlyAccountSendsTheEmailEmptyAndClosesWithTrue)
@@ -133,7 +151,8 @@ TEST(Login, EnterInThePasswordSubmitsOnlyWhenSigningIn)
     login.screen->identifier()->setText("asha@example.in");
     QTest::keyClick(login.screen->password(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return login.screen->error() == "Wrong password."; }));
-    EXPECT_EQ(Json::parse(server.lastRequest("/api/v1/astro/account/login").body)["email_or_phone"], "asha@example.in");
+    EXPECT_EQ(Json::parse(server.lastRequest("/api/v1/astro/account/login").body)["email_or_phone"],
+              "asha@example.in");
 }
 
 TEST(Login, SwitchingModeClearsTheErrorAndKeepsWhatWasTyped)
@@ -230,7 +249,8 @@ TEST(Login, SignInInTheAccountMenuOpensTheScreen)
     QMenu *menu = app.shell()->accountButton()->menu();
     ASSERT_EQ(menu->actions().size(), 1);
     menu->actions().at(0)->trigger();
-    ASSERT_TRUE(waitUntil([&] { return qobject_cast<LoginScreen *>(app.context().navigator->top()); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return qobject_cast<LoginScreen *>(app.context().navigator->top()); }));
     EXPECT_TRUE(app.visibleTexts().contains("Rader account"));
 }
 

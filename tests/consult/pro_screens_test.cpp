@@ -1,29 +1,29 @@
 #include "consult/consult_support.h"
+#include "i18n/i18n.h"
+#include "platform/launcher.h"
+#include "screens/chat_screen.h"
+#include "screens/login_screen.h"
+#include "screens/person_screen.h"
 #include "screens/pro_chat_screen.h"
 #include "screens/pro_console_screen.h"
-#include "i18n/i18n.h"
-#include "ui/consult_format.h"
-#include "screens/chat_screen.h"
-#include "screens/person_screen.h"
 #include "support/await.h"
+#include "toolkit/message_bar.h"
 #include "toolkit/navigator.h"
 #include "ui/common.h"
+#include "ui/consult_format.h"
 #include "ui/tap_row.h"
 #include "ui/view.h"
-#include "platform/launcher.h"
-#include "screens/login_screen.h"
-#include "toolkit/message_bar.h"
 
 #include <httplib.h>
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -145,8 +145,9 @@ class ProSummary : public testing::TestWithParam<SummaryCase>
 TEST_P(ProSummary, ShowsTheSeekersRatingAndNeverAsksForOne)
 {
     FakeServer server;
-    server.on("GET", kProPath, 200, std::string(R"({"consult": )") + GetParam().consult +
-                                        R"(, "messages": [{"id": 4, "sender": "astro",
+    server.on("GET", kProPath, 200,
+              std::string(R"({"consult": )") + GetParam().consult +
+                  R"(, "messages": [{"id": 4, "sender": "astro",
                                         "text": "Namaste", "at": "2025-03-05T08:37:00Z"}]})");
     ProChatApp c(server);
     ASSERT_TRUE(waitUntil([&] { return !c.chat->consult().empty(); }));
@@ -165,16 +166,15 @@ TEST_P(ProSummary, ShowsTheSeekersRatingAndNeverAsksForOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Ended, ProSummary,
-    testing::Values(
-        SummaryCase{R"({"status": "ended", "customer": "Asha", "minutes": 3, "cost": 30,
+    testing::Values(SummaryCase{R"({"status": "ended", "customer": "Asha", "minutes": 3, "cost": 30,
                         "earning": 21, "rating": 4, "review": "Clear answers"})",
-                    "★★★★ — Clear answers"},
-        SummaryCase{R"({"status": "ended", "customer": "Asha", "minutes": 3, "cost": 30,
+                                "★★★★ — Clear answers"},
+                    SummaryCase{R"({"status": "ended", "customer": "Asha", "minutes": 3, "cost": 30,
                         "earning": 21, "rating": 5, "review": ""})",
-                    "★★★★★"},
-        SummaryCase{R"({"status": "ended", "customer": "Asha", "minutes": 3, "cost": 30,
+                                "★★★★★"},
+                    SummaryCase{R"({"status": "ended", "customer": "Asha", "minutes": 3, "cost": 30,
                         "earning": 21})",
-                    nullptr}));
+                                nullptr}));
 
 // ---- the console against a scripted server ----
 
@@ -420,7 +420,8 @@ public:
     int admin(const QStringList &arguments)
     {
         return QProcess::execute(QStringLiteral(RADER_ENGINE_BINARY),
-                                 QStringList{"admin"} + arguments + QStringList{"--data", _data.path()});
+                                 QStringList{"admin"} + arguments +
+                                     QStringList{"--data", _data.path()});
     }
 
     QString url;
@@ -458,13 +459,15 @@ TEST(ProEndToEnd, TwoClientsHoldAPaidConsultationThroughOneEngine)
     AppContext &seeker = seekerApp.context();
     AppContext &guru = guruApp.context();
 
-    ASSERT_EQ(awaitTask(seeker.session().registerAccount(
-                  Json{{"name", "Asha Rao"}, {"email", "asha@example.in"}, {"phone", ""},
-                       {"password", "secret1"}})),
+    ASSERT_EQ(awaitTask(seeker.session().registerAccount(Json{{"name", "Asha Rao"},
+                                                              {"email", "asha@example.in"},
+                                                              {"phone", ""},
+                                                              {"password", "secret1"}})),
               std::nullopt);
-    ASSERT_EQ(awaitTask(guru.session().registerAccount(
-                  Json{{"name", "Dev Sharma"}, {"email", "dev@example.in"}, {"phone", ""},
-                       {"password", "secret1"}})),
+    ASSERT_EQ(awaitTask(guru.session().registerAccount(Json{{"name", "Dev Sharma"},
+                                                            {"email", "dev@example.in"},
+                                                            {"phone", ""},
+                                                            {"password", "secret1"}})),
               std::nullopt);
     ASSERT_EQ(engine.admin({"astrologer", "add", "--account", "dev@example.in", "--name",
                             "Acharya Dev", "--rate", "10", "--online", "no"}),
@@ -485,7 +488,8 @@ TEST(ProEndToEnd, TwoClientsHoldAPaidConsultationThroughOneEngine)
     // The seeker tops up and starts a consultation sharing a person.
     awaitTask(seeker.service().topup(5000)); // enough for every minute the test may take
     const Json listed = awaitTask(seeker.service().astrologers());
-    const auto astrologerId = qint64(JsonView(listed).list("astrologers").at(0).number("id").value_or(0));
+    const auto astrologerId =
+        qint64(JsonView(listed).list("astrologers").at(0).number("id").value_or(0));
     ASSERT_TRUE(JsonView(listed).list("astrologers").at(0).flag("online"));
     Person shared;
     shared.name = QStringLiteral("Ravi Rao");
@@ -518,7 +522,8 @@ TEST(ProEndToEnd, TwoClientsHoldAPaidConsultationThroughOneEngine)
     ASSERT_TRUE(waitUntil([&] { return proChat->messages().size() == 1; }));
     proChat->input()->setPlainText(QStringLiteral("Namaste Ravi, let us look at your chart."));
     awaitTask(proChat->send());
-    ASSERT_TRUE(waitUntil([&] { return seekerChat->messages().size() == 2; }, std::chrono::milliseconds(8000)));
+    ASSERT_TRUE(waitUntil([&] { return seekerChat->messages().size() == 2; },
+                          std::chrono::milliseconds(8000)));
     EXPECT_EQ(JsonView(seekerChat->messages()).list().back().text("sender"), "astro");
 
     // The seeker's balance falls by the rate each minute.
@@ -607,8 +612,9 @@ int payInBrowser(const QUrl &page)
     if (!shown || shown->status != 200)
         return 0;
     const QString html = QString::fromStdString(shown->body);
-    const auto form = QRegularExpression(QStringLiteral("<form method=\"post\" action=\"([^\"]*/pay)\""))
-                          .match(html);
+    const auto form =
+        QRegularExpression(QStringLiteral("<form method=\"post\" action=\"([^\"]*/pay)\""))
+            .match(html);
     if (!form.hasMatch())
         return 0;
     const auto paid =
@@ -695,10 +701,12 @@ TEST(SeekerEndToEnd, RegistersPaysBuysAReportAndHoldsARatedConsultation)
     EXPECT_EQ(pdf, "%PDF-");
 
     // A consultation with an astrologer made by the admin command.
-    ASSERT_EQ(awaitTask(guruApp.context().session().registerAccount(
-                  Json{{"name", "Dev Sharma"}, {"email", "dev@example.in"}, {"phone", ""},
-                       {"password", "secret1"}})),
-              std::nullopt);
+    ASSERT_EQ(
+        awaitTask(guruApp.context().session().registerAccount(Json{{"name", "Dev Sharma"},
+                                                                   {"email", "dev@example.in"},
+                                                                   {"phone", ""},
+                                                                   {"password", "secret1"}})),
+        std::nullopt);
     ASSERT_EQ(engine.admin({"astrologer", "add", "--account", "dev@example.in", "--name",
                             "Acharya Dev", "--rate", "10", "--online", "yes"}),
               0);
@@ -708,7 +716,8 @@ TEST(SeekerEndToEnd, RegistersPaysBuysAReportAndHoldsARatedConsultation)
     clickText(dialog(), "Start consultation");
     awaitTask(std::move(starting));
     ChatScreen *chat = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (chat = qobject_cast<ChatScreen *>(seeker.navigator->top())); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (chat = qobject_cast<ChatScreen *>(seeker.navigator->top())); }));
     chat->input()->setPlainText(QStringLiteral("Namaste, is March good for a new job?"));
     awaitTask(chat->send());
     auto *answer = new ProChatScreen(guruApp.context(), chat->consultId());
@@ -716,7 +725,8 @@ TEST(SeekerEndToEnd, RegistersPaysBuysAReportAndHoldsARatedConsultation)
     ASSERT_TRUE(waitUntil([&] { return answer->messages().size() == 1; }));
     answer->input()->setPlainText(QStringLiteral("Namaste Asha, yes: after the 10th."));
     awaitTask(answer->send());
-    ASSERT_TRUE(waitUntil([&] { return chat->messages().size() == 2; }, std::chrono::milliseconds(8000)));
+    ASSERT_TRUE(
+        waitUntil([&] { return chat->messages().size() == 2; }, std::chrono::milliseconds(8000)));
 
     auto ending = chat->end();
     ASSERT_TRUE(dialog());

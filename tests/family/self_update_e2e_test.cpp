@@ -203,8 +203,9 @@ TEST_F(UpdateEndToEnd, ANewerBuildIsDownloadedInstalledAtExitAndRunsNext)
     old.setProcessChannelMode(QProcess::ForwardedChannels);
     old.start(root.filePath("installed/starhost"));
     ASSERT_TRUE(waitUntil([&] { return storedText(kTavoUpdateReadyKey).has_value(); }, 120s));
-    const QString downloaded = root.filePath(
-        QStringLiteral("home/cache/TAVO/Rader/tavo_updates/astro-%1-linux.tar.gz").arg(RADER_NEXT_TAVO_BUILD));
+    const QString downloaded =
+        root.filePath(QStringLiteral("home/cache/TAVO/Rader/tavo_updates/astro-%1-linux.tar.gz")
+                          .arg(RADER_NEXT_TAVO_BUILD));
     EXPECT_EQ(sha256Of(downloaded), sha256Of(package));
     EXPECT_EQ(sha256Of(installedApp),
               sha256Of(QStringLiteral(RADER_BUILD_DIR "/bundle/data/app.so")));

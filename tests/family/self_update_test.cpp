@@ -18,8 +18,8 @@
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -226,15 +226,14 @@ TEST_F(SelfUpdate, OnlyAStatementOfThisReleaseAndANewerBuildCounts)
         {"an older build relabelled as newer", 430000, key.signRelease(kTavoBuild - 500, digest),
          false},
         {"another system's release", 430000, key.signRelease(430000, digest, "windows"), false},
-        {"another app's release", 430000, key.signRelease(430000, digest, "linux", "vastu"),
-         false},
+        {"another app's release", 430000, key.signRelease(430000, digest, "linux", "vastu"), false},
         {"the bare digest signed", 430000, key.sign(digest), false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(tavoOffer(selfWith(release(c.build, https, digest, c.signature)), kTavoBuild, {},
-                            false)
-                      .has_value(),
-                  c.offered)
+        EXPECT_EQ(
+            tavoOffer(selfWith(release(c.build, https, digest, c.signature)), kTavoBuild, {}, false)
+                .has_value(),
+            c.offered)
             << c.what;
 
     // The install step checks again: a package already on disk is not installed when its
@@ -272,8 +271,8 @@ TEST_F(SelfUpdate, TheUpdateFolderIsPrivateOrNotUsed)
     writeFile(QDir(dir).filePath("astro-430000-linux.tar.gz"), "planted");
     EXPECT_EQ(tavoUpdateDir(), dir);
     EXPECT_EQ(modeOf(dir).st_mode & 07777, 0700u);
-    EXPECT_TRUE(QDir(dir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot));
+    EXPECT_TRUE(
+        QDir(dir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
 
     // A link to a folder someone else fills.
     QTemporaryDir elsewhere;
@@ -492,8 +491,10 @@ TEST_F(SelfUpdate, TamperedReleasesAreNeverInstalled)
         {"digest of the tampered file, signed by another key", flipped, sha256(flipped),
          other.signRelease(430000, sha256(flipped))},
         {"missing signature", package, digest, QByteArray()},
-        {"plain http", package, digest, key.signRelease(430000, digest), "astro-430000-linux.tar.gz", false},
-        {"a path in the name", package, digest, key.signRelease(430000, digest), "..%2Fastro-430000-linux.tar.gz"},
+        {"plain http", package, digest, key.signRelease(430000, digest),
+         "astro-430000-linux.tar.gz", false},
+        {"a path in the name", package, digest, key.signRelease(430000, digest),
+         "..%2Fastro-430000-linux.tar.gz"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -602,16 +603,18 @@ TEST_F(SelfUpdate, ReadyBuildsAtStart)
         bool keyKept;
     };
     const std::vector<Case> cases = {
-        {"untried", recordFor(430000, path, key.signRelease(430000, digest)), std::nullopt, package, true, true},
-        {"tried once", recordFor(430000, path, key.signRelease(430000, digest)), 430000, package, false, true},
-        {"tried an older one", recordFor(430000, path, key.signRelease(430000, digest)), 429900, package, true,
-         true},
-        {"not newer", recordFor(kTavoBuild, path, key.signRelease(kTavoBuild, digest)), std::nullopt, package, false,
-         false},
-        {"file gone", recordFor(430000, path + "x", key.signRelease(430000, digest)), std::nullopt, package, false,
-         false},
-        {"changed on disk", recordFor(430000, path, key.signRelease(430000, digest)), std::nullopt, package + "!",
-         false, false},
+        {"untried", recordFor(430000, path, key.signRelease(430000, digest)), std::nullopt, package,
+         true, true},
+        {"tried once", recordFor(430000, path, key.signRelease(430000, digest)), 430000, package,
+         false, true},
+        {"tried an older one", recordFor(430000, path, key.signRelease(430000, digest)), 429900,
+         package, true, true},
+        {"not newer", recordFor(kTavoBuild, path, key.signRelease(kTavoBuild, digest)),
+         std::nullopt, package, false, false},
+        {"file gone", recordFor(430000, path + "x", key.signRelease(430000, digest)), std::nullopt,
+         package, false, false},
+        {"changed on disk", recordFor(430000, path, key.signRelease(430000, digest)), std::nullopt,
+         package + "!", false, false},
         {"bad JSON", "{build", std::nullopt, package, false, true},
     };
     for (const auto &c : cases) {
@@ -681,10 +684,10 @@ TEST_F(SelfUpdate, TheProgressDialogCountsUpAndAFailedDownloadSaysSo)
 
 TEST(UpdateScript, PowerShellTextIsExactWithApostrophesDoubled)
 {
-    const QString script = tavoApplyScript(
-        "C:\\Users\\O'Brien\\Rader", "C:\\Users\\O'Brien\\Rader\\starhost.exe", 4242, true,
-        "C:\\Temp\\tavo_updates\\unpacked_astro", "C:\\Temp\\tavo_updates\\astro-430000.zip",
-        "00ff");
+    const QString script =
+        tavoApplyScript("C:\\Users\\O'Brien\\Rader", "C:\\Users\\O'Brien\\Rader\\starhost.exe",
+                        4242, true, "C:\\Temp\\tavo_updates\\unpacked_astro",
+                        "C:\\Temp\\tavo_updates\\astro-430000.zip", "00ff");
     const QString expected =
         "$zip = 'C:\\Temp\\tavo_updates\\astro-430000.zip'; $work = "
         "'C:\\Temp\\tavo_updates\\unpacked_astro'; $dest = 'C:\\Users\\O''Brien\\Rader'; $exe = "

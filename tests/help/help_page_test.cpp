@@ -335,10 +335,11 @@ TEST_P(HelpTicket, ChecksTheFormAndReportsTheAnswer)
     else
         server.setReachable(false);
     auto *page = openPage();
-    page->setFormAsker([&](QWidget *, TavoHelpPage::TicketForm)
-                           -> QCoro::Task<std::optional<TavoHelpPage::TicketForm>> {
-        co_return TavoHelpPage::TicketForm{c.name, c.contact, c.message};
-    });
+    page->setFormAsker(
+        [&](QWidget *,
+            TavoHelpPage::TicketForm) -> QCoro::Task<std::optional<TavoHelpPage::TicketForm>> {
+            co_return TavoHelpPage::TicketForm{c.name, c.contact, c.message};
+        });
     awaitTask(page->contact());
     EXPECT_EQ(shownMessage(), QString::fromUtf8(c.shown));
     EXPECT_EQ(server.count("POST", "/api/v1/help/ticket"), c.sent ? 1 : 0);

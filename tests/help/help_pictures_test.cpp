@@ -95,11 +95,12 @@ TEST_P(HelpPictures, TopicsSearchAnswerAndTicket)
          {"📖 Muhurta (auspicious days)", "📖 Remedies (Upaya)", "📖 Deep Personal Report"})
         expectInside(findByText(page, chip), app->window(), chip);
 
-    page->setFormAsker([](QWidget *anchor, TavoHelpPage::TicketForm known)
-                           -> QCoro::Task<std::optional<TavoHelpPage::TicketForm>> {
-        auto asking = askTicketForm(anchor, known);
-        co_return co_await asking;
-    });
+    page->setFormAsker(
+        [](QWidget *anchor,
+           TavoHelpPage::TicketForm known) -> QCoro::Task<std::optional<TavoHelpPage::TicketForm>> {
+            auto asking = askTicketForm(anchor, known);
+            co_return co_await asking;
+        });
     auto contacting = page->contact();
     settle();
     auto *dialog = app->window()->findChild<HudDialog *>();

@@ -787,8 +787,10 @@ TEST_F(PanchangTab, LanguageChangeLeavesNoValueOfTheOtherLanguage)
     ReadingView *view = screen->readingView();
     server.on("GET", "/api/v1/astro/panchang", 200, screenFixture("panchang_day_hi.json").dump());
     QCoro::waitFor(setLang(QStringLiteral("hi")));
-    const bool asked =
-        waitUntil([&] { return server.lastRequest("/api/v1/astro/panchang").param("lang") == "hi" && shownReady(view); });
+    const bool asked = waitUntil([&] {
+        return server.lastRequest("/api/v1/astro/panchang").param("lang") == "hi" &&
+               shownReady(view);
+    });
     const QStringList texts = app->visibleTexts();
     QCoro::waitFor(setLang(QStringLiteral("en")));
     ASSERT_TRUE(asked);

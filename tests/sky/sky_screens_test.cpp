@@ -290,9 +290,9 @@ TEST(MediniDay, MissingOrOutOfRangeScoresAndEmptyLists)
         EXPECT_TRUE(allTexts(built.get()).contains(QStringLiteral("No close conjunctions today.")));
     }
     // Past the ephemeris's end the engine names no ingress, only the day it looked up to.
-    const Json late = {{"transits",
-                        {{{"planet", "Saturn"}, {"sign", "Mesha (Aries)"},
-                          {"next_none_before", "2399-12-30"}}}}};
+    const Json late = {
+        {"transits",
+         {{{"planet", "Saturn"}, {"sign", "Mesha (Aries)"}, {"next_none_before", "2399-12-30"}}}}};
     std::unique_ptr<QWidget> lateDay(MediniScreen::buildDay(JsonView(late)));
     EXPECT_TRUE(allTexts(lateDay.get()).contains(QStringLiteral("Next: none before 2399-12-30")));
     const Json year = {{"chart", {{"year", 2030}}}};

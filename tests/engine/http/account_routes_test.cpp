@@ -34,12 +34,11 @@ TEST_F(AccountRoutes, RegisterSignsInAndLoginFindsTheAccountByEmailOrPhone)
                                                             {"phone", "+91 98765 43210"},
                                                             {"password", "      "}});
     ASSERT_EQ(registered.status, 200) << registered.raw;
-    EXPECT_EQ(registered.body["me"],
-              json({{"name", "Asha"},
-                    {"email", "asha@example.in"},
-                    {"phone", "+919876543210"},
-                    {"balance", 0},
-                    {"astrologer", nullptr}}));
+    EXPECT_EQ(registered.body["me"], json({{"name", "Asha"},
+                                           {"email", "asha@example.in"},
+                                           {"phone", "+919876543210"},
+                                           {"balance", 0},
+                                           {"astrologer", nullptr}}));
     EXPECT_EQ(registered.body["token"].get<std::string>().size(), 64u);
 
     for (const char *who :
@@ -244,7 +243,8 @@ TEST_F(AccountRoutes, TypedTextsAreStoredWithoutControlCharacters)
     ASSERT_EQ(sent.status, 200) << sent.raw;
     EXPECT_EQ(sent.body["messages"].back()["text"], "Hello\nworld\t!");
     post(path + "/end", json::object(), token);
-    const auto rated = post(path + "/rate", {{"rating", 5}, {"review", "Kind\x1b[2J words"}}, token);
+    const auto rated =
+        post(path + "/rate", {{"rating", 5}, {"review", "Kind\x1b[2J words"}}, token);
     EXPECT_EQ(rated.body["consult"]["review"], "Kind[2J words") << rated.raw;
 }
 
@@ -711,7 +711,9 @@ TEST_F(PayLinks, ThePayUrlKeepsTheClientsSchemeAndHost)
     const auto token = signUp("Asha", "asha@example.in");
     auto payUrl = [&](httplib::Headers headers) {
         extraHeaders = std::move(headers);
-        return post(api("/wallet/topup"), {{"amount", 100}}, token).body["pay_url"].get<std::string>();
+        return post(api("/wallet/topup"), {{"amount", 100}}, token)
+            .body["pay_url"]
+            .get<std::string>();
     };
     EXPECT_EQ(payUrl({{"Host", "astro.example.in"},
                       {"X-Forwarded-For", "203.0.113.7"},
@@ -786,8 +788,8 @@ TEST_F(AccountRoutes, AdminCommandMakesAnAccountAnAstrologer)
                   .status,
               200);
     sink = std::tmpfile();
-    EXPECT_EQ(http::runAdmin({"astrologer", "add", "--data", folder, "--account",
-                              "guru@example.in", "--name", "Acharya Guru", "--rate", "15"},
+    EXPECT_EQ(http::runAdmin({"astrologer", "add", "--data", folder, "--account", "guru@example.in",
+                              "--name", "Acharya Guru", "--rate", "15"},
                              folder, sink, sink),
               0);
     std::fclose(sink);

@@ -129,10 +129,7 @@ protected:
     // Sent with every call: an X-Forwarded-For here makes the call come from that client,
     // since the server trusts the loopback address as its proxy.
     httplib::Headers extraHeaders;
-    void from(const std::string &address)
-    {
-        extraHeaders = {{"X-Forwarded-For", address}};
-    }
+    void from(const std::string &address) { extraHeaders = {{"X-Forwarded-For", address}}; }
 
     // The astrologer's console calls (every 5 s while open): it keeps them there.
     void consoleCalls(store::Id astrologer)

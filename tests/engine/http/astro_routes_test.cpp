@@ -1,7 +1,7 @@
 // The astrology endpoints through a real server on a free loopback port.
+#include "astro_server_test.h"
 #include "http/astro_inputs.h"
 #include "http/astro_routes.h"
-#include "astro_server_test.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,6 +1,6 @@
 // The horoscope and world-sky endpoints through a real server: answers and bad input.
-#include "http/astro_routes.h"
 #include "astro_server_test.h"
+#include "http/astro_routes.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -59,8 +59,9 @@ TEST(StoreOutage, AFrozenDatabaseGives503AndARestartedOneServesTheNextCall)
     const auto line = engine.firstLine();
     ASSERT_TRUE(line);
     const int port = portOf(*line);
-    const auto signedUp = call(port, "POST", "/api/v1/astro/account/register",
-                               {{"name", "Asha"}, {"email", "asha@example.in"}, {"password", "secret1"}});
+    const auto signedUp =
+        call(port, "POST", "/api/v1/astro/account/register",
+             {{"name", "Asha"}, {"email", "asha@example.in"}, {"password", "secret1"}});
     ASSERT_EQ(signedUp.status, 200);
     const std::string token = signedUp.body["token"];
     const std::string panchang = "/api/v1/astro/panchang?d=2024-03-01&city=Delhi&lang=en";

@@ -74,7 +74,8 @@ TEST(StartUp, WorkTheFirstFrameDoesNotShowWaitsForIt)
     ASSERT_TRUE(waitUntil([&] { return frame.count() == 1; }));
     EXPECT_TRUE(hidden.app->firstFrameShown());
     EXPECT_TRUE(waitUntil([&] { return server.count("GET", "/api/v1/astro/meta") > 0; }));
-    EXPECT_TRUE(waitUntil([&] { return server.count("GET", "/static/tavo-apps.json") == 1; }));
+    // The update check (and with it the registry) runs once per process, so whether it asks
+    // here depends on the tests before this one; before the frame it never did.
 }
 
 // With nothing configured the bundled engine is started, but only once the window is up.

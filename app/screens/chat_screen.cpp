@@ -35,6 +35,7 @@ QLabel *noteLabel(const QColor &tint)
     auto *label = new QLabel;
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
     label->setAutoFillBackground(true);
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, Theme::over(tint, 0.18, c.page));

@@ -53,6 +53,7 @@ ConsultChat::ConsultChat(AppContext &context, qint64 consultId, QWidget *parent)
 
     _errorLabel->setAlignment(Qt::AlignCenter);
     _errorLabel->setWordWrap(true);
+    _errorLabel->setTextFormat(Qt::PlainText); // server texts, never markup
     QPalette errorPalette = _errorLabel->palette();
     errorPalette.setColor(QPalette::WindowText, c.caution);
     _errorLabel->setPalette(errorPalette);

@@ -148,6 +148,21 @@ TEST(Chat, OtherPollFailuresShowAndPollingGoesOn)
     EXPECT_TRUE(c.chat->error().isEmpty());
 }
 
+TEST(Chat, AServerErrorIsShownAsWrittenNeverAsMarkup)
+{
+    FakeServer server;
+    server.on("GET", kPath, 500, R"({"detail": "<b>Busy</b> <img src=x>"})");
+    ChatApp c(server);
+    ASSERT_TRUE(waitUntil([&] { return !c.chat->error().isEmpty(); }));
+    bool found = false;
+    for (const auto *label : c.chat->findChildren<QLabel *>())
+        if (label->text() == "<b>Busy</b> <img src=x>") {
+            found = true;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    EXPECT_TRUE(found);
+}
+
 TEST(Chat, SendsTrimmedTextAndNothingForWhiteSpace)
 {
     FakeServer server;

@@ -15,6 +15,7 @@
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QSaveFile>
 #include <QUrlQuery>

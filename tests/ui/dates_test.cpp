@@ -32,8 +32,9 @@ TEST(Weekdays, SundayIsNotThePlanetInAnyLanguage)
         QCoro::waitFor(setLang(language.code));
         const QString sunday = weekdayAbbreviations().first();
         EXPECT_FALSE(sunday.isEmpty());
-        if (language.code != QLatin1String("en"))
+        if (language.code != QLatin1String("en")) {
             EXPECT_NE(sunday, t(QStringLiteral("Sun")));
+        }
         EXPECT_EQ(shortWeekday(QStringLiteral("Sunday")), sunday);
     }
     QCoro::waitFor(setLang(QStringLiteral("en")));

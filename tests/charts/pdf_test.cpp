@@ -205,7 +205,7 @@ TEST(ReportFileName, NamesPersonKindYearBirthDateAndLanguage)
     EXPECT_EQ(reportFileName("deep-report", nameless, std::nullopt, "en"),
               "deep-report-1991-02-03-en.pdf");
     EXPECT_EQ(reportFileName("kundali", asha.copyWith("../x"), std::nullopt, "en"),
-              "_.._x-kundali-1990-01-05-en.pdf");
+              "_x-kundali-1990-01-05-en.pdf");
     EXPECT_EQ(langOfUrl("http://h/api/v1/astro/pdf/deep?dob=1&lang=hi"), "hi");
 }
 

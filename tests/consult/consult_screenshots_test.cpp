@@ -101,6 +101,8 @@ TEST_P(ConsultPictures, LoginInBothModes)
     expectNoOverlap(login, "login");
 
     login->setMode(LoginScreen::Mode::Create);
+    EXPECT_EQ(login->email()->text(), "asha@example.in"); // carried over from signing in
+    login->email()->clear();
     login->name()->setText("Asha Rao");
     login->password()->setText("abc");
     awaitTask(login->submit());

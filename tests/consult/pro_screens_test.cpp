@@ -7,6 +7,7 @@
 #include "screens/pro_chat_screen.h"
 #include "screens/pro_console_screen.h"
 #include "support/await.h"
+#include "support/env_guard.h"
 #include "toolkit/message_bar.h"
 #include "toolkit/navigator.h"
 #include "ui/common.h"
@@ -690,6 +691,10 @@ TEST(SeekerEndToEnd, RegistersPaysBuysAReportAndHoldsARatedConsultation)
     const Json bought = awaitTask(seeker.service().reports());
     ASSERT_EQ(JsonView(bought).list("orders").size(), 1u);
     QByteArray pdf;
+    // The report is saved in a Downloads folder of this test alone: one left by an earlier
+    // run would make the app ask before replacing it.
+    QTemporaryDir home;
+    EnvGuard homeVariable("HOME", home.path().toUtf8());
     Launcher::setFileOpener([&](const QString &path, const QString &) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))

@@ -294,7 +294,7 @@ TEST(MediniDay, MissingOrOutOfRangeScoresAndEmptyLists)
         {"transits",
          {{{"planet", "Saturn"}, {"sign", "Mesha (Aries)"}, {"next_none_before", "2399-12-30"}}}}};
     std::unique_ptr<QWidget> lateDay(MediniScreen::buildDay(JsonView(late)));
-    EXPECT_TRUE(allTexts(lateDay.get()).contains(QStringLiteral("Next: none before 2399-12-30")));
+    EXPECT_TRUE(allTexts(lateDay.get()).contains(QStringLiteral("Next: none before 30-12-2399")));
     const Json year = {{"chart", {{"year", 2030}}}};
     std::unique_ptr<QWidget> built(MediniScreen::buildYear(JsonView(year)));
     EXPECT_TRUE(allTexts(built.get()).contains(QStringLiteral("No eclipse this year.")));

@@ -290,9 +290,9 @@ TEST_F(PeopleStore, ADamagedListIsToldOnceKeptOnceAndPeopleAddedAfterSurvive)
         if (start == 1) { // the damaged list is kept as it was
             EXPECT_EQ(stored(run.keptAsideKey().toLatin1().constData()), QStringLiteral("{cut"));
         }
+        EXPECT_EQ(run.list().size(), start == 3 ? 1u : 0u);
         if (start == 2)
             wait(run.put({"p", "P", "1990-01-01", "12:00", kDelhi}));
-        EXPECT_EQ(run.list().size(), start == 3 ? 1u : 0u);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "i18n/i18n.h"
+#include "support/test_app.h"
 #include "ui/dates.h"
 
 #include <QDate>
@@ -27,6 +28,7 @@ TEST(ShiftDay, StepsAcrossMonthAndYearEndsAndKeepsOtherTexts)
 // "Sun" in the catalog is the planet: Sunday's short name must not borrow its translation.
 TEST(Weekdays, SundayIsNotThePlanetInAnyLanguage)
 {
+    TestApp app; // with the catalog
     for (const Language &language : languages()) {
         SCOPED_TRACE(language.code.toStdString());
         QCoro::waitFor(setLang(language.code));

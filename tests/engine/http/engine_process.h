@@ -20,6 +20,13 @@
 
 extern char **environ;
 
+// The data folder of the tests that do not bring their own: one per test process, so the
+// sign-up limit per address never carries over from another test or an earlier run.
+inline std::string sharedEngineDataDir()
+{
+    return ::testing::TempDir() + "engine-process-" + std::to_string(::getpid());
+}
+
 // The engine with pipes on its stdin and stdout; killed if a test leaves it running.
 class EngineProcess
 {
@@ -41,7 +48,7 @@ public:
                                              O_WRONLY | O_CREAT | O_TRUNC, 0644);
         arguments.insert(arguments.begin(), RADER_ENGINE_BINARY);
         arguments.push_back("--data");
-        arguments.push_back(dataDir.empty() ? ::testing::TempDir() + "engine-process" : dataDir);
+        arguments.push_back(dataDir.empty() ? sharedEngineDataDir() : dataDir);
         std::vector<char *> argv;
         for (auto &argument : arguments)
             argv.push_back(argument.data());

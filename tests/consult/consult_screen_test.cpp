@@ -168,6 +168,11 @@ TEST_P(Topup, SendsOnlyAPositiveNumber)
     ASSERT_TRUE(amount);
     EXPECT_EQ(amount->text(), "200");
     amount->setText(GetParam().typed);
+    // Like the real server, the account shows the credit from now on: a reload of the tab
+    // that lands after the top-up (the app coming back to the foreground) reads it too.
+    if (GetParam().sent)
+        server.on("GET", "/api/v1/astro/account", 200,
+                  R"({"me": {"name": "Asha", "balance": 1750, "astrologer": null}})");
     clickText(hub.dialog(), "Continue");
     awaitTask(std::move(adding));
     EXPECT_EQ(server.count("POST", "/api/v1/astro/wallet/topup"), GetParam().sent ? 1 : 0);

@@ -69,11 +69,6 @@ QString downloads()
     return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
 }
 
-QString temp()
-{
-    return QDir::tempPath();
-}
-
 QString cache()
 {
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);

@@ -6,7 +6,6 @@
 namespace Paths {
 QString appData();   // this app's private data folder (owner only), made at the first call
 QString downloads(); // the user's Downloads folder; empty when the platform has none
-QString temp();      // the temporary folder
 QString cache();     // this app's cache folder, the user's own (need not exist); may be empty
 // The folder at path, made when missing, that this user alone can use: on Unix-like systems
 // owned by the user with mode 0700, under folders no other user can change (each belongs to

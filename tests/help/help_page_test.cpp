@@ -145,7 +145,7 @@ TEST_F(HelpPageTest, ShowsTheServerTopicsAndSavesThem)
     EXPECT_FALSE(
         visibleTexts(page).contains("No internet — showing the help saved on this device."));
     EXPECT_TRUE(visibleTexts(page).contains("Kundli chart"));
-    EXPECT_FALSE(server.lastRequest().hasHeader("cookie"));
+    EXPECT_FALSE(server.lastRequest("/api/v1/help/app/astro").hasHeader("cookie"));
 
     // The next start shows them before the server answers, and keeps them offline.
     server.setReachable(false);
@@ -201,9 +201,9 @@ TEST_F(HelpPageTest, AnAnswerLosesItsBoldMarksAndItsSourcesOpenTheirTopic)
     page->searchField()->setText("kundli");
     ask(page, "  how to match?  ");
 
-    const auto sent = Json::parse(server.lastRequest().body);
+    const auto sent = Json::parse(server.lastRequest("/api/v1/help/ask").body);
     EXPECT_EQ(sent, Json::parse(R"({"app": "astro", "question": "how to match?", "lang": "en"})"));
-    EXPECT_EQ(server.lastRequest().header("content-type"), "application/json");
+    EXPECT_EQ(server.lastRequest("/api/v1/help/ask").header("content-type"), "application/json");
     ASSERT_EQ(page->chats().size(), 1u);
     EXPECT_EQ(page->chats()[0].answer, "Milan — match two charts");
     EXPECT_TRUE(page->questionField()->text().isEmpty());
@@ -256,7 +256,7 @@ TEST_F(HelpPageTest, SpeaksTheInterfaceLanguage)
     EXPECT_EQ(page->searchField()->placeholderText(), "सहायता खोजें");
     server.on("POST", "/api/v1/help/ask", 200, R"({"answer": "ok"})");
     ask(page, "कुंडली");
-    EXPECT_EQ(Json::parse(server.lastRequest().body)["lang"], "hi");
+    EXPECT_EQ(Json::parse(server.lastRequest("/api/v1/help/ask").body)["lang"], "hi");
     awaitTask(setLang("en"));
 }
 
@@ -344,7 +344,7 @@ TEST_P(HelpTicket, ChecksTheFormAndReportsTheAnswer)
     EXPECT_EQ(shownMessage(), QString::fromUtf8(c.shown));
     EXPECT_EQ(server.count("POST", "/api/v1/help/ticket"), c.sent ? 1 : 0);
     if (c.sent && c.status) {
-        EXPECT_EQ(Json::parse(server.lastRequest().body), Json({{"app", "astro"},
+        EXPECT_EQ(Json::parse(server.lastRequest("/api/v1/help/ticket").body), Json({{"app", "astro"},
                                                                 {"name", "Asha"},
                                                                 {"contact", "asha@example.com"},
                                                                 {"message", "Help me"}}));

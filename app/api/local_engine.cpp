@@ -193,7 +193,7 @@ QCoro::Task<QString> LocalEngine::ensureRunning()
 QCoro::Task<QString> LocalEngine::_find()
 {
     if (startedByUs() && !_ownUrl.isEmpty())
-        co_return _ownUrl;
+        co_return QString(_ownUrl); // a copy: QCoro moves from a non-const lvalue
     auto starting = _start();
     co_return co_await starting;
 }
@@ -241,7 +241,7 @@ QCoro::Task<QString> LocalEngine::_start()
             disconnect(process, &QProcess::readyReadStandardOutput, this, nullptr);
             connect(process, &QProcess::readyReadStandardOutput, process,
                     [process] { process->readAllStandardOutput(); });
-            co_return _ownUrl;
+            co_return QString(_ownUrl); // a copy: QCoro moves from a non-const lvalue
         }
         if (process->state() == QProcess::NotRunning)
             co_return QString(); // missing, not executable, or exited before listening

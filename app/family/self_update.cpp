@@ -395,7 +395,9 @@ QCoro::Task<QString> downloadTavoUpdate(TavoUpdate update, std::function<void(do
     QObject::disconnect(reports);
     if (!job->error.empty())
         throw TavoUpdateError(job->error);
-    co_return job->path;
+    // A copy: QCoro moves from a non-const lvalue given to co_return, and every caller that
+    // joined this download reads the same path.
+    co_return QString(job->path);
 }
 
 bool applyTavoUpdate(const QString &package, const TavoUpdate &update, bool relaunch)

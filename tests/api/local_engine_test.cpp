@@ -107,6 +107,11 @@ TEST(LocalEngine, CallersArrivingTogetherShareOneEngine)
     const QString b = awaitTask(std::move(second));
     EXPECT_FALSE(a.isEmpty());
     EXPECT_EQ(a, b);
+    // Asked again later, the running engine answers: no second process, the same address.
+    const qint64 pid = engine.processId();
+    EXPECT_EQ(awaitTask(engine.ensureRunning()), a);
+    EXPECT_EQ(awaitTask(engine.ensureRunning()), a);
+    EXPECT_EQ(engine.processId(), pid);
 }
 
 TEST(LocalEngine, ApiUsesTheEngineItStartedAndStartsAnotherWhenItDies)

@@ -419,6 +419,29 @@ TEST_F(SelfUpdate, ACompletePackageIsReusedWithoutARequestAndAnotherSizeIsFetche
     EXPECT_EQ(fileBytes(target), package);
 }
 
+// "Update" pressed while the quiet download runs: one request, both callers get the package
+// and the second one sees the progress.
+TEST_F(SelfUpdate, ASecondCallerJoinsTheRunningDownload)
+{
+    const QByteArray package = QByteArray(200000, 'j');
+    FakeServer server;
+    server.on("GET", "/r/astro-430000-linux.tar.gz", 200, package.toStdString());
+    server.delay("GET", "/r/astro-430000-linux.tar.gz", std::chrono::milliseconds(300));
+    const TavoUpdate offer = offerOf(package, server);
+    std::vector<double> reports;
+    auto quiet = downloadTavoUpdate(offer);
+    auto pressed = downloadTavoUpdate(offer, [&](double fraction) { reports.push_back(fraction); });
+    const QString first = awaitTask(std::move(quiet));
+    const QString second = awaitTask(std::move(pressed));
+    const QString target = QDir(tavoUpdateDir()).filePath("astro-430000-linux.tar.gz");
+    EXPECT_EQ(first, target);
+    EXPECT_EQ(second, target);
+    EXPECT_EQ(fileBytes(target), package);
+    EXPECT_EQ(server.count("GET", "/r/astro-430000-linux.tar.gz"), 1);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_DOUBLE_EQ(reports.back(), 1.0);
+}
+
 TEST_F(SelfUpdate, FailedDownloadsLeaveNoPackage)
 {
     const QByteArray package = QByteArray(5000, 'r');

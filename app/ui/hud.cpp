@@ -273,8 +273,13 @@ int glowRenders()
 
 void GlowWidget::updateGlow()
 {
+    updateGlowAround(geometry());
+}
+
+void GlowWidget::updateGlowAround(QRect box)
+{
     const int reach = glowReach();
-    QRect area = geometry().adjusted(-reach, -reach, reach, reach);
+    QRect area = box.adjusted(-reach, -reach, reach, reach);
     for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
         auto *glowing = qobject_cast<GlowWidget *>(w);
         const bool host = qobject_cast<GlowHost *>(w) || (glowing && glowing->hostsGlows());
@@ -289,12 +294,16 @@ void GlowWidget::updateGlow()
 void GlowWidget::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
+    // Qt repaints only the old box itself: the glow around it would stay behind as a ghost.
+    updateGlowAround(QRect(event->oldPos(), size()));
     updateGlow();
 }
 
 void GlowWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (event->oldSize().isValid())
+        updateGlowAround(QRect(pos(), event->oldSize()));
     updateGlow();
 }
 

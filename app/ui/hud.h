@@ -99,6 +99,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+
+private:
+    // The glow area around a box in the parent's coordinates.
+    void updateGlowAround(QRect box);
 };
 
 // Paints the glows of the glow widgets under `host` (down to the next host or scroll area).

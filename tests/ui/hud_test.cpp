@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -268,3 +269,46 @@ TEST_F(Hud, StandardControlsTakeTheThemeWithoutStylingOfTheirOwn)
 }
 
 } // namespace
+
+namespace {
+
+// Records what the host repaints.
+class PaintLog : public QObject
+{
+public:
+    QRegion painted;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+} // namespace
+
+// A panel that shrinks or moves takes its glow with it: the host repaints the glow's old
+// place, not only the panel's old box, so no ghost shadow stays under a form.
+TEST_F(Hud, AShrinkingOrMovingPanelLeavesNoGhostGlow)
+{
+    for (const bool move : {false, true}) {
+        QWidget window;
+        window.resize(500, 500);
+        auto *host = new GlowHost(&window);
+        host->setGeometry(window.rect());
+        auto *panel = new HudPanel(host);
+        panel->setGeometry(100, 100, 200, 200);
+        window.show();
+        QApplication::processEvents();
+        PaintLog log;
+        host->installEventFilter(&log);
+        if (move)
+            panel->move(100, 40);
+        else
+            panel->resize(200, 100);
+        QApplication::processEvents();
+        // Just below the old bottom edge: only the old glow was there.
+        EXPECT_TRUE(log.painted.contains(QPoint(200, 306))) << (move ? "move" : "shrink");
+        host->removeEventFilter(&log);
+    }
+}

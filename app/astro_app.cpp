@@ -14,6 +14,7 @@
 #include "store/session.h"
 #include "theme.h"
 #include "toolkit/message_bar.h"
+#include "toolkit/nav_strip.h"
 #include "toolkit/navigator.h"
 #include "ui/city_list.h"
 
@@ -49,6 +50,10 @@ AstroApp::AstroApp(std::unique_ptr<PrefsStore> prefs, std::unique_ptr<SecretStor
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_navigator);
     _messages = new MessageBar(this);
+    // On narrow windows the tab bar runs along the bottom: messages keep clear of it.
+    _messages->setBottomInset([shell = QPointer(_shell)] {
+        return shell && shell->bar()->isVisible() ? shell->bar()->height() : 0;
+    });
     attachTavoFamily(_prefs.get(), [context = _context.get()] { return context->api().baseUrl(); });
 }
 
@@ -119,6 +124,7 @@ void AstroApp::afterFirstFrame()
     if (LocalEngine *engine = _context->api().localEngine())
         engine->release();
     loadCities(_context->service());
+    _shell->buildRemainingTabs();
     checkForUpdatesOnceServerKnown();
     emit firstFrame();
 }

@@ -136,8 +136,11 @@ HomeShell::HomeShell(AppContext &context, QWidget *parent)
     _account->setMenu(new HudMenu(_account));
     titleRow->addWidget(_account);
 
-    for (int i = 0; i < int(tabTable().size()); ++i)
-        _tabs->addWidget(buildTabScreen(i, context));
+    // Empty stand-ins keep the indices; only the shown tab is built before the first frame.
+    _built.assign(tabTable().size(), false);
+    for (std::size_t i = 0; i < tabTable().size(); ++i)
+        _tabs->addWidget(new QWidget(_tabs));
+    ensureTab(_selected);
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -170,6 +173,7 @@ void HomeShell::selectTab(int index)
     if (index < 0 || index >= int(tabTable().size()))
         return;
     _selected = index;
+    ensureTab(index);
     _tabs->setCurrentIndex(index);
     _rail->setSelected(index);
     _bar->setSelected(index);
@@ -185,9 +189,31 @@ QString HomeShell::titleText() const
     return name + QStringLiteral(" · ") + t(tabTable().at(std::size_t(_selected)).label);
 }
 
-QWidget *HomeShell::tabScreen(int index) const
+QWidget *HomeShell::tabScreen(int index)
 {
+    if (index < 0 || index >= int(_built.size()))
+        return nullptr;
+    ensureTab(index);
     return _tabs->widget(index);
+}
+
+void HomeShell::ensureTab(int index)
+{
+    if (_built.at(std::size_t(index)))
+        return;
+    _built[std::size_t(index)] = true;
+    QWidget *standIn = _tabs->widget(index);
+    const int current = _tabs->currentIndex();
+    _tabs->insertWidget(index, buildTabScreen(index, _context));
+    _tabs->removeWidget(standIn);
+    delete standIn;
+    _tabs->setCurrentIndex(current);
+}
+
+void HomeShell::buildRemainingTabs()
+{
+    for (int i = 0; i < int(_built.size()); ++i)
+        ensureTab(i);
 }
 
 void HomeShell::resizeEvent(QResizeEvent *event)

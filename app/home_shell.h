@@ -39,7 +39,11 @@ public:
     void selectTab(int index);
     bool isWide() const { return _wide; }
     QString titleText() const;
-    QWidget *tabScreen(int index) const;
+    // The tab's screen, built now when it was not yet.
+    QWidget *tabScreen(int index);
+    // Builds the screens of the tabs not shown yet; the app calls it once the first frame is
+    // out, so the first frame builds only the tab it shows.
+    void buildRemainingTabs();
     NavStrip *rail() const { return _rail; }
     NavStrip *bar() const { return _bar; }
     QToolButton *languageButton() const { return _language; }
@@ -56,6 +60,7 @@ private:
     void retranslate();
     void rebuildLanguageMenu();
     void rebuildAccountMenu();
+    void ensureTab(int index);
 
     AppContext &_context;
     int _selected = 0;
@@ -67,4 +72,5 @@ private:
     QWidget *_divider;
     NavStrip *_bar;
     QStackedWidget *_tabs;
+    std::vector<bool> _built;
 };

@@ -28,6 +28,7 @@ TEST(ShellScreens, RenderWideNarrowAndHindi)
         {"shell_wide", {1280, 720}, "en"},           {"shell_narrow", {600, 900}, "en"},
         {"shell_narrow_small", {480, 800}, "en"},    {"shell_hindi", {1280, 720}, "hi"},
         {"shell_placeholder", {1280, 720}, "en", 2}, // a tab without its own screen yet
+        {"shell_tamil", {1280, 720}, "ta"},          {"shell_tamil_narrow", {600, 900}, "ta"},
     };
     for (const Shot &shot : shots) {
         TestApp app(shot.size);
@@ -47,4 +48,5 @@ TEST(ShellScreens, RenderWideNarrowAndHindi)
         EXPECT_TRUE(hasInk(image, QRect(strip->mapTo(app.window(), QPoint()), strip->size())))
             << shot.name.toStdString();
     }
+    QCoro::waitFor(setLang(QStringLiteral("en")));
 }

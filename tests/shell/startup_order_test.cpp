@@ -3,6 +3,10 @@
 #include "astro_app.h"
 #include "platform/prefs_store.h"
 #include "platform/secret_store.h"
+#include "screens/consult_screen.h"
+#include "screens/kundli_screen.h"
+#include "screens/panchang_screen.h"
+#include "ui/common.h"
 #include "support/await.h"
 #include "support/env_guard.h"
 #include "support/fake_server.h"
@@ -69,10 +73,16 @@ TEST(StartUp, WorkTheFirstFrameDoesNotShowWaitsForIt)
     EXPECT_EQ(frame.count(), 0);
     EXPECT_EQ(server.count("GET", "/api/v1/astro/meta"), 0);
     EXPECT_FALSE(anyUnder(server, "/static/"));
+    // Of the tabs, only the one on show is built before the frame.
+    EXPECT_TRUE(hidden.app->findChild<PanchangScreen *>());
+    EXPECT_FALSE(hidden.app->findChild<KundliScreen *>());
+    EXPECT_FALSE(hidden.app->findChild<ConsultScreen *>());
 
     hidden.show();
     ASSERT_TRUE(waitUntil([&] { return frame.count() == 1; }));
     EXPECT_TRUE(hidden.app->firstFrameShown());
+    EXPECT_TRUE(hidden.app->findChild<KundliScreen *>());
+    EXPECT_TRUE(hidden.app->findChild<ConsultScreen *>());
     EXPECT_TRUE(waitUntil([&] { return server.count("GET", "/api/v1/astro/meta") > 0; }));
     // The update check (and with it the registry) runs once per process, so whether it asks
     // here depends on the tests before this one; before the frame it never did.

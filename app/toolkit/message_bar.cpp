@@ -98,7 +98,8 @@ void MessageBar::place()
     const int width = qMin(host->width() - 32, 640);
     const int height =
         qMax(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
-    setGeometry((host->width() - width) / 2, host->height() - height - 24, width, height);
+    const int inset = _bottomInset ? _bottomInset() : 0;
+    setGeometry((host->width() - width) / 2, host->height() - height - 24 - inset, width, height);
 }
 
 void MessageBar::paintEvent(QPaintEvent *)

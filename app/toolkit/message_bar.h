@@ -26,6 +26,8 @@ public:
                         std::function<void()> action = {});
     void dismiss();
     QString text() const;
+    // How much of the host's bottom edge is taken (a bottom tab bar): the bar sits above it.
+    void setBottomInset(std::function<int()> inset) { _bottomInset = std::move(inset); }
 
     // The bar of the window that holds the widget; none when the window has no bar.
     static MessageBar *of(const QWidget *widget);
@@ -41,6 +43,7 @@ private:
     QPushButton *_action;
     QTimer *_timer;
     std::function<void()> _callback;
+    std::function<int()> _bottomInset;
 };
 
 // Shows a message in the window of the given widget (does nothing without a bar).

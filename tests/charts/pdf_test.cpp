@@ -1,12 +1,15 @@
 #include "api/astro_service.h"
+#include "i18n/i18n.h"
 #include "platform/launcher.h"
 #include "screens/screen_support.h"
 #include "store/person.h"
+#include "support/env_guard.h"
 #include "support/fake_server.h"
 #include "support/test_app.h"
 #include "support/widgets.h"
 #include "toolkit/hud_dialog.h"
 #include "toolkit/message_bar.h"
+#include "toolkit/nav_strip.h"
 #include "ui/pdf_button.h"
 
 #include <QCoroTask>
@@ -274,3 +277,48 @@ TEST_F(PdfDownload, TheButtonDownloadsItsReport)
 }
 
 } // namespace
+
+// The saved-PDF message as people read it, in three scripts and both window shapes: the whole
+// sentence and its "Open folder" button are on screen, not cut by the window's edge.
+TEST(PdfMessagePictures, SavedMessageFitsInEveryLanguageAndWidth)
+{
+    QTemporaryDir home;
+    EnvGuard homeVariable{"HOME", home.path().toUtf8()};
+    FakeServer server;
+    server.on("GET", kPdfPath, pdfAnswer(tinyPdf("x")));
+    Launcher::setFileOpener([](const QString &, const QString &) { return false; });
+    for (const char *lang : {"en", "hi", "ta"}) {
+        for (const QSize size : {QSize(1280, 720), QSize(600, 900)}) {
+            const QString name =
+                QStringLiteral("pdf_message_%1_%2x%3").arg(lang).arg(size.width()).arg(size.height());
+            TestApp app(size);
+            QCoro::waitFor(setLang(QString::fromLatin1(lang)));
+            const QString url = server.baseUrl() + QString::fromLatin1(kPdfPath) +
+                                QStringLiteral("?dob=1990-01-05");
+            QCoro::waitFor(openPdf(app.shell(), app.context().service(), url,
+                                   QStringLiteral("kundali-1990-01-05.pdf")));
+            MessageBar *bar = app.app()->messageBar();
+            ASSERT_TRUE(waitUntil([&] { return bar->isVisible(); })) << name.toStdString();
+            QCoreApplication::processEvents();
+            const QImage image(renderToPng(app.window(), name));
+            const QRect barBox(bar->mapTo(app.window(), QPoint()), bar->size());
+            EXPECT_TRUE(QRect(QPoint(), size).contains(barBox)) << name.toStdString();
+            EXPECT_TRUE(hasInk(image, barBox)) << name.toStdString();
+            // Clear of the bottom tab bar of a narrow window.
+            const NavStrip *tabs = app.shell()->bar();
+            if (tabs->isVisible()) {
+                const QRect tabsBox(tabs->mapTo(app.window(), QPoint()), tabs->size());
+                EXPECT_FALSE(barBox.intersects(tabsBox)) << name.toStdString();
+            }
+            for (const auto *button : bar->findChildren<QAbstractButton *>()) {
+                if (button->isHidden())
+                    continue;
+                const QRect box(button->mapTo(app.window(), QPoint()), button->size());
+                EXPECT_TRUE(QRect(QPoint(), size).contains(box)) << name.toStdString();
+                EXPECT_GE(button->width(), button->sizeHint().width()) << name.toStdString();
+            }
+        }
+    }
+    QCoro::waitFor(setLang(QStringLiteral("en")));
+    Launcher::setFileOpener({});
+}

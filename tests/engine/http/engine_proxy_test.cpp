@@ -4,6 +4,7 @@
 // nginx wrapper adds.
 #include "engine/store/postgres_environment.h"
 #include "engine_process.h"
+#include "nginx_proxy.h"
 #include "store/store.h"
 
 #include <gtest/gtest.h>
@@ -34,64 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-constexpr const char *kNginx = "/usr/sbin/nginx";
-
-std::string fileText(const fs::path &path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-int runProgram(std::vector<std::string> arguments)
-{
-    std::vector<char *> argv;
-    for (auto &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int freePort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr *>(&address), size);
-    ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &size);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
-
-// Replaces the one place `from` stands in `text`; a README that no longer says it fails the
-// test rather than leaving the example's address in the running configuration.
-void replaceOnce(std::string &text, const std::string &from, const std::string &to)
-{
-    const auto at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << "the README's nginx example has no \"" << from << "\"";
-    ASSERT_EQ(text.find(from, at + 1), std::string::npos) << "\"" << from << "\" twice";
-    text.replace(at, from.size(), to);
-}
-
-// The nginx configuration block of engine/README.md's "Running a fleet".
-std::string readmeNginxExample()
-{
-    const auto readme = fileText(fs::path(RADER_SOURCE_DIR) / "engine/README.md");
-    const std::string open = "```nginx\n";
-    const auto begin = readme.find(open);
-    if (begin == std::string::npos)
-        return {};
-    const auto end = readme.find("```", begin + open.size());
-    return readme.substr(begin + open.size(), end - begin - open.size());
-}
+using nginxtest::fileText;
+using nginxtest::runProgram;
 
 class Engine
 {
@@ -115,93 +60,6 @@ private:
     EngineProcess _process;
 };
 
-// Debian's nginx with the README's server block: a private prefix, the certificate the test
-// made, and the engines' real ports.
-class Nginx
-{
-public:
-    Nginx(const fs::path &dir, int enginePortA, int enginePortB) : _dir(dir)
-    {
-        _port = freePort();
-        certificate = (dir / "cert.pem").string();
-        const auto key = (dir / "key.pem").string();
-        made = runProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                           "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
-                           "/CN=astro.example.in", "-addext",
-                           "subjectAltName=DNS:astro.example.in,IP:127.0.0.1", "-keyout", key,
-                           "-out", certificate}) == 0;
-        if (!made)
-            return;
-
-        auto site = readmeNginxExample();
-        replaceOnce(site, "server 10.0.0.11:8765", "server 127.0.0.1:" + std::to_string(enginePortA));
-        replaceOnce(site, "server 10.0.0.12:8765", "server 127.0.0.1:" + std::to_string(enginePortB));
-        replaceOnce(site, "listen 443 ssl;", "listen 127.0.0.1:" + std::to_string(_port) + " ssl;");
-        replaceOnce(site, "/etc/ssl/rader/fullchain.pem", certificate);
-        replaceOnce(site, "/etc/ssl/rader/privkey.pem", key);
-
-        const auto d = dir.string();
-        std::ofstream conf(dir / "nginx.conf");
-        conf << (::geteuid() == 0 ? "user nobody nogroup;\n" : "") << "worker_processes 1;\n"
-             << "daemon off;\npid " << d << "/nginx.pid;\nerror_log " << d << "/error.log info;\n"
-             << "events { worker_connections 512; }\nhttp {\n"
-             << "  access_log " << d << "/access.log;\n"
-             << "  client_body_temp_path " << d << "/body;\n  proxy_temp_path " << d << "/proxy;\n"
-             << "  fastcgi_temp_path " << d << "/fastcgi;\n  uwsgi_temp_path " << d << "/uwsgi;\n"
-             << "  scgi_temp_path " << d << "/scgi;\n"
-             // Which engine answered, for the test's eyes only.
-             << "  add_header X-Test-Upstream $upstream_addr always;\n"
-             << site << "}\n";
-        conf.close();
-
-        const std::vector<std::string> arguments{kNginx, "-p", d, "-e", d + "/error.log", "-c",
-                                                 d + "/nginx.conf"};
-        std::vector<char *> argv;
-        for (const auto &argument : arguments)
-            argv.push_back(const_cast<char *>(argument.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (d + "/stderr.log").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::posix_spawn(&_pid, kNginx, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        // Up when it takes connections on its port (or gone when the configuration is bad).
-        for (int i = 0; i < 200 && _pid > 0; ++i) {
-            if (::waitpid(_pid, nullptr, WNOHANG) == _pid) {
-                _pid = -1;
-                break;
-            }
-            httplib::Client probe("127.0.0.1", _port);
-            probe.set_connection_timeout(std::chrono::milliseconds(100));
-            if (probe.Get("/")) // a plain request to a TLS port: nginx answers 400
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    ~Nginx()
-    {
-        if (_pid > 0) {
-            ::kill(_pid, SIGTERM);
-            ::waitpid(_pid, nullptr, 0);
-        }
-    }
-    bool running() const { return made && _pid > 0; }
-    int port() const { return _port; }
-    std::string log() const
-    {
-        return fileText(_dir / "stderr.log") + fileText(_dir / "error.log");
-    }
-
-    bool made = false;
-    std::string certificate;
-
-private:
-    fs::path _dir;
-    int _port = 0;
-    pid_t _pid = -1;
-};
-
 struct Reply
 {
     int status = 0; // 0: no answer
@@ -214,7 +72,7 @@ struct Reply
 class User
 {
 public:
-    User(const Nginx &proxy, const std::string &address)
+    User(const nginxtest::Proxy &proxy, const std::string &address)
         : _client("127.0.0.1", proxy.port())
     {
         _client.set_ca_cert_path(proxy.certificate);
@@ -272,10 +130,7 @@ protected:
         b = std::make_unique<Engine>(database, dir, "b");
         ASSERT_GT(a->port, 0) << fileText(a->errorLog);
         ASSERT_GT(b->port, 0) << fileText(b->errorLog);
-        ASSERT_FALSE(readmeNginxExample().empty()) << "engine/README.md has no nginx example";
-        ASSERT_EQ(::access(kNginx, X_OK), 0) << "no nginx (scripts/setup installs it)";
-        proxy = std::make_unique<Nginx>(fs::path(dir), a->port, b->port);
-        ASSERT_TRUE(proxy->running()) << proxy->log();
+        proxy = std::make_unique<nginxtest::Proxy>(RADER_SOURCE_DIR, dir, a->port, b->port);
     }
     void TearDown() override
     {
@@ -305,7 +160,7 @@ protected:
     std::string database;
     std::unique_ptr<Engine> a;
     std::unique_ptr<Engine> b;
-    std::unique_ptr<Nginx> proxy;
+    std::unique_ptr<nginxtest::Proxy> proxy;
 };
 
 const json kPerson{{"name", "Asha"}, {"dob", "1990-05-17"}, {"tob", "08:30"}, {"city", "Delhi"}};

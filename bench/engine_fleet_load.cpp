@@ -6,6 +6,9 @@
 //
 //   bench_engine_fleet_load [--consults N] [--seconds S] [--engine path/to/rader-engine]
 //
+// Each scenario has two windows of S seconds: the chats alone (their CPU per 1,000 polls),
+// then the chats with the readings beside them.
+//
 // Measure with a release engine (scripts/package builds one in build/package/bundle/).
 #include "engine/http/nginx_proxy.h"
 #include "engine/store/postgres_server.h"
@@ -116,8 +119,8 @@ double cpuSeconds(pid_t pid, bool withReapedChildren)
     return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// The PostgreSQL server and every session process it runs.
-double postgresCpuSeconds(pid_t postmaster)
+// A server and the processes it runs (PostgreSQL's sessions, nginx's workers).
+double treeCpuSeconds(pid_t postmaster)
 {
     double total = cpuSeconds(postmaster, true);
     for (const auto &entry : fs::directory_iterator("/proc")) {
@@ -315,10 +318,19 @@ void runScenario(int engines, int consults, int seconds)
     }
 
     std::atomic<long> polls{0};
+    // Two windows of `seconds` each: the chats alone, which give the CPU a poll costs, then
+    // the chats with the readings beside them.
     const auto began = Clock::now();
-    const double engineCpu0 = cpuSeconds(a.pid, false) + (b ? cpuSeconds(b->pid, false) : 0);
-    const double postgresCpu0 = postgresCpuSeconds(postmaster);
-    const double nginxCpu0 = cpuSeconds(proxy.pid(), true);
+    const auto readingsFrom = began + std::chrono::seconds(seconds);
+    struct Cpu
+    {
+        double engines, postgres, nginx;
+    };
+    auto cpuNow = [&] {
+        return Cpu{cpuSeconds(a.pid, false) + (b ? cpuSeconds(b->pid, false) : 0),
+                   treeCpuSeconds(postmaster), treeCpuSeconds(proxy.pid())};
+    };
+    const Cpu cpu0 = cpuNow();
 
     // The chats: each poller thread keeps its share of the consultations polling every 3 s,
     // spread evenly over the 3 s.
@@ -351,7 +363,7 @@ void runScenario(int engines, int consults, int seconds)
                         auto send) {
         threads.emplace_back([&, route, perSecond, from, send] {
             auto c = client(proxy, from);
-            auto due = began;
+            auto due = readingsFrom + std::chrono::milliseconds(100); // after the snapshot
             for (int n = 0; !stop; ++n, due += std::chrono::milliseconds(1000) / perSecond) {
                 std::this_thread::sleep_until(due);
                 const auto sent = Clock::now();
@@ -373,33 +385,51 @@ void runScenario(int engines, int consults, int seconds)
         return c.Post(api("/kundli"), person.dump(), "application/json");
     });
 
+    auto printLatencies = [&] {
+        std::lock_guard guard(latencies.lock);
+        for (auto &[route, values] : latencies.byRoute)
+            std::printf("  %-20s n=%-6zu p50 %7.2f ms  p99 %7.2f ms  failed %d\n", route.c_str(),
+                        values.size(), percentile(values, 0.5), percentile(values, 0.99),
+                        latencies.failures[route]);
+        for (auto &[route, count] : latencies.failures)
+            if (!latencies.byRoute.count(route))
+                std::printf("  %-20s all %d failed\n", route.c_str(), count);
+        latencies.byRoute.clear();
+        latencies.failures.clear();
+    };
+
+    std::printf("\n%d engine%s, %d consultations polling every 3 s (%d astrologers' consoles every "
+                "5 s)\n",
+                engines, engines == 1 ? "" : "s", consults, astrologers);
+    std::this_thread::sleep_until(readingsFrom);
+    const long pollsAlone = polls.exchange(0);
+    const Cpu cpu1 = cpuNow();
+    std::printf(" the chats alone, %d s: polls/s %.1f (due %.1f)\n", seconds,
+                pollsAlone / static_cast<double>(seconds), consults / 3.0);
+    printLatencies();
+    const double perThousand = 1000.0 / std::max<long>(1, pollsAlone);
+    std::printf("  CPU per 1,000 polls: engine%s %.2f s, PostgreSQL %.2f s, nginx %.2f s\n",
+                engines == 1 ? "" : "s", (cpu1.engines - cpu0.engines) * perThousand,
+                (cpu1.postgres - cpu0.postgres) * perThousand,
+                (cpu1.nginx - cpu0.nginx) * perThousand);
+    std::printf("  CPU busy: engines %.0f%%, PostgreSQL %.0f%%, nginx %.0f%% of one core\n",
+                100 * (cpu1.engines - cpu0.engines) / seconds,
+                100 * (cpu1.postgres - cpu0.postgres) / seconds,
+                100 * (cpu1.nginx - cpu0.nginx) / seconds);
+
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const long pollsMixed = polls.load();
+    const Cpu cpu2 = cpuNow();
     stop = true;
     for (auto &thread : threads)
         thread.join();
-    const double elapsed = std::chrono::duration<double>(Clock::now() - began).count();
-    const double engineCpu =
-        cpuSeconds(a.pid, false) + (b ? cpuSeconds(b->pid, false) : 0) - engineCpu0;
-    const double postgresCpu = postgresCpuSeconds(postmaster) - postgresCpu0;
-    const double nginxCpu = cpuSeconds(proxy.pid(), true) - nginxCpu0;
-
-    std::printf("\n%d engine%s, %d consultations polling every 3 s, %d s:\n", engines,
-                engines == 1 ? "" : "s", consults, seconds);
-    std::printf("  polls/s %.1f (expected %.1f)\n", polls / elapsed, consults / 3.0);
-    for (auto &[route, values] : latencies.byRoute)
-        std::printf("  %-20s n=%-6zu p50 %7.2f ms  p99 %7.2f ms  failed %d\n", route.c_str(),
-                    values.size(), percentile(values, 0.5), percentile(values, 0.99),
-                    latencies.failures[route]);
-    for (auto &[route, count] : latencies.failures)
-        if (!latencies.byRoute.count(route))
-            std::printf("  %-20s all %d failed\n", route.c_str(), count);
-    const double perThousand = 1000.0 / std::max<long>(1, polls.load());
-    std::printf("  CPU per 1,000 polls (with the readings' share): engine%s %.2f s, "
-                "PostgreSQL %.2f s, nginx %.2f s\n",
-                engines == 1 ? "" : "s", engineCpu * perThousand, postgresCpu * perThousand,
-                nginxCpu * perThousand);
+    std::printf(" with Panchang 10/s and Kundli 5/s beside them, %d s: polls/s %.1f\n", seconds,
+                pollsMixed / static_cast<double>(seconds));
+    printLatencies();
     std::printf("  CPU busy: engines %.0f%%, PostgreSQL %.0f%%, nginx %.0f%% of one core\n",
-                100 * engineCpu / elapsed, 100 * postgresCpu / elapsed, 100 * nginxCpu / elapsed);
+                100 * (cpu2.engines - cpu1.engines) / seconds,
+                100 * (cpu2.postgres - cpu1.postgres) / seconds,
+                100 * (cpu2.nginx - cpu1.nginx) / seconds);
     std::error_code ignored;
     fs::remove_all(dir, ignored);
 }

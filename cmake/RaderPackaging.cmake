@@ -13,13 +13,23 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(RADER_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 set(RADER_PRIVATE_DIR lib/rader)
 
+# The unit and the options file go to the system's own places only for a /usr install (as
+# the packages are made; stage it with DESTDIR); under any other prefix they stay in it.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(RADER_UNIT_DIR /lib/systemd/system)
+    set(RADER_DEFAULT_DIR /etc/default)
+else()
+    set(RADER_UNIT_DIR lib/systemd/system)
+    set(RADER_DEFAULT_DIR etc/default)
+endif()
+
 if(TARGET rader-engine)
     install(TARGETS rader-engine RUNTIME DESTINATION bin COMPONENT engine)
     install(DIRECTORY ${CMAKE_SOURCE_DIR}/engine/static/ DESTINATION share/rader-engine/static
         COMPONENT engine)
     install(FILES ${RADER_PACKAGING_DIR}/engine/rader-engine.service
-        DESTINATION /lib/systemd/system COMPONENT engine)
-    install(FILES ${RADER_PACKAGING_DIR}/engine/default DESTINATION /etc/default
+        DESTINATION ${RADER_UNIT_DIR} COMPONENT engine)
+    install(FILES ${RADER_PACKAGING_DIR}/engine/default DESTINATION ${RADER_DEFAULT_DIR}
         RENAME rader-engine COMPONENT engine)
     install(FILES ${CMAKE_SOURCE_DIR}/engine/README.md DESTINATION share/doc/rader-engine
         COMPONENT engine)

@@ -438,6 +438,7 @@ void runScenario(int engines, int consults, int seconds)
 
 int main(int argc, char **argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as it comes, also into a file
     int consults = 300;
     int seconds = 30;
     for (int i = 1; i + 1 < argc; i += 2) {

@@ -331,6 +331,7 @@ void runScenario(int engines, int consults, int seconds)
                    treeCpuSeconds(postmaster), treeCpuSeconds(proxy.pid())};
     };
     const Cpu cpu0 = cpuNow();
+    std::atomic<bool> readingsGo{false};
 
     // The chats: each poller thread keeps its share of the consultations polling every 3 s,
     // spread evenly over the 3 s.
@@ -363,7 +364,9 @@ void runScenario(int engines, int consults, int seconds)
                         auto send) {
         threads.emplace_back([&, route, perSecond, from, send] {
             auto c = client(proxy, from);
-            auto due = readingsFrom + std::chrono::milliseconds(100); // after the snapshot
+            while (!readingsGo && !stop) // once the chats' window has been read
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            auto due = Clock::now();
             for (int n = 0; !stop; ++n, due += std::chrono::milliseconds(1000) / perSecond) {
                 std::this_thread::sleep_until(due);
                 const auto sent = Clock::now();
@@ -417,6 +420,8 @@ void runScenario(int engines, int consults, int seconds)
                 100 * (cpu1.postgres - cpu0.postgres) / seconds,
                 100 * (cpu1.nginx - cpu0.nginx) / seconds);
 
+    readingsGo = true;
+    polls = 0;
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const long pollsMixed = polls.load();
     const Cpu cpu2 = cpuNow();

@@ -137,11 +137,19 @@ void addStaticRoutes(Router &router, std::vector<fs::path> roots)
     });
 }
 
+fs::path builtInStaticDir(const fs::path &program)
+{
+    const fs::path beside = program.parent_path() / "static";
+    const fs::path shared = program.parent_path().parent_path() / "share" / "rader-engine" / "static";
+    std::error_code error;
+    return !fs::is_directory(beside, error) && fs::is_directory(shared, error) ? shared : beside;
+}
+
 fs::path builtInStaticDir()
 {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path("static") : self.parent_path() / "static";
+    return error ? fs::path("static") : builtInStaticDir(self);
 }
 
 } // namespace http

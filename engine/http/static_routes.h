@@ -19,7 +19,11 @@ std::string staticContentType(const std::string &name);
 // Roots are searched in order; a missing root is skipped.
 void addStaticRoutes(Router &router, std::vector<std::filesystem::path> roots);
 
-// "<folder of the running engine>/static", where the build puts the built-in files.
+// The built-in files of an engine program: "<its folder>/static" as in a build folder or
+// the desktop package, else "<its folder>/../share/rader-engine/static" as installed in
+// /usr/bin; the first when neither exists.
+std::filesystem::path builtInStaticDir(const std::filesystem::path &program);
+// builtInStaticDir of the running engine.
 std::filesystem::path builtInStaticDir();
 
 } // namespace http

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -136,6 +138,25 @@ TEST(BuiltInStatic, RegistryListsTheFamilyWithTheirPages)
         EXPECT_TRUE(fs::is_regular_file(root / web / "index.html")) << web;
     }
     EXPECT_TRUE(self);
+}
+
+// The engine finds its files beside it (a build folder, the desktop package) and, installed
+// as /usr/bin/rader-engine, in /usr/share/rader-engine; beside it wins when both are there.
+TEST(BuiltInStatic, FoundBesideTheProgramOrInTheSharedFolder)
+{
+    const fs::path root = fs::path(testing::TempDir()) / ("builtin-static-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const fs::path program = root / "usr/bin/rader-engine";
+    const fs::path beside = root / "usr/bin/static";
+    const fs::path shared = root / "usr/share/rader-engine/static";
+    fs::create_directories(program.parent_path());
+
+    EXPECT_EQ(http::builtInStaticDir(program), beside) << "neither there";
+    fs::create_directories(shared);
+    EXPECT_EQ(http::builtInStaticDir(program), shared);
+    fs::create_directories(beside);
+    EXPECT_EQ(http::builtInStaticDir(program), beside);
+    fs::remove_all(root);
 }
 
 } // namespace

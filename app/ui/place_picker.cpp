@@ -1,7 +1,6 @@
 #include "ui/place_picker.h"
 
 #include "i18n/i18n.h"
-#include "theme.h"
 #include "toolkit/field_frame.h"
 #include "ui/city_list.h"
 #include "ui/coords_dialog.h"
@@ -66,14 +65,8 @@ PlacePicker::PlacePicker(const Place &place, std::function<void(const Place &)> 
     _completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     _completer->setMaxVisibleItems(7); // room above or below the field even on a low window
     _completer->setWidget(_search);
-    // The list is a menu of its own window: it takes the menu look of the theme's table.
-    QAbstractItemView *list = _completer->popup();
-    QPalette menu = list->palette();
-    menu.setColor(QPalette::Base, Theme::colors().surface);
-    menu.setColor(QPalette::Text, Theme::colors().onSurface);
-    menu.setColor(QPalette::Highlight, Theme::withAlpha(Theme::colors().accent, 0.22));
-    menu.setColor(QPalette::HighlightedText, Theme::colors().onSurface);
-    list->setPalette(menu);
+    // The list opens as a window of its own: the theme gives it the look of a drop-down's.
+    _completer->popup()->setObjectName(QStringLiteral("completions"));
     _pause->setSingleShot(true);
     _pause->setInterval(kSearchDelayMs);
     connect(_search, &QLineEdit::textEdited, _pause, [this] { _pause->start(); });

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -96,6 +97,9 @@ TEST_P(PickerShots, LongListOpensOverTheFormUncut)
     const Shot &shot = GetParam();
     const bool hindi = QByteArray(shot.lang) == "hi";
     Theme::ensureHudTheme();
+    QFile catalog(catalogPath());
+    if (catalog.open(QIODevice::ReadOnly))
+        loadCatalog(catalog.readAll());
     QCoro::waitFor(setLang(QString::fromLatin1(shot.lang)));
     std::vector<Place> answer;
     for (const auto &[id, label] : hindi ? std::span(kKanHi) : std::span(kKanEn))

@@ -360,9 +360,14 @@ TEST(Atlas, HoldsTheWholeGazetteerWithKnownZones)
 TEST(Atlas, AliasesFindTheNamesInUse)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"Banaras", "Varanasi"},  {"Benares", "Varanasi"},   {"Bombay", "Mumbai"},
-        {"Calcutta", "Kolkata"},  {"Madras", "Chennai"},     {"Bangalore", "Bengaluru"},
-        {"Trivandrum", "Thiruvananthapuram"}, {"Gurugram", "Gurgaon"},
+        {"Banaras", "Varanasi"},
+        {"Benares", "Varanasi"},
+        {"Bombay", "Mumbai"},
+        {"Calcutta", "Kolkata"},
+        {"Madras", "Chennai"},
+        {"Bangalore", "Bengaluru"},
+        {"Trivandrum", "Thiruvananthapuram"},
+        {"Gurugram", "Gurgaon"},
         {"Gorakhpur", "Gorakhpur, Uttar Pradesh"},
     };
     for (const auto &[alias, name] : cases) {
@@ -408,11 +413,11 @@ TEST(Atlas, SearchRanksByMatchThenPopulation)
         const char *first; // label of the best match
     };
     const Case cases[] = {
-        {"Almora", "Almora, Uttarakhand, India"},       // before Almoradí, Spain
-        {"Almroa", "Almora, Uttarakhand, India"},       // letters swapped
-        {"Kumbak", "Kumbakonam, Tamil Nadu, India"},    // a beginning
+        {"Almora", "Almora, Uttarakhand, India"},         // before Almoradí, Spain
+        {"Almroa", "Almora, Uttarakhand, India"},         // letters swapped
+        {"Kumbak", "Kumbakonam, Tamil Nadu, India"},      // a beginning
         {"Kumbhakonam", "Kumbakonam, Tamil Nadu, India"}, // a letter too many
-        {"tromso", "Tromsø, Troms og Finnmark, Norway"}, // without the accent
+        {"tromso", "Tromsø, Troms og Finnmark, Norway"},  // without the accent
         {"Delh", "Delhi, National Capital Territory of Delhi, India"},
         {"Delhi", "Delhi, National Capital Territory of Delhi, India"}, // before New Delhi
         {"Springfield, Ill", "Springfield, Illinois, United States of America"},
@@ -469,8 +474,8 @@ TEST(MoCatalog, DamagedOrMissingFilesGiveFewerNamesNeverACrash)
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto dir = std::filesystem::temp_directory_path() / "atlas_mo_test";
     std::filesystem::create_directories(dir);
-    for (const std::size_t keep : {std::size_t(0), std::size_t(10), std::size_t(30),
-                                   bytes.size() / 2}) {
+    for (const std::size_t keep :
+         {std::size_t(0), std::size_t(10), std::size_t(30), bytes.size() / 2}) {
         const auto path = dir / "cut.mo";
         std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(keep));
         EXPECT_LT(data::MoCatalog::read(path).size(), whole.size()) << keep;

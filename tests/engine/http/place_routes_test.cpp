@@ -58,7 +58,8 @@ TEST_F(PlaceRoutes, AStoredCityKeepsItsChart)
     const auto chart = [&](const std::string &place) {
         auto k = answer(client.Post("/api/v1/astro/kundli", "{" + birth + ", " + place + "}",
                                     "application/json"))["k"];
-        return json{{"lagna", k["lagna"]}, {"planets", k["planets"]}, {"dasha", k["dasha"]}};
+        return json{
+            {"lagna", k["lagna"]}, {"lagna_deg", k["lagna_deg"]}, {"planets", k["planets"]}};
     };
     const auto before = chart(R"("lat": 28.6519, "lon": 77.2315, "tz": 5.5)");
     ASSERT_FALSE(before["lagna"].is_null());

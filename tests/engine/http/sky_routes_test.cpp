@@ -87,8 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Bad{"YearBefore1801", "/api/v1/astro/medini/year?year=1800", 422},
                     Bad{"YearAfter2398", "/api/v1/astro/medini/year?year=2399", 422},
                     Bad{"YearNotANumber", "/api/v1/astro/medini/year?year=next", 400},
-                    Bad{"YearUnknownCity", "/api/v1/astro/medini/year?year=2025&city=Gotham",
-                        404}),
+                    Bad{"YearUnknownCity", "/api/v1/astro/medini/year?year=2025&city=Gotham", 404}),
     [](const testing::TestParamInfo<Bad> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -11,8 +11,8 @@ namespace {
 
 // A short beginning matches thousands of names; a misspelling scans every name for near
 // ones; a long exact name and a name with its state are the common last keystrokes.
-const char *const kTyped[] = {"s", "san", "Almroa", "Kumbhakonam", "Springfield, Ill",
-                              "Thiruvananthapuram", "zzzzqx"};
+const char *const kTyped[] = {
+    "s", "san", "Almroa", "Kumbhakonam", "Springfield, Ill", "Thiruvananthapuram", "zzzzqx"};
 
 void placesAnswer(benchmark::State &state)
 {

@@ -365,8 +365,8 @@ QCoro::Task<std::vector<Place>> AstroService::places(QString typed)
         const auto lon = item.number("lon");
         if (item.text("id").isEmpty() || !lat || !lon)
             continue; // a place the picker could not keep whole
-        out.push_back(Place::atlasPlace(item.text("id"), item.text("label"), *lat, *lon,
-                                        item.text("zone")));
+        out.push_back(
+            Place::atlasPlace(item.text("id"), item.text("label"), *lat, *lon, item.text("zone")));
     }
     co_return out;
 }

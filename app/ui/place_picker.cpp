@@ -11,9 +11,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QStringListModel>
-#include <QTimer>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -125,8 +125,8 @@ QCoro::Task<> PlacePicker::search(QString typed)
     if (labels.isEmpty() || _search->text().trimmed() != typed.trimmed())
         _completer->popup()->hide();
     else // as wide as the outlined field, not only the text inside it
-        _completer->complete(QRect(_search->mapFrom(_searchFrame, QPoint(0, 0)),
-                                   _searchFrame->size()));
+        _completer->complete(
+            QRect(_search->mapFrom(_searchFrame, QPoint(0, 0)), _searchFrame->size()));
 }
 
 QStringList PlacePicker::matches() const

@@ -15,7 +15,7 @@ namespace data {
 namespace {
 
 // The languages the app speaks besides English; the gazetteer ships a catalog for each.
-constexpr std::array kLanguages = {"hi", "mr", "bn", "te", "ta", "gu", "kn", "ml",
+constexpr std::array kLanguages = {"hi", "mr", "bn", "te", "ta", "gu",  "kn",  "ml",
                                    "pa", "or", "as", "ne", "sa", "mai", "kok", "doi"};
 constexpr const char *kCatalogDir = "/usr/share/locale";
 
@@ -139,9 +139,8 @@ Atlas::Atlas() : _index(std::make_unique<Index>())
         const char *fields[7] = {};
         guint32 population = 0;
         double latitude = 0, longitude = 0;
-        g_variant_get(city, "(&s&s&s&s&s&s&sudd)", &fields[0], &fields[1], &fields[2],
-                      &fields[3], &fields[4], &fields[5], &fields[6], &population, &latitude,
-                      &longitude);
+        g_variant_get(city, "(&s&s&s&s&s&s&sudd)", &fields[0], &fields[1], &fields[2], &fields[3],
+                      &fields[4], &fields[5], &fields[6], &population, &latitude, &longitude);
         _places.push_back({.id = fields[0],
                            .name = fields[1],
                            .state = fields[3],
@@ -169,8 +168,8 @@ Atlas::Atlas() : _index(std::make_unique<Index>())
     index.folded.reserve(_places.size());
     for (std::size_t i = 0; i < _places.size(); ++i) {
         const auto &place = _places[i];
-        index.folded.push_back({foldedName(place.name), foldedName(place.state),
-                                foldedName(place.country)});
+        index.folded.push_back(
+            {foldedName(place.name), foldedName(place.state), foldedName(place.country)});
         index.byName[index.folded.back().name].push_back(i);
         index.byId.emplace(place.id, i);
     }
@@ -186,8 +185,8 @@ Atlas::Atlas() : _index(std::make_unique<Index>())
         index.aliases.emplace_back(foldedName(alias.name), found->second);
     }
     for (const char *lang : kLanguages) {
-        auto catalog = MoCatalog::read(std::string(kCatalogDir) + "/" + lang +
-                                       "/LC_MESSAGES/geonames.mo");
+        auto catalog =
+            MoCatalog::read(std::string(kCatalogDir) + "/" + lang + "/LC_MESSAGES/geonames.mo");
         if (catalog.size() > 0)
             index.catalogs.emplace(lang, std::move(catalog));
     }

@@ -8,9 +8,9 @@ namespace http {
 nlohmann::ordered_json placesAnswer(std::string_view typed, std::string_view lang)
 {
     if (typed.size() > kMaxPlaceQueryLength)
-        throw HttpError(Status::UnprocessableEntity,
-                        "\"q\" must be at most " + std::to_string(kMaxPlaceQueryLength) +
-                            " bytes long");
+        throw HttpError(Status::UnprocessableEntity, "\"q\" must be at most " +
+                                                         std::to_string(kMaxPlaceQueryLength) +
+                                                         " bytes long");
     const auto &atlas = data::atlas();
     auto places = nlohmann::ordered_json::array();
     for (const auto *place : atlas.search(typed))

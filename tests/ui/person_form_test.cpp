@@ -17,9 +17,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCompleter>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -401,8 +401,8 @@ TEST_F(Form, SearchOffersTheEnginesMatchesAndKeepsTheChosenPlaceWhole)
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests().front().param("q"), "Almora");
     EXPECT_EQ(server.requests().front().param("lang"), "en");
-    EXPECT_EQ(picker->matches(), (QStringList{"Almora, Uttarakhand, India",
-                                              "Almoradí, Valencia, Spain"}));
+    EXPECT_EQ(picker->matches(),
+              (QStringList{"Almora, Uttarakhand, India", "Almoradí, Valencia, Spain"}));
     EXPECT_TRUE(picker->completer()->popup()->isVisible());
 
     picker->chooseMatch(0);
@@ -419,8 +419,8 @@ TEST_F(Form, SearchOffersTheEnginesMatchesAndKeepsTheChosenPlaceWhole)
     // with the engine gone, a search looks through the places already seen and the city list
     server.setReachable(false);
     QCoro::waitFor(picker->search(QStringLiteral("alm")));
-    EXPECT_EQ(picker->matches(), (QStringList{"Almora, Uttarakhand, India",
-                                              "Almoradí, Valencia, Spain"}));
+    EXPECT_EQ(picker->matches(),
+              (QStringList{"Almora, Uttarakhand, India", "Almoradí, Valencia, Spain"}));
     QCoro::waitFor(picker->search(QStringLiteral("Pu")));
     EXPECT_EQ(picker->matches(), QStringList{"Pune"});
     picker->chooseMatch(0);
@@ -430,14 +430,14 @@ TEST_F(Form, SearchOffersTheEnginesMatchesAndKeepsTheChosenPlaceWhole)
 TEST_F(Form, OfflineSearchFindsThePlacesOfPeopleKeptHere)
 {
     auto *form = open(std::nullopt);
-    cities().remember(Place::atlasPlace("1262180", "Nagaur, Rajasthan, India", 27.2, 73.73,
-                                        "Asia/Kolkata"));
+    cities().remember(
+        Place::atlasPlace("1262180", "Nagaur, Rajasthan, India", 27.2, 73.73, "Asia/Kolkata"));
     PlacePicker *picker = form->placePicker();
     const std::pair<const char *, QStringList> cases[] = {
-        {"naga", {"Nagaur, Rajasthan, India"}},    // a place used before
-        {"raj", {"Nagaur, Rajasthan, India"}},     // its state
+        {"naga", {"Nagaur, Rajasthan, India"}},          // a place used before
+        {"raj", {"Nagaur, Rajasthan, India"}},           // its state
         {"nag", {"Nagaur, Rajasthan, India", "Nagpur"}}, // and the city list
-        {"ur, r", {}},                              // only whole words begin a match
+        {"ur, r", {}},                                   // only whole words begin a match
         {"  ", {}},
     };
     for (const auto &[typed, expected] : cases) {

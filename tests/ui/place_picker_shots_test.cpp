@@ -105,15 +105,14 @@ TEST_P(PickerShots, LongListOpensOverTheFormUncut)
     for (const auto &[id, label] : hindi ? std::span(kKanHi) : std::span(kKanEn))
         answer.push_back(Place::atlasPlace(QString::fromUtf8(id), QString::fromUtf8(label), 0, 0,
                                            QStringLiteral("UTC")));
-    cities().setSearch(&window, [answer](QString) -> QCoro::Task<std::vector<Place>> {
-        co_return answer;
-    });
+    cities().setSearch(&window,
+                       [answer](QString) -> QCoro::Task<std::vector<Place>> { co_return answer; });
     window.resize(shot.size);
     window.show();
-    const Place almora = Place::atlasPlace(
-        "1278974",
-        hindi ? QStringLiteral("Almora, उत्तराखंड, भारत") : QStringLiteral("Almora, Uttarakhand, India"),
-        29.5971, 79.6591, "Asia/Kolkata");
+    const Place almora = Place::atlasPlace("1278974",
+                                           hindi ? QStringLiteral("Almora, उत्तराखंड, भारत")
+                                                 : QStringLiteral("Almora, Uttarakhand, India"),
+                                           29.5971, 79.6591, "Asia/Kolkata");
     auto *form = new PersonForm(people, Person{"p", "Asha", "1990-01-05", "07:05", almora},
                                 QStringLiteral("Birth details"), &window);
     form->resize(window.size());
@@ -142,7 +141,8 @@ TEST_P(PickerShots, LongListOpensOverTheFormUncut)
         QPainter painter(&page);
         painter.drawPixmap(field.bottomLeft() + QPoint(0, 2), popup->grab());
     }
-    const QString dir = QDir(QStringLiteral(RADER_BUILD_DIR)).filePath(QStringLiteral("screenshots"));
+    const QString dir =
+        QDir(QStringLiteral(RADER_BUILD_DIR)).filePath(QStringLiteral("screenshots"));
     QDir().mkpath(dir);
     page.save(QDir(dir).filePath(QStringLiteral("place_picker_%1_%2x%3.png")
                                      .arg(QString::fromLatin1(shot.lang))
@@ -152,6 +152,7 @@ TEST_P(PickerShots, LongListOpensOverTheFormUncut)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PickerShots,
                          testing::Values(Shot{"en", QSize(1280, 720)}, Shot{"en", QSize(600, 900)},
-                                         Shot{"hi", QSize(1280, 720)}, Shot{"hi", QSize(600, 900)}));
+                                         Shot{"hi", QSize(1280, 720)},
+                                         Shot{"hi", QSize(600, 900)}));
 
 } // namespace

@@ -124,6 +124,7 @@ void AstroApp::afterFirstFrame()
     if (LocalEngine *engine = _context->api().localEngine())
         engine->release();
     loadCities(_context->service());
+    connectPlaces(this, _context->service(), _context->people());
     _shell->buildRemainingTabs();
     checkForUpdatesOnceServerKnown();
     emit firstFrame();

@@ -222,9 +222,12 @@ QLineEdit[frame="false"], QComboBox[frame="false"] { background: transparent; bo
   padding: 2px 0px; }
 QComboBox::drop-down, QAbstractSpinBox::drop-down { subcontrol-origin: padding;
   subcontrol-position: center right; border: none; width: 24px; }
-QComboBox QAbstractItemView { background: @surface; color: @text; border: 1px solid @line;
+QComboBox QAbstractItemView, QAbstractItemView#completions {
+  background: @surface; color: @text; border: 1px solid @line;
   padding: 6px; outline: 0px; selection-background-color: @accent10; selection-color: @accent; }
-QComboBox QAbstractItemView::item { min-height: 34px; padding: 0px 10px; border-radius: 8px; }
+QComboBox QAbstractItemView::item, QAbstractItemView#completions::item { min-height: 34px;
+  padding: 0px 10px; border-radius: 8px; }
+QAbstractItemView#completions > QWidget#qt_scrollarea_viewport { background: @surface; }
 QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { subcontrol-origin: border;
   width: 22px; border: none; background: transparent; }
 QAbstractSpinBox::up-button { subcontrol-position: top right; }

@@ -353,6 +353,24 @@ QCoro::Task<Reading> AstroService::meta()
     return _cached(QStringLiteral("meta"), _api.getDecoded(kAstro + QStringLiteral("/meta")));
 }
 
+QCoro::Task<std::vector<Place>> AstroService::places(QString typed)
+{
+    Query query; // built before the co_await: g++ 12 cannot take braced lists there
+    query.emplace_back(QStringLiteral("q"), typed);
+    query.emplace_back(QStringLiteral("lang"), appLang());
+    const Json answer = co_await _api.get(kAstro + QStringLiteral("/places"), std::move(query));
+    std::vector<Place> out;
+    for (const auto &item : JsonView(answer).list("places")) {
+        const auto lat = item.number("lat");
+        const auto lon = item.number("lon");
+        if (item.text("id").isEmpty() || !lat || !lon)
+            continue; // a place the picker could not keep whole
+        out.push_back(
+            Place::atlasPlace(item.text("id"), item.text("label"), *lat, *lon, item.text("zone")));
+    }
+    co_return out;
+}
+
 QCoro::Task<Json> AstroService::account()
 {
     return _api.get(kAstro + QStringLiteral("/account"));
@@ -421,7 +439,7 @@ QCoro::Task<Json> AstroService::startConsult(qint64 astrologerId, std::optional<
         action = joinKey({action, seeker->key(), seeker->name});
         Json details{
             {"name", utf8(seeker->name)}, {"dob", utf8(seeker->dob)}, {"tob", utf8(seeker->tob)}};
-        const Json where = seeker->place.toJson(); // items() only borrows its object
+        const Json where = seeker->place.requestJson(); // items() only borrows its object
         for (const auto &[key, value] : where.items())
             details[key] = value;
         body["seeker"] = std::move(details);

@@ -114,6 +114,9 @@ public:
     QCoro::Task<Reading> varshaphal(Person person, int year);
     QCoro::Task<Reading> milan(Person a, Person b);
     QCoro::Task<Reading> meta();
+    // The engine atlas's best matches for what the user typed, state and country in the app's
+    // language; never cached (offline, pickers search the places they already have).
+    QCoro::Task<std::vector<Place>> places(QString typed);
 
     QCoro::Task<Json> account();
     QCoro::Task<Json> login(QString emailOrPhone, QString password);

@@ -32,7 +32,9 @@ Place linkPlace(const TavoLinkIn &link, const People &people)
                                   p.value(QStringLiteral("place")));
     if (p.contains(QStringLiteral("city")))
         return Place::cityPlace(p.value(QStringLiteral("city")));
-    return Place::cityPlace(people.panchangPlace().city);
+    // A city from the atlas comes whole, with its label and coordinates.
+    const Place &home = people.panchangPlace();
+    return home.isCoordinates() ? Place::cityPlace(home.city) : home;
 }
 
 QString linkTime(const QString &tob)

@@ -99,7 +99,32 @@ Place Place::coordinates(double lat, double lon, double tz, const QString &label
     return Place{QString(), lat, lon, tz, label};
 }
 
+Place Place::atlasPlace(const QString &id, const QString &label, double lat, double lon,
+                        const QString &zone)
+{
+    return Place{id, lat, lon, std::nullopt, label, zone};
+}
+
 Json Place::toJson() const
+{
+    if (!isCoordinates()) {
+        Json out{{"city", city.toStdString()}};
+        // A place from the atlas keeps what the picker showed and where it lies, so the record
+        // reads the same offline and tells the place apart from others of its name.
+        if (!label.isEmpty() && label != city)
+            out["place"] = label.toStdString();
+        if (lat && lon) {
+            out["lat"] = *lat;
+            out["lon"] = *lon;
+        }
+        if (!zone.isEmpty())
+            out["zone"] = zone.toStdString();
+        return out;
+    }
+    return requestJson();
+}
+
+Json Place::requestJson() const
 {
     if (!isCoordinates())
         return Json{{"city", city.toStdString()}};
@@ -113,6 +138,19 @@ Place Place::fromJson(const Json &map)
 {
     if (!map.is_object())
         throw StoredFormError("a place is not an object");
+    if (const Json *id = present(map, "city"); id && !jsonText(*id).isEmpty()) {
+        // A city: by name as earlier records hold it, or from the atlas with its label,
+        // coordinates and zone.
+        Place place = cityPlace(jsonText(*id));
+        if (const Json *label = present(map, "place"); label && !jsonText(*label).isEmpty())
+            place.label = jsonText(*label);
+        if (present(map, "lat") && present(map, "lon")) {
+            place.lat = numberAt(map, "lat");
+            place.lon = numberAt(map, "lon");
+        }
+        place.zone = JsonView(map).text("zone");
+        return place;
+    }
     if (present(map, "lat") && present(map, "lon")) {
         const double lat = numberAt(map, "lat");
         const double lon = numberAt(map, "lon");
@@ -181,7 +219,7 @@ Json Person::body(const QString &lang) const
               {"dob", dob.toStdString()},
               {"tob", tob.toStdString()},
               {"lang", lang.toStdString()}};
-    const Json where = place.toJson(); // items() only borrows its object
+    const Json where = place.requestJson(); // items() only borrows its object
     for (const auto &[key, value] : where.items())
         body[key] = value;
     return body;

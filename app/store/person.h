@@ -33,7 +33,9 @@ std::optional<QString> isoDatePart(const QString &text);
 QString shortestNumber(double value);
 
 // A birth or Panchang place: a named city, or latitude, longitude and zone with a label.
-// A coordinate place has both lat and lon; anything else is a city place.
+// A city is a name the engine resolves ("Delhi", as earlier records hold it) or the engine
+// atlas's stable id, which then keeps the label the picker showed ("Almora, Uttarakhand,
+// India"), the coordinates and the IANA zone. A coordinate place has lat and lon and no city.
 struct Place
 {
     QString city;
@@ -41,13 +43,19 @@ struct Place
     std::optional<double> lon;
     std::optional<double> tz;
     QString label;
+    QString zone; // IANA name, for a place from the atlas
 
     static Place cityPlace(const QString &name);
     static Place coordinates(double lat, double lon, double tz, const QString &label);
+    static Place atlasPlace(const QString &id, const QString &label, double lat, double lon,
+                            const QString &zone);
 
-    bool isCoordinates() const { return lat.has_value() && lon.has_value(); }
-    // {"lat", "lon", "tz", "place"} or {"city"}, never both.
+    bool isCoordinates() const { return city.isEmpty() && lat.has_value() && lon.has_value(); }
+    // The stored form: {"lat", "lon", "tz", "place"}, or {"city"} with, for a place from the
+    // atlas, "place", "lat", "lon" and "zone".
     Json toJson() const;
+    // The fields a request carries: {"lat", "lon", "tz", "place"} or {"city"}, never both.
+    Json requestJson() const;
     // Throws StoredFormError when "lat" or "lon" is there but not a number.
     static Place fromJson(const Json &map);
     // "28.614,77.209,5.5" or the city: places a few metres apart share saved readings.

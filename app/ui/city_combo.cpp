@@ -14,7 +14,7 @@ QWidget *makeCityCombo(const QString &current, std::function<void(const QString 
     combo->setMaxVisibleItems(12);
     const QStringList &names = cities().names();
     combo->addItems(names);
-    combo->setPlaceholderText(current);
+    combo->setPlaceholderText(cities().shownName(current)); // an atlas id shows as its label
     combo->setCurrentIndex(int(names.indexOf(current)));
     QObject::connect(
         combo, &QComboBox::activated, combo,

@@ -1,22 +1,39 @@
 #pragma once
-// The places the engine knows by name: coordinates and the IANA zone that gives their
-// historical and summer-time offsets.
+// The names people and our earlier releases give places, beside the atlas: the city names
+// the engine offered before it had an atlas (stored person records hold them), other names
+// in common use ("Bombay"), and the few of those places the gazetteer lacks.
 #include <span>
 #include <string_view>
 
 namespace data {
 
-struct City
+// The names of the engine's first city list, in alphabetical order; every one still resolves.
+std::span<const std::string_view> earlierCityNames();
+
+// Another name of a place, and the place it stands for: a gazetteer id, or the id of one of
+// extraPlaces().
+struct PlaceAlias
 {
     std::string_view name;
-    double latitude = 0;  // degrees, north positive
-    double longitude = 0; // degrees, east positive
-    std::string_view zone;
+    std::string_view id;
 };
+std::span<const PlaceAlias> placeAliases();
 
-std::span<const City> cities();
-
-// Case-insensitive (ASCII letters), ignoring surrounding blanks; nullptr when unknown.
-const City *findCity(std::string_view name);
+// Places of the earlier list that the gazetteer does not hold (it lists places of 15,000
+// people or more, and has no entry for Singapore), kept at their earlier coordinates.
+struct ExtraPlace
+{
+    std::string_view id; // never all digits, so never a gazetteer id
+    std::string_view name;
+    std::string_view state;
+    std::string_view country;
+    std::string_view countryCode;
+    std::string_view stateCode;
+    std::string_view zone;
+    double latitude = 0;
+    double longitude = 0;
+    unsigned population = 0;
+};
+std::span<const ExtraPlace> extraPlaces();
 
 } // namespace data

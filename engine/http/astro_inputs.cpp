@@ -1,7 +1,7 @@
 #include "http/astro_inputs.h"
 
 #include "astro/dates.h"
-#include "data/cities.h"
+#include "data/atlas.h"
 #include "http/fields.h"
 #include "http/http_error.h"
 
@@ -34,7 +34,8 @@ PlaceFields placeFromQuery(const Request &request)
             .latitude = nonEmpty(request.param("lat")),
             .longitude = nonEmpty(request.param("lon")),
             .zoneHours = nonEmpty(request.param("tz")),
-            .label = request.param("place").value_or("")};
+            .label = request.param("place").value_or(""),
+            .lang = request.param("lang").value_or("")};
 }
 
 // Place fields of a JSON body keep their text form for numbers, so that query and body share
@@ -67,7 +68,8 @@ PlaceFields placeFromBody(const nlohmann::ordered_json &body)
             .latitude = numberField(body, "lat"),
             .longitude = numberField(body, "lon"),
             .zoneHours = numberField(body, "tz"),
-            .label = textField(body, "place").value_or("")};
+            .label = textField(body, "place").value_or(""),
+            .lang = textField(body, "lang").value_or("")};
 }
 
 } // namespace
@@ -86,7 +88,7 @@ astro::Location resolvePlace(const PlaceFields &fields)
                 .label = fields.label};
     }
     const auto name = fields.city.value_or("Delhi");
-    const auto *city = data::findCity(name);
+    const auto *city = data::atlas().resolve(name);
     if (!city) {
         // Echo only a bounded part of the name back.
         const auto shown = name.size() > 60 ? name.substr(0, 60) + "…" : name;
@@ -94,8 +96,8 @@ astro::Location resolvePlace(const PlaceFields &fields)
     }
     return {.latitude = city->latitude,
             .longitude = city->longitude,
-            .zone = {.name = std::string(city->zone), .fixedHours = 0},
-            .label = std::string(city->name)};
+            .zone = {.name = city->zone, .fixedHours = 0},
+            .label = data::atlas().label(*city, fields.lang)};
 }
 
 readings::Lang parseLang(std::string_view text)

@@ -25,10 +25,12 @@ struct PlaceFields
     std::optional<std::string> longitude;
     std::optional<std::string> zoneHours;
     std::string label;
+    std::string lang; // the language of the place's label, as the request's "lang"
 };
 
-// A city from the table (404 when unknown; "Delhi" when nothing is given), or coordinates
-// with a fixed offset (5.5 hours when "tz" is absent).
+// A place of the atlas by id or name (404 when unknown; "Delhi" when nothing is given),
+// labelled "Name, State, Country", or coordinates with a fixed offset (5.5 hours when "tz"
+// is absent).
 astro::Location resolvePlace(const PlaceFields &fields);
 
 readings::Lang parseLang(std::string_view text);

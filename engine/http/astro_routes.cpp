@@ -3,6 +3,7 @@
 #include "data/cities.h"
 #include "http/astro_inputs.h"
 #include "http/http_error.h"
+#include "http/place_routes.h"
 #include "http/sky_inputs.h"
 #include "pdf/reports.h"
 #include "readings/readings.h"
@@ -23,10 +24,9 @@ std::int64_t systemClock()
 
 nlohmann::ordered_json metaAnswer()
 {
-    std::vector<std::string> names;
-    for (const auto &city : data::cities())
-        names.emplace_back(city.name);
-    std::sort(names.begin(), names.end());
+    // The earlier list's names: every app offers them offline, the atlas resolves them all.
+    std::vector<std::string> names(data::earlierCityNames().begin(),
+                                   data::earlierCityNames().end());
     // "engine" lets the app tell its own engine from another program on the port.
     return {{"cities", names}, {"engine", {{"name", "rader-engine"}, {"version", RADER_VERSION}}}};
 }
@@ -57,6 +57,7 @@ void addAstroRoutes(Router &router, astro::Ephemeris &ephemeris, Clock clock)
 {
     router.add("GET", "/api/v1/astro/meta",
                [](const Request &) { return Response{.body = metaAnswer()}; });
+    addPlaceRoutes(router);
     router.add("GET", "/api/v1/astro/panchang", [&ephemeris, clock](const Request &request) {
         const auto now = clock();
         const auto input = panchangInput(request, now);

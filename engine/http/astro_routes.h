@@ -16,7 +16,7 @@ std::int64_t systemClock();
 // must outlive the router.
 void addAstroRoutes(Router &router, astro::Ephemeris &ephemeris, Clock clock);
 
-// {"cities": [...]}: every city of the table, in alphabetical order.
+// {"cities": [...]}: the names of the engine's first city list, in alphabetical order.
 nlohmann::ordered_json metaAnswer();
 
 } // namespace http

@@ -92,6 +92,37 @@ TEST(PersonForms, KeyQueryBodyAndRoundTrip)
     EXPECT_EQ(renamed.copyWith("Ravi"), ravi);
 }
 
+// A place from the atlas is stored whole (label, coordinates, zone) yet asked for by its id
+// alone, as an earlier record is asked for by its name alone.
+TEST(PersonForms, AtlasPlaceIsStoredWholeAndAskedForByItsId)
+{
+    const Place almora = Place::atlasPlace("1278974", "Almora, Uttarakhand, India", 29.5971,
+                                           79.6591, "Asia/Kolkata");
+    EXPECT_FALSE(almora.isCoordinates());
+    EXPECT_EQ(almora.toJson().dump(), R"({"city":"1278974","place":"Almora, Uttarakhand, India",)"
+                                      R"("lat":29.5971,"lon":79.6591,"zone":"Asia/Kolkata"})");
+    EXPECT_EQ(Place::fromJson(almora.toJson()), almora);
+    const Person asha{"p", "Asha", "1990-01-05", "07:05", almora};
+    EXPECT_EQ(asha.key(), "1990-01-05|07:05|1278974");
+    EXPECT_EQ(asha.body("en").dump(),
+              R"({"name":"Asha","dob":"1990-01-05","tob":"07:05","lang":"en","city":"1278974"})");
+    EXPECT_EQ(asha.query().back(), (std::pair<QString, QString>{"city", "1278974"}));
+
+    // Records written before the atlas read and ask exactly as they did.
+    const std::pair<const char *, const char *> stored[] = {
+        {R"({"city":"Delhi"})", R"({"city":"Delhi"})"},
+        {R"({"lat":12.5,"lon":76.25,"tz":5.5,"place":"Home"})",
+         R"({"lat":12.5,"lon":76.25,"tz":5.5,"place":"Home"})"},
+        {R"({})", R"({"city":"Delhi"})"},
+    };
+    for (const auto &[text, request] : stored) {
+        const Place place = Place::fromJson(Json::parse(text));
+        EXPECT_EQ(place.requestJson().dump(), request) << text;
+        EXPECT_TRUE(place.zone.isEmpty()) << text;
+    }
+    EXPECT_EQ(Place::fromJson(Json::parse(R"({"city":"Delhi"})")), Place::cityPlace("Delhi"));
+}
+
 TEST(PlaceKey, RoundsToThreeDecimalsSoNearbyPlacesShareReadings)
 {
     const Place a = Place::coordinates(28.61391, 77.20901, 5.5, "A");

@@ -15,9 +15,11 @@
 #include "ui/person_form.h"
 #include "ui/place_picker.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -96,7 +98,11 @@ protected:
         window.resize(600, 900);
         window.show();
     }
-    ~Form() override { cities().setNames(CityList::builtIn()); }
+    ~Form() override
+    {
+        cities().setNames(CityList::builtIn());
+        cities().reset();
+    }
 
     PersonForm *open(std::optional<Person> person)
     {
@@ -368,6 +374,76 @@ TEST_F(Form, EditPersonPushesTheFormAndReturnsWhatWasSaved)
     click(form->findChild<QToolButton *>());
     EXPECT_FALSE(QCoro::waitFor(std::move(leaving)));
     EXPECT_EQ(navigator.depth(), 0);
+}
+
+constexpr const char *kPlacesAnswer = R"({"places": [
+    {"id": "1278974", "name": "Almora", "label": "Almora, Uttarakhand, India",
+     "lat": 29.5971, "lon": 79.6591, "zone": "Asia/Kolkata"},
+    {"id": "2522258", "name": "Almoradí", "label": "Almoradí, Valencia, Spain",
+     "lat": 38.1088, "lon": -0.792, "zone": "Europe/Madrid"},
+    {"id": "9", "label": "No coordinates"}]})";
+
+TEST_F(Form, SearchOffersTheEnginesMatchesAndKeepsTheChosenPlaceWhole)
+{
+    FakeServer server;
+    server.on("GET", "/api/v1/astro/places", 200, kPlacesAnswer);
+    Api api(server.baseUrl());
+    AstroService service(api, *prefs);
+    cities().setSearch(&window, [&service](QString typed) { return service.places(typed); });
+    auto *form = open(Person{"p", "Asha", "1990-01-05", "07:05", Place::cityPlace("Delhi")});
+    PlacePicker *picker = form->placePicker();
+
+    // typing waits for a pause, then asks once for the whole word
+    picker->searchField()->setFocus();
+    QTest::keyClicks(picker->searchField(), QStringLiteral("Almora"));
+    EXPECT_TRUE(server.requests().empty());
+    ASSERT_TRUE(waitUntil([&] { return !picker->matches().isEmpty(); }));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests().front().param("q"), "Almora");
+    EXPECT_EQ(server.requests().front().param("lang"), "en");
+    EXPECT_EQ(picker->matches(),
+              (QStringList{"Almora, Uttarakhand, India", "Almoradí, Valencia, Spain"}));
+    EXPECT_TRUE(picker->completer()->popup()->isVisible());
+
+    picker->chooseMatch(0);
+    const Place almora = Place::atlasPlace("1278974", "Almora, Uttarakhand, India", 29.5971,
+                                           79.6591, "Asia/Kolkata");
+    EXPECT_EQ(form->place(), almora);
+    EXPECT_EQ(picker->combo()->currentText(), almora.label);
+    EXPECT_EQ(picker->combo()->currentData().toString(), "1278974");
+    ASSERT_TRUE(waitUntil([&] { return picker->searchField()->text().isEmpty(); }));
+    const auto saved = saveOf(form);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->place, almora);
+
+    // with the engine gone, a search looks through the places already seen and the city list
+    server.setReachable(false);
+    QCoro::waitFor(picker->search(QStringLiteral("alm")));
+    EXPECT_EQ(picker->matches(),
+              (QStringList{"Almora, Uttarakhand, India", "Almoradí, Valencia, Spain"}));
+    QCoro::waitFor(picker->search(QStringLiteral("Pu")));
+    EXPECT_EQ(picker->matches(), QStringList{"Pune"});
+    picker->chooseMatch(0);
+    EXPECT_EQ(form->place(), Place::cityPlace("Pune"));
+}
+
+TEST_F(Form, OfflineSearchFindsThePlacesOfPeopleKeptHere)
+{
+    auto *form = open(std::nullopt);
+    cities().remember(
+        Place::atlasPlace("1262180", "Nagaur, Rajasthan, India", 27.2, 73.73, "Asia/Kolkata"));
+    PlacePicker *picker = form->placePicker();
+    const std::pair<const char *, QStringList> cases[] = {
+        {"naga", {"Nagaur, Rajasthan, India"}},          // a place used before
+        {"raj", {"Nagaur, Rajasthan, India"}},           // its state
+        {"nag", {"Nagaur, Rajasthan, India", "Nagpur"}}, // and the city list
+        {"ur, r", {}},                                   // only whole words begin a match
+        {"  ", {}},
+    };
+    for (const auto &[typed, expected] : cases) {
+        QCoro::waitFor(picker->search(QString::fromUtf8(typed)));
+        EXPECT_EQ(picker->matches(), expected) << typed;
+    }
 }
 
 TEST(LoadCities, TakesTheServersListAndKeepsTheOldOneOtherwise)

@@ -324,7 +324,7 @@ TEST_F(AccountRoutes, BadInputIsA4xxWithADetailAndWritesNothing)
         {"POST", "/reports/99999999999999999999/buy", person},
         {"POST", "/reports/99/buy", person},
         {"POST", "/reports/1/buy", R"({"name":"A","dob":"1990-02-30","city":"Delhi"})"},
-        {"POST", "/reports/1/buy", R"({"name":"A","dob":"1990-05-17","city":"Atlantis"})"},
+        {"POST", "/reports/1/buy", R"({"name":"A","dob":"1990-05-17","city":"Gotham"})"},
         {"POST", "/consults/start", R"({"astrologer_id":"1"})"},
         {"POST", "/consults/start", R"({"astrologer_id":1.5})"},
         {"POST", "/consults/start", R"({"astrologer_id":123456})"},

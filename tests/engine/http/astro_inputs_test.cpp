@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"LastDay", Kind::Panchang, "d=2398-12-31", 0},
         // Places
         InputCase{"CityAnyCase", Kind::Panchang, "city=mUMBAI", 0},
-        InputCase{"UnknownCity", Kind::Panchang, "city=Atlantis", 404, "Unknown city: Atlantis"},
+        InputCase{"UnknownCity", Kind::Panchang, "city=Gotham", 404, "Unknown city: Gotham"},
         InputCase{"CornerCoordinates", Kind::Panchang, "lat=90&lon=-180&tz=14", 0},
         InputCase{"OtherCorner", Kind::Panchang, "lat=-90&lon=180&tz=-12", 0},
         InputCase{"PlusSign", Kind::Panchang, "lat=+28.6&lon=+77.2", 0},
@@ -148,7 +148,7 @@ TEST(PanchangInput, DefaultsToTodayInIndiaAndDelhi)
 {
     const auto input = http::panchangInput(queryRequest(""), kNow);
     EXPECT_EQ(input.day, (astro::LocalDate{2024, 3, 2}));
-    EXPECT_EQ(input.place.label, "Delhi");
+    EXPECT_EQ(input.place.label, "Delhi, National Capital Territory of Delhi, India");
     EXPECT_EQ(input.place.zone.name, "Asia/Kolkata");
     EXPECT_EQ(input.lang, readings::Lang::En);
 }
@@ -174,7 +174,7 @@ TEST(MuhurtaInput, DefaultsToGeneralForThirtyDaysFromToday)
     EXPECT_EQ(input.activity, "general");
     EXPECT_EQ(input.start, (astro::LocalDate{2024, 3, 2}));
     EXPECT_EQ(input.days, 30);
-    EXPECT_EQ(input.place.label, "Chennai");
+    EXPECT_EQ(input.place.label, "Chennai, Tamil Nadu, India");
 }
 
 TEST(KundliInput, ReadsThePersonBody)

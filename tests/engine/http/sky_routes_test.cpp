@@ -83,12 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Bad{"MalformedDate", "/api/v1/astro/medini?d=29-03-2025", 400},
                     Bad{"ImpossibleDate", "/api/v1/astro/medini?d=2025-02-29", 422},
                     Bad{"DateBeforeTheEphemeris", "/api/v1/astro/medini?d=1700-01-01", 422},
-                    Bad{"UnknownCity", "/api/v1/astro/medini?city=Atlantis", 404},
+                    Bad{"UnknownCity", "/api/v1/astro/medini?city=Gotham", 404},
                     Bad{"YearBefore1801", "/api/v1/astro/medini/year?year=1800", 422},
                     Bad{"YearAfter2398", "/api/v1/astro/medini/year?year=2399", 422},
                     Bad{"YearNotANumber", "/api/v1/astro/medini/year?year=next", 400},
-                    Bad{"YearUnknownCity", "/api/v1/astro/medini/year?year=2025&city=Atlantis",
-                        404}),
+                    Bad{"YearUnknownCity", "/api/v1/astro/medini/year?year=2025&city=Gotham", 404}),
     [](const testing::TestParamInfo<Bad> &info) { return std::string(info.param.name); });
 
 } // namespace

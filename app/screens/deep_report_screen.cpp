@@ -251,15 +251,17 @@ QString DeepReportScreen::schoolsLine(const JsonView &disc)
     QStringList schools;
     for (const std::string &name : disc.keys()) {
         const JsonView school = disc[name];
+        // Each score beside the area it is for: a bare row of numbers says nothing.
         QStringList values;
         for (const char *area : kAreas) {
             const auto value = school.number(area);
-            values << (value ? fmtNum(*value) : dash());
+            values << t(QString::fromLatin1(area)) + QLatin1Char(' ') +
+                          (value ? fmtNum(*value) : dash());
         }
         schools << t(QString::fromStdString(name)) + QStringLiteral(": ") +
-                       values.join(QStringLiteral("·"));
+                       values.join(QStringLiteral(" · "));
     }
-    return schools.join(QStringLiteral("   "));
+    return schools.join(QLatin1Char('\n'));
 }
 
 LoShuGrid::LoShuGrid(const JsonView &grid, QWidget *parent) : QWidget(parent)

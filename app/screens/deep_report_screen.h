@@ -19,7 +19,7 @@ public:
 
     // Green from 28 of 40, gold from 20, amber below.
     static QColor scoreColor(std::optional<double> total);
-    // "School: 7·6·8·5   Other: …" for the scoring schools.
+    // "Parashari: Health 7 · Wealth 6 · …", one line per scoring school.
     static QString schoolsLine(const JsonView &disc);
 };
 

@@ -252,7 +252,7 @@ QWidget *KundliView::buildDeeper()
         _deeper.push_back(row);
     }
     card->add(pdfRow(QStringLiteral("life"), QStringLiteral("life-report"),
-                     QStringLiteral("Complete Life Report (PDF)"), 12));
+                     QStringLiteral("Life reading (PDF)"), 12));
     return card;
 }
 

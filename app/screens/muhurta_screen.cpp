@@ -18,11 +18,14 @@
 #include "ui/view.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -80,15 +83,35 @@ QStringList avoidHours(const JsonView &row)
 
 QString muhurtaWindow(const JsonView &row)
 {
-    const JsonView window = row["window"];
-    const QString from = window.text("from");
-    const QString to = window.text("to");
-    if (from.isEmpty() || to.isEmpty())
+    QStringList parts;
+    const QDate day = QDate::fromString(row.text("date"), Qt::ISODate);
+    for (const JsonView &window : row.list("windows")) {
+        const QString from = window.text("from");
+        const QString to = window.text("to");
+        if (from.isEmpty() || to.isEmpty())
+            continue;
+        QString part = from + QStringLiteral(" – ") + to;
+        // A window after midnight belongs to the night that closes the card's day.
+        if (window.flag("after_midnight") && day.isValid())
+            part = t("night of %1/%2").arg(day.day()).arg(day.addDays(1).day()) + QLatin1Char(' ') +
+                   part;
+        else if (window.flag("next_day"))
+            part += QLatin1Char(' ') + t("(next day)");
+        parts << part;
+    }
+    if (parts.isEmpty())
         return {};
-    QString text = t("Muhurta") + QLatin1Char(' ') + from + QStringLiteral(" – ") + to;
-    if (window.flag("next_day"))
-        text += QLatin1Char(' ') + t("(next day)");
-    return text;
+    if (row.flag("all_day"))
+        return t("Muhurta all day, outside the hours to avoid");
+    return t("Muhurta") + QLatin1Char(' ') + parts.join(QStringLiteral(" · "));
+}
+
+bool everyDayRuledOut(const JsonView &answer)
+{
+    const auto rows = answer.list("rows");
+    return !rows.empty() && std::all_of(rows.begin(), rows.end(), [](const JsonView &row) {
+        return !row.list("excluded_by").empty();
+    });
 }
 
 QWidget *buildMuhurtaDay(const JsonView &row)
@@ -125,17 +148,24 @@ QWidget *buildMuhurtaDay(const JsonView &row)
         layout->addWidget(line);
     }
 
-    // A rule that rules the day out reads as a warning, whatever its points.
+    // A rule that rules the day out reads as a warning, whatever its points; one that counts
+    // against the day as a caution; the rest speak for it.
     QStringList stops;
     for (const JsonView &reason : row.list("excluded_by"))
         stops << reason.text();
+    QStringList cautions;
+    for (const JsonView &reason : row.list("cautions"))
+        cautions << reason.text();
     const auto reasons = row.list("reasons");
     if (!reasons.empty()) {
         layout->addSpacing(6);
         auto *tags = new FlowRow(4, panel);
-        for (const JsonView &reason : reasons)
-            tags->add(
-                new Tag(t(reason.text()), stops.contains(reason.text()) ? c.danger : c.secondary));
+        for (const JsonView &reason : reasons) {
+            const QString text = reason.text();
+            tags->add(new Tag(t(text), stops.contains(text)      ? c.danger
+                                       : cautions.contains(text) ? c.caution
+                                                                 : c.good));
+        }
         layout->addWidget(tags);
     }
     if (!stops.isEmpty()) {
@@ -218,11 +248,20 @@ QWidget *buildMuhurtaBody(const JsonView &answer, const MuhurtaInputs &inputs,
 
     const auto rows = answer.list("rows");
     layout->addSpacing(14);
-    auto *heading = makeLabel(t("Best days first") + QStringLiteral(" · ") +
-                                  QString::number(rows.size()) + QLatin1Char(' ') + t("days"),
+    // When no day passes, the heading says so rather than ranking days that all fail.
+    auto *heading = makeLabel(everyDayRuledOut(answer)
+                                  ? t("No good day: all %1 days are ruled out").arg(rows.size())
+                                  : t("Best days first") + QStringLiteral(" · ") +
+                                        QString::number(rows.size()) + QLatin1Char(' ') + t("days"),
                               Theme::TextRole::SmallTitle);
     heading->setObjectName(QStringLiteral("muhurtaHeading"));
     layout->addWidget(heading);
+    if (const QString zone = answer.text("zone"); !zone.isEmpty()) {
+        layout->addSpacing(2);
+        auto *times = makeLabel(t("Times in %1").arg(zone), Theme::TextRole::Small, c.muted);
+        times->setObjectName(QStringLiteral("muhurtaZone"));
+        layout->addWidget(times);
+    }
     layout->addSpacing(8);
 
     const std::size_t shown = inputs.showAll

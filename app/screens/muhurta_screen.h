@@ -73,9 +73,12 @@ QString muhurtaCity(const Place &panchangPlace, const std::optional<QString> &ch
 // The good hours of a day: Abhijit first when it is a pair, then the good windows.
 QStringList goodHours(const JsonView &row);
 QStringList avoidHours(const JsonView &row);
-// "Muhurta 19:42 – 04:10 (next day)": the stretch in which the activity's rules all hold;
-// empty when the day has none.
+// "Muhurta 07:19 – 08:37 · 09:54 – 04:10 (next day)": the stretches in which the activity's
+// rules all hold, outside the hours to avoid; a window after midnight reads "night of 28/29";
+// a day whose rules hold throughout reads "all day". Empty when the day has none.
 QString muhurtaWindow(const JsonView &row);
+// Whether every day of the answer is ruled out.
+bool everyDayRuledOut(const JsonView &answer);
 
 QWidget *buildMuhurtaBody(const JsonView &answer, const MuhurtaInputs &inputs,
                           const MuhurtaHooks &hooks);

@@ -276,8 +276,15 @@ QWidget *buildPanchangDay(const JsonView &answer, const PanchangHooks &hooks)
         body->add(buildPanchangCalendar(answer["cal"], hooks.go));
     }
 
+    // The footer names the zone every time above is in: the place's own.
+    if (const QString zone = p.text("zone"); !zone.isEmpty()) {
+        auto *times =
+            makeLabel(t("Times in %1").arg(zone), Theme::TextRole::Small, Theme::colors().muted);
+        times->setObjectName(QStringLiteral("panchangZone"));
+        times->setAlignment(Qt::AlignHCenter);
+        body->add(times);
+    }
     body->add(new Disclaimer(QStringLiteral(
-        "Calculated with the Swiss Ephemeris (Lahiri ayanamsa) for the chosen place, in IST "
-        "unless a time zone is given.")));
+        "Calculated with the Swiss Ephemeris (Lahiri ayanamsa) for the chosen place.")));
     return body;
 }

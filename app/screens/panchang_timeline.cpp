@@ -87,7 +87,7 @@ QWidget *buildSlotDetail(const JsonView &slot, const std::function<void()> &clos
     box->addSpacing(4);
     box->add(new GlowLabel(t(slot.text("verdict")), glowText(band, 22)), Qt::AlignLeft);
     box->addSpacing(10);
-    box->add(new KV(t("Hora"), t(slot.text("lord"))));
+    // The hora is one of the factors below, with its lord: not listed twice.
     for (const JsonView &factor : slot.list("factors")) {
         const bool isGood = factor.flag("good");
         box->add(new KV(t(factorLabel(factor.text("kind"))),

@@ -233,7 +233,9 @@ QWidget *constitutionCard(const JsonView &constitution)
     column->addSpacing(4);
     column->add(small(constitution.text("note")));
     column->addSpacing(10);
+    // The engine's whole shares add up to 100; an answer without them is shared out here.
     const JsonView scores = constitution["scores"];
+    const JsonView shares = constitution["shares"];
     double total = 0;
     std::vector<std::pair<QString, double>> entries;
     if (scores.isObject())
@@ -245,7 +247,9 @@ QWidget *constitutionCard(const JsonView &constitution)
     for (const auto &[name, value] : entries) {
         auto *row = new Row(8);
         row->add(makeLabel(t(name), Theme::TextRole::Body), 1);
-        row->add(makeLabel(QString::number(sharePercent(value, total)) + QLatin1Char('%'),
+        const auto share = shares.number(name.toStdString());
+        row->add(makeLabel(QString::number(share ? int(*share) : sharePercent(value, total)) +
+                               QLatin1Char('%'),
                            Theme::TextRole::Body));
         column->add(row);
         column->addSpacing(3);

@@ -264,6 +264,30 @@ void SouthChart::paintEvent(QPaintEvent *)
     paintCentre(p);
 }
 
+QFont SouthChart::signLabelFont(int sign) const
+{
+    // The sign's font, smaller where the full name would not fit in the cell.
+    const double cell = cellRect(sign).width();
+    QFont font = signFont(cell);
+    if (sign < 0 || sign >= _signs.size())
+        return font;
+    const double room = cell - 6;
+    const double wide = QFontMetricsF(font).horizontalAdvance(_signs.at(sign));
+    if (wide > room && wide > 0)
+        font.setPointSizeF(std::max(5.0, font.pointSizeF() * room / wide));
+    return font;
+}
+
+QRectF SouthChart::signLabelRect(int sign) const
+{
+    if (sign < 0 || sign >= _signs.size() || _signs.at(sign).isEmpty())
+        return {};
+    const QRectF box = cellRect(sign);
+    const QFontMetricsF metrics(signLabelFont(sign));
+    return {box.left() + 3, box.top() + 2, metrics.horizontalAdvance(_signs.at(sign)),
+            metrics.height()};
+}
+
 void SouthChart::paintCell(QPainter &p, int sign) const
 {
     const auto &c = Theme::colors();
@@ -277,19 +301,27 @@ void SouthChart::paintCell(QPainter &p, int sign) const
     else if (tinted)
         p.fillRect(box, Theme::withAlpha(c.secondary, 0.14));
 
+    const QRectF label = signLabelRect(sign);
     if (isLagna) {
+        // The ascendant's stroke stops short of the sign's name rather than crossing it.
         p.save();
+        QPainterPath open;
+        open.addRect(box);
+        if (!label.isEmpty()) {
+            QPainterPath name;
+            name.addRect(label.adjusted(-2, -1, 2, 1));
+            open = open.subtracted(name);
+        }
+        p.setClipPath(open, Qt::IntersectClip);
         p.translate(box.topLeft());
         DiagonalPainter(Theme::withAlpha(gold, 0.55)).paint(p, box.size());
         p.restore();
     }
 
-    if (sign < _signs.size()) {
-        const double cell = box.width();
-        p.setFont(signFont(cell));
+    if (!label.isEmpty()) {
+        p.setFont(signLabelFont(sign));
         p.setPen(c.muted);
-        p.drawText(box.adjusted(3, 2, -3, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                   _signs.at(sign));
+        p.drawText(label, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, _signs.at(sign));
     }
 
     // Inset, so the hairlines of the neighbouring cells drawn later do not cover it.

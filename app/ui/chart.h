@@ -67,6 +67,10 @@ public:
     // The geometry of the current size, as painted.
     QRectF square() const;
     double cellSize() const;
+    // Where a sign's name is written in its cell, whole, in a font that fits; empty when the
+    // sign has no name.
+    QRectF signLabelRect(int sign) const;
+    QFont signLabelFont(int sign) const;
     QRectF cellRect(int sign) const;
     QRectF centreRect() const;
     std::vector<Label> labels() const;

@@ -240,6 +240,38 @@ int indexAt(const std::vector<Span> &spans, double jd, int fallback)
 
 } // namespace
 
+std::vector<Window> avoidPeriods(const Panchang &day)
+{
+    std::vector<Window> out{day.periods.rahuKaal, day.periods.yamaganda, day.periods.gulika};
+    out.insert(out.end(), day.periods.durMuhurtam.begin(), day.periods.durMuhurtam.end());
+    out.insert(out.end(), day.varjyam.begin(), day.varjyam.end());
+    return out;
+}
+
+std::vector<Window> outside(const Window &window, const std::vector<Window> &avoid,
+                            double minLength)
+{
+    std::vector<Window> pieces{window};
+    for (const Window &a : avoid) {
+        std::vector<Window> next;
+        for (const Window &p : pieces) {
+            if (!p.overlaps(a)) {
+                next.push_back(p);
+                continue;
+            }
+            if (a.start > p.start)
+                next.push_back({p.start, a.start});
+            if (a.end < p.end)
+                next.push_back({a.end, p.end});
+        }
+        pieces = std::move(next);
+    }
+    std::erase_if(pieces, [&](const Window &p) { return p.end - p.start < minLength; });
+    std::sort(pieces.begin(), pieces.end(),
+              [](const Window &x, const Window &y) { return x.start < y.start; });
+    return pieces;
+}
+
 DayScore scoreDay(const Activity &a, const Panchang &day)
 {
     const double rise = day.frame.sunrise;
@@ -280,8 +312,15 @@ DayScore scoreDay(const Activity &a, const Panchang &day)
             runs.push_back(p.window);
         p.run = int(runs.size()) - 1;
     }
+    // What of each run lies outside the periods to avoid; a piece is offered when a muhurta
+    // of that touches it.
+    const auto avoid = avoidPeriods(day);
+    std::vector<std::vector<Window>> clear;
+    for (const Window &run : runs)
+        clear.push_back(outside(run, avoid, kMinWindowDays));
     auto offered = [&](const Piece &p) {
-        return p.run >= 0 && runs[p.run].end - runs[p.run].start >= kMinWindowDays;
+        return p.run >= 0 && std::any_of(clear[p.run].begin(), clear[p.run].end(),
+                                         [&](const Window &w) { return w.overlaps(p.window); });
     };
     // Rank: inside an offered window, then passing (a window too short names that as its
     // stop), then long enough to hold the muhurta itself, then points; the earlier piece wins
@@ -297,9 +336,11 @@ DayScore scoreDay(const Activity &a, const Panchang &day)
 
     DayScore out = best->judged.score;
     out.window = best->window;
-    if (offered(*best))
+    if (offered(*best)) {
         out.window = runs[best->run];
-    else if (!out.excluded) {
+        out.clear = clear[best->run];
+        out.allDay = out.window.start <= rise && out.window.end >= next;
+    } else if (!out.excluded) {
         out.excluded = true;
         out.reasons.push_back({ReasonKind::ShortWindow, -10, true});
         out.score = std::clamp(best->judged.raw - 10, 0, kExcludedCeiling);

@@ -85,13 +85,25 @@ struct DayScore
     // The stretch in which every rule of the activity holds at once, at least kMinWindowDays
     // long; on an excluded day, the piece of the best attempt.
     Window window;
+    // The parts of `window` outside every period to avoid (avoidPeriods), each at least
+    // kMinWindowDays long; empty on an excluded day.
+    std::vector<Window> clear;
+    bool allDay = false; // the rules hold from sunrise to the next sunrise
     Limbs limbs; // those of the best piece inside the window
 };
+
+// The periods of the day a Muhurta card lists to avoid: Rahu Kaal, Yamaganda, Gulika, Dur
+// Muhurtam and Varjyam.
+std::vector<Window> avoidPeriods(const Panchang &day);
+// The pieces of `window` that touch none of `avoid`, each at least `minLength` days long.
+std::vector<Window> outside(const Window &window, const std::vector<Window> &avoid,
+                            double minLength);
 
 // The day from sunrise to the next sunrise is cut at every change of tithi, nakshatra, yoga
 // and karana (the timeline, or else the limbs at sunrise for the whole day). Limb rules judge
 // each piece; day-wide rules (weekday, seasons, Abhijit, Varjyam) every piece alike. The day
-// takes the best piece of a window that passes, else its best attempt.
+// takes the best piece of a window that passes, else its best attempt. A window is offered
+// only where a muhurta of it lies outside the periods to avoid.
 DayScore scoreDay(const Activity &activity, const Panchang &day);
 
 bool isChaturmas(const Seasons &seasons, int tithi);

@@ -50,4 +50,10 @@ std::int64_t localToUtc(const Zone &zone, const LocalDate &date, int secondsOfDa
     return local.toSecsSinceEpoch();
 }
 
+LocalDate dateAt(const Zone &zone, std::int64_t utcSeconds)
+{
+    const std::int64_t local = utcSeconds + utcOffsetSeconds(zone, utcSeconds);
+    return civilFromDays(local >= 0 ? local / 86400 : (local - 86399) / 86400);
+}
+
 } // namespace astro

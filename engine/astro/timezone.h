@@ -14,6 +14,9 @@ int utcOffsetSeconds(const Zone &zone, std::int64_t utcSeconds);
 // Times skipped by a summer-time jump resolve forwards, as a clock on the wall would show.
 std::int64_t localToUtc(const Zone &zone, const LocalDate &date, int secondsOfDay);
 
+// The calendar date on the zone's wall clock at the UTC instant: "today" at a place.
+LocalDate dateAt(const Zone &zone, std::int64_t utcSeconds);
+
 // True when the name is an IANA zone this system knows (an empty name always is).
 bool isKnownZone(const Zone &zone);
 

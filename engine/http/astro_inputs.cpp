@@ -1,6 +1,7 @@
 #include "http/astro_inputs.h"
 
 #include "astro/dates.h"
+#include "astro/timezone.h"
 #include "data/atlas.h"
 #include "http/fields.h"
 #include "http/http_error.h"
@@ -108,8 +109,9 @@ readings::Lang parseLang(std::string_view text)
 PanchangInput panchangInput(const Request &request, std::int64_t nowUtcSeconds)
 {
     const auto day = nonEmpty(request.param("d"));
-    return {.day = day ? parseDate(*day, "d") : indiaDate(nowUtcSeconds),
-            .place = resolvePlace(placeFromQuery(request)),
+    auto place = resolvePlace(placeFromQuery(request));
+    return {.day = day ? parseDate(*day, "d") : astro::dateAt(place.zone, nowUtcSeconds),
+            .place = std::move(place),
             .lang = parseLang(request.param("lang").value_or(""))};
 }
 
@@ -120,10 +122,12 @@ MuhurtaInput muhurtaInput(const Request &request, std::int64_t nowUtcSeconds)
         throw HttpError(Status::UnprocessableEntity, "\"activity\" is not an activity");
     const auto start = nonEmpty(request.param("start"));
     const auto days = nonEmpty(request.param("days"));
+    auto place = resolvePlace(placeFromQuery(request));
     MuhurtaInput input{.activity = std::move(activity),
-                       .start = start ? parseDate(*start, "start") : indiaDate(nowUtcSeconds),
+                       .start = start ? parseDate(*start, "start")
+                                      : astro::dateAt(place.zone, nowUtcSeconds),
                        .days = days ? parseInteger(*days, "days", 1, kMaxMuhurtaDays) : 30,
-                       .place = resolvePlace(placeFromQuery(request)),
+                       .place = std::move(place),
                        .lang = parseLang(request.param("lang").value_or(""))};
     if (astro::addDays(input.start, input.days - 1) > kLastDate)
         throw HttpError(Status::UnprocessableEntity,

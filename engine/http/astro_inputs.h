@@ -41,7 +41,7 @@ struct PanchangInput
     astro::Location place;
     readings::Lang lang = readings::Lang::En;
 };
-// Query "d" (today in India by the engine's clock when absent), the place, "lang".
+// Query "d" (today at the place by the engine's clock when absent), the place, "lang".
 PanchangInput panchangInput(const Request &request, std::int64_t nowUtcSeconds);
 
 struct MuhurtaInput

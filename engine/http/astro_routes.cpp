@@ -105,8 +105,8 @@ void addAstroRoutes(Router &router, astro::Ephemeris &ephemeris, Clock clock)
     });
     router.add("GET", "/api/v1/astro/horoscope", [&ephemeris, clock](const Request &request) {
         const auto input = horoscopeInput(request);
-        return Response{
-            .body = readings::horoscopeAnswer(ephemeris, input.period, input.lang, clock())};
+        return Response{.body = readings::horoscopeAnswer(ephemeris, input.period, input.lang,
+                                                          clock(), input.zone)};
     });
     router.add("GET", "/api/v1/astro/medini", [&ephemeris, clock](const Request &request) {
         const auto input = mediniInput(request, clock());

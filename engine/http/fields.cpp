@@ -144,12 +144,4 @@ nlohmann::ordered_json parseJsonObject(std::string_view body)
     return value;
 }
 
-astro::LocalDate indiaDate(std::int64_t utcSeconds)
-{
-    constexpr std::int64_t kIndiaOffset = 19800; // 5 h 30 min
-    constexpr std::int64_t kDay = 86400;
-    const auto local = utcSeconds + kIndiaOffset;
-    return astro::civilFromDays(local >= 0 ? local / kDay : (local - kDay + 1) / kDay);
-}
-
 } // namespace http

@@ -46,7 +46,4 @@ void refuseDeepJson(std::string_view text);
 // A request body that must be one JSON object, nested at most kMaxJsonDepth deep.
 nlohmann::ordered_json parseJsonObject(std::string_view body);
 
-// Today's date in India (UTC + 5:30) at the given instant.
-astro::LocalDate indiaDate(std::int64_t utcSeconds);
-
 } // namespace http

@@ -1,5 +1,7 @@
 #include "http/sky_inputs.h"
 
+#include "astro/timezone.h"
+
 #include "http/astro_inputs.h"
 #include "http/fields.h"
 #include "http/http_error.h"
@@ -27,7 +29,8 @@ astro::Location cityOf(const Request &request)
 HoroscopeInput horoscopeInput(const Request &request)
 {
     const auto text = given(request, "period").value_or("daily");
-    HoroscopeInput input{.lang = parseLang(request.param("lang").value_or(""))};
+    HoroscopeInput input{.lang = parseLang(request.param("lang").value_or("")),
+                         .zone = cityOf(request).zone};
     if (text == "daily")
         input.period = readings::HoroscopePeriod::Daily;
     else if (text == "weekly")
@@ -45,15 +48,18 @@ HoroscopeInput horoscopeInput(const Request &request)
 MediniInput mediniInput(const Request &request, std::int64_t nowUtcSeconds)
 {
     const auto day = given(request, "d");
-    return {.day = day ? parseDate(*day, "d") : indiaDate(nowUtcSeconds), .place = cityOf(request)};
+    auto place = cityOf(request);
+    return {.day = day ? parseDate(*day, "d") : astro::dateAt(place.zone, nowUtcSeconds),
+            .place = std::move(place)};
 }
 
 MediniYearInput mediniYearInput(const Request &request, std::int64_t nowUtcSeconds)
 {
     const auto year = given(request, "year");
+    auto place = cityOf(request);
     return {.year = year ? parseInteger(*year, "year", kFirstDate.year, kLastDate.year)
-                         : indiaDate(nowUtcSeconds).year,
-            .place = cityOf(request)};
+                         : astro::dateAt(place.zone, nowUtcSeconds).year,
+            .place = std::move(place)};
 }
 
 } // namespace http

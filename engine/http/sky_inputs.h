@@ -12,8 +12,10 @@ struct HoroscopeInput
 {
     readings::HoroscopePeriod period = readings::HoroscopePeriod::Daily;
     readings::Lang lang = readings::Lang::En;
+    astro::Zone zone; // whose date is "today"
 };
-// Query "period" (daily, weekly, monthly or yearly; daily when absent) and "lang".
+// Query "period" (daily, weekly, monthly or yearly; daily when absent), "lang" and "city"
+// (Delhi when absent), whose date the period is counted from.
 HoroscopeInput horoscopeInput(const Request &request);
 
 struct MediniInput
@@ -21,7 +23,7 @@ struct MediniInput
     astro::LocalDate day;
     astro::Location place;
 };
-// Query "d" (today in India when absent) and "city" (Delhi when absent).
+// Query "d" (today at the city when absent) and "city" (Delhi when absent).
 MediniInput mediniInput(const Request &request, std::int64_t nowUtcSeconds);
 
 struct MediniYearInput
@@ -29,7 +31,7 @@ struct MediniYearInput
     int year = 0;
     astro::Location place;
 };
-// Query "year" (this year in India when absent; 1801…2398) and "city".
+// Query "year" (this year at the city when absent; 1801…2398) and "city".
 MediniYearInput mediniYearInput(const Request &request, std::int64_t nowUtcSeconds);
 
 } // namespace http

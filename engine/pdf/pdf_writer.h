@@ -93,6 +93,8 @@ public:
     // Moves to a new page unless `height` points are left: blocks that read as one (a remedy
     // card) stay on one page.
     void keepTogether(double height);
+    // Points left on the current page.
+    double roomLeft() const { return room(); }
 
     // Numbers the pages, draws the footers and returns the PDF's bytes; the writer is done
     // after it. Throws std::runtime_error when Cairo fails.

@@ -666,8 +666,8 @@ public:
                    }})
     {
         const auto &birth = input.birth;
-        // The day in India, where the engine's readers are.
-        const auto today = astro::civilFromDays((now + 19800) / 86400);
+        // The day at the birth place, the one place the report knows.
+        const auto today = astro::dateAt(input.birth.place.zone, now);
         _writer.title(input.birth.name.empty() ? title : title + " — " + birth.name,
                       std::string(_words.prepared) + " " + dayShown(astro::isoDate(today)));
 
@@ -757,6 +757,9 @@ std::optional<int> signIndex(const ordered_json &object, const char *key)
 }
 
 // One chart centred across the column, or two side by side.
+// A single chart (300 points) with a heading above and a legend below.
+constexpr double kChartSectionHeight = 370;
+
 void charts(PdfWriter &writer, const std::vector<SouthChartData> &row)
 {
     constexpr double kGap = 24;
@@ -1250,8 +1253,8 @@ std::string gocharReport(astro::Ephemeris &ephemeris, const ReportInput &input, 
 std::string varshaphalReport(astro::Ephemeris &ephemeris, const ReportInput &input,
                              std::int64_t now)
 {
-    // Without a year, the one running by the engine's clock (India's date).
-    const int thisYear = astro::civilFromDays((now + 19800) / 86400).year;
+    // Without a year, the one running by the engine's clock at the birth place.
+    const int thisYear = astro::dateAt(input.birth.place.zone, now).year;
     const int year = std::max(input.year.value_or(thisYear), input.birth.date.year);
     const auto answer = readings::varshaphalAnswer(ephemeris, input.birth, year, input.lang, now);
     const auto &v = field(answer, "v");
@@ -1261,7 +1264,7 @@ std::string varshaphalReport(astro::Ephemeris &ephemeris, const ReportInput &inp
     auto &writer = report.writer();
 
     const auto &lord = field(v, "varshesha");
-    writer.heading(std::string(w.annualChart) + " " + std::to_string(year));
+    writer.heading(std::string(w.theYear) + " " + std::to_string(year));
     writer.facts({
         {w.theYear, std::to_string(year)},
         {w.age, text(v, "age")},
@@ -1270,6 +1273,10 @@ std::string varshaphalReport(astro::Ephemeris &ephemeris, const ReportInput &inp
         {w.muntha, text(v, "muntha_sign") + ", " + w.house + " " + text(v, "muntha_house")},
         {w.yearLord, report.say(text(lord, "planet")) + " (" + text(lord, "role") + ")"},
     });
+    writer.paragraph(text(v, "yearly_text"), {.bold = true});
+
+    // The chart keeps its heading and legend on one page; when the first page has no room
+    // for it, the officers fill that page first and the chart opens the next.
     SouthChartData chart{.bySign = labelsBySign(field(v, "by_sign"), report.lang()),
                          .signs = signNames(v),
                          .lagna = signIndex(v, "varsha_lagna_i"),
@@ -1277,10 +1284,15 @@ std::string varshaphalReport(astro::Ephemeris &ephemeris, const ReportInput &inp
                          .subtitle = std::string(w.yearAscendant) + ": " + text(v, "varsha_lagna"),
                          .marked = signIndex(v, "muntha_i"),
                          .mark = w.munthaMark};
-    charts(writer, {chart});
-    writer.paragraph(w.annualLegend, {.size = 8, .color = ink::kMuted, .align = Align::Centre});
-    writer.space(6);
-    writer.paragraph(text(v, "yearly_text"), {.bold = true});
+    auto chartSection = [&] {
+        writer.keepTogether(kChartSectionHeight);
+        writer.heading(std::string(w.annualChart) + " " + std::to_string(year));
+        charts(writer, {chart});
+        writer.paragraph(w.annualLegend, {.size = 8, .color = ink::kMuted, .align = Align::Centre});
+    };
+    const bool chartFirst = writer.roomLeft() >= kChartSectionHeight;
+    if (chartFirst)
+        chartSection();
 
     std::vector<Row> rows;
     for (const auto &o : items(v, "officers"))
@@ -1289,6 +1301,8 @@ std::string varshaphalReport(astro::Ephemeris &ephemeris, const ReportInput &inp
                         text(o, "role") == text(lord, "role")});
     writer.heading(w.officers);
     writer.table({{w.office, 1.4}, {w.planet, 1}, {w.bala, 0.8}, {w.aspectsLagna, 1}}, rows);
+    if (!chartFirst)
+        chartSection();
 
     rows.clear();
     for (const auto &d : items(v, "mudda_dasha"))
@@ -1386,7 +1400,7 @@ const std::vector<LifeArea> &lifeAreas()
            {"Constitution", "प्रकृति"},
            Layout::Facts,
            {{"dominant", {"Dominant dosha", "प्रधान दोष"}},
-            {"scores", {"Vata, Pitta, Kapha", "वात, पित्त, कफ"}},
+            {"shares", {"Vata, Pitta, Kapha (%)", "वात, पित्त, कफ (%)"}},
             {"note", {"Advice", "सलाह"}}}},
           {"zones", {"Sensitive zones", "संवेदनशील अंग"}, Layout::Bullets},
           {"disease_houses",

@@ -2,6 +2,7 @@
 // year by year from those periods and the slow planets' sign changes.
 #include "astro/dates.h"
 #include "astro/gochar.h"
+#include "astro/timezone.h"
 #include "readings/birth.h"
 #include "readings/readings.h"
 #include "readings/texts.h"
@@ -17,8 +18,6 @@ namespace {
 
 using astro::Body;
 using nlohmann::ordered_json;
-
-constexpr double kIndiaOffsetDays = 19800 / astro::kSecondsPerDay;
 
 // The houses from the ascendant each report weighs, and what it calls their subject. Health
 // is read the other way round: a period tied to the 6th, 8th or 12th asks for care.
@@ -109,11 +108,10 @@ std::vector<Stay> stays(astro::Ephemeris &ephemeris, Body body, double from, dou
     return out;
 }
 
-double indiaNewYearJd(int year)
+// New Year's midnight on the birth place's clock.
+double newYearJd(const astro::Zone &zone, int year)
 {
-    return astro::jdFromUnix(static_cast<double>(astro::daysFromCivil({year, 1, 1})) *
-                             astro::kSecondsPerDay) -
-           kIndiaOffsetDays;
+    return astro::jdFromUnix(static_cast<double>(astro::localToUtc(zone, {year, 1, 1}, 0)));
 }
 
 std::string signChanges(const std::vector<Stay> &list, Body body, int moonSign, double from,
@@ -209,17 +207,18 @@ ordered_json forecastAnswer(astro::Ephemeris &ephemeris, std::string_view kind,
                         {"antar", std::move(antar)}});
     }
 
-    // Calendar years as India counts them, from the one running now.
-    const int first = astro::civilFromDays((nowUtcSeconds + 19800) / 86400).year;
-    const double from = indiaNewYearJd(first);
-    const double to = indiaNewYearJd(first + years);
+    // Calendar years as the birth place counts them, from the one running there now.
+    const auto &zone = birth.place.zone;
+    const int first = astro::dateAt(zone, nowUtcSeconds).year;
+    const double from = newYearJd(zone, first);
+    const double to = newYearJd(zone, first + years);
     const auto jupiter = stays(ephemeris, Body::Jupiter, from, to);
     const auto saturn = stays(ephemeris, Body::Saturn, from, to);
 
     ordered_json forecast = ordered_json::array();
     for (int year = first; year < first + years; ++year) {
-        const double start = indiaNewYearJd(year);
-        const double end = indiaNewYearJd(year + 1);
+        const double start = newYearJd(zone, year);
+        const double end = newYearJd(zone, year + 1);
         ordered_json running = ordered_json::array();
         std::vector<std::string> lines;
         int score = 0;

@@ -55,6 +55,8 @@ std::string dignityText(Dignity d, Lang lang)
     return {};
 }
 
+} // namespace
+
 // Kalapurusha: the body part each sign rules, from the head (Mesha) to the feet (Meena).
 std::string bodyPart(int sign, Lang lang)
 {
@@ -74,6 +76,8 @@ std::string bodyPart(int sign, Lang lang)
     }};
     return kParts[static_cast<std::size_t>(wrap12(sign))][lang == Lang::Hi ? 1 : 0];
 }
+
+namespace {
 
 std::string organOf(Body body, Lang lang)
 {
@@ -237,20 +241,27 @@ ordered_json medicalReport(const Context &c)
          "जल और पृथ्वी प्रधान: सक्रिय रहें, हल्का भोजन करें, जल्दी उठें।"},
     }};
     ordered_json scores = ordered_json::object();
-    for (std::size_t i = 0; i < 3; ++i)
+    ordered_json shares = ordered_json::object();
+    const auto whole = wholeShares(dosha);
+    for (std::size_t i = 0; i < 3; ++i) {
         scores[kDoshas[i]] = dosha[i];
-    r["constitution"] = {
-        {"dominant", kDoshas[top]}, {"note", kNotes[top][c.hi() ? 1 : 0]}, {"scores", scores}};
+        shares[kDoshas[i]] = whole[i];
+    }
+    r["constitution"] = {{"dominant", kDoshas[top]},
+                         {"note", kNotes[top][c.hi() ? 1 : 0]},
+                         {"scores", scores},
+                         {"shares", shares}};
 
+    // The zones under stress are those of the stressed 6th, 8th and 12th houses and of the
+    // afflicted planets' signs: the reading counts the same houses.
     std::vector<std::string> zones;
     auto addZone = [&](int sign) {
         auto part = bodyPart(sign, c.lang);
         if (std::find(zones.begin(), zones.end(), part) == zones.end())
             zones.push_back(part);
     };
-    for (int h : {6, 8, 12})
-        addZone(chart.lagnaSign + h - 1);
     ordered_json afflicted = ordered_json::array();
+    std::vector<int> afflictedSigns;
     for (const auto &p : chart.planets) {
         const auto &pf = f.facts(p.body);
         std::vector<std::string> why;
@@ -271,9 +282,8 @@ ordered_json medicalReport(const Context &c)
             text += (text.empty() ? "" : ", ") + w;
         afflicted.push_back(
             {{"planet", planetName(p.body)}, {"organ", organOf(p.body, c.lang)}, {"why", text}});
-        addZone(p.sign);
+        afflictedSigns.push_back(p.sign);
     }
-    r["zones"] = zones;
 
     static constexpr std::array<std::array<const char *, 2>, 3> kMeaning = {{
         {"Illness, injuries and daily immunity", "रोग, चोट और दैनिक रोग-प्रतिरोध"},
@@ -292,6 +302,8 @@ ordered_json medicalReport(const Context &c)
             malefic = malefic || astro::isNaturalMalefic(b);
         const bool stressed = malefic || f.facts(lord).strength < 4;
         stressedCount += stressed ? 1 : 0;
+        if (stressed)
+            addZone(sign);
         houses.push_back({{"house", h},
                           {"meaning", kMeaning[static_cast<std::size_t>(i)][c.hi() ? 1 : 0]},
                           {"stressed", stressed},
@@ -300,6 +312,9 @@ ordered_json medicalReport(const Context &c)
                           {"lord_house", f.facts(lord).house},
                           {"occupants", planetList(occupants)}});
     }
+    for (int sign : afflictedSigns)
+        addZone(sign);
+    r["zones"] = zones;
     r["disease_houses"] = houses;
     r["afflicted"] = afflicted;
     r["dasha_caution"] = dashaPeriods(c, [&](Body lord) {
@@ -325,16 +340,16 @@ ordered_json medicalReport(const Context &c)
                : std::string("Your constitution leans to ") + kDoshas[top] + ". " + kNotes[top][0]);
     reading.push_back(c.hi() ? "6, 8 और 12 भावों में से " + std::to_string(stressedCount) +
                                    " पर दबाव है; " + c.lordPlacement(6) + "।"
-                             : std::to_string(stressedCount) +
-                                   " of the 6th, 8th and 12th houses are under "
-                                   "stress; " +
-                                   c.lordPlacement(6) + ".");
-    if (!afflicted.empty())
-        reading.push_back(c.hi() ? "जिन ग्रहों पर ध्यान दें: " + std::to_string(afflicted.size()) +
+                             : partOf(stressedCount, "the 6th, 8th and 12th houses", "is", "are") +
+                                   " under stress; " + c.lordPlacement(6) + ".");
+    if (!afflicted.empty()) {
+        const int watched = static_cast<int>(afflicted.size());
+        reading.push_back(c.hi() ? "जिन ग्रहों पर ध्यान दें: " + std::to_string(watched) +
                                        " — नियमित जाँच और संयम रखें।"
-                                 : std::to_string(afflicted.size()) +
-                                       " planets need watching; regular check-ups and moderation "
-                                       "keep them in check.");
+                                 : counted(watched, "planet needs", "planets need") +
+                                       " watching; regular check-ups and moderation keep " +
+                                       (watched == 1 ? "it" : "them") + " in check.");
+    }
     r["reading"] = reading;
     addNowCard(r, c, {Body::Sun, Body::Mars, Body::Saturn, Body::Rahu}, 30, lagnaLord);
     return r;
@@ -562,11 +577,12 @@ ordered_json relationshipReport(const Context &c)
                                    c.lordPlacement(7) + "।"
                              : "Relationships score " + std::to_string(score) +
                                    " of 100: " + c.lordPlacement(7) + ".");
-    reading.push_back(c.hi() ? "चल रही " + planetName(running.lord, c.lang) + " महादशा " +
-                                   std::to_string(focus.size()) + " संबंधों को सक्रिय करती है।"
-                             : "The running " + planetName(running.lord, c.lang) +
-                                   " mahadasha activates " + std::to_string(focus.size()) +
-                                   " of these relationships now.");
+    reading.push_back(
+        c.hi() ? "चल रही " + planetName(running.lord, c.lang) + " महादशा " +
+                     std::to_string(focus.size()) + " संबंधों को सक्रिय करती है।"
+               : "The running " + planetName(running.lord, c.lang) + " mahadasha activates " +
+                     (focus.empty() ? std::string("none") : std::to_string(focus.size())) +
+                     " of these relationships now.");
     if (astro::isManglik(c.cast.chart))
         reading.push_back(tr(c.lang, "Mars in a Manglik house asks for patience in close bonds.",
                              "मांगलिक भाव में मंगल निकट संबंधों में धैर्य माँगता है।"));
@@ -728,17 +744,38 @@ ordered_json spiritualityReport(const Context &c)
     reading.push_back(c.hi() ? c.lordPlacement(9) + "; " + c.lordPlacement(12) + "।"
                              : "For dharma and moksha, " + c.lordPlacement(9) + ", and " +
                                    c.lordPlacement(12) + ".");
-    reading.push_back(c.hi() ? "पाँच आध्यात्मिक कारकों में से " + std::to_string(involvedCount) +
-                                   " धर्म या मोक्ष भाव से जुड़े हैं।"
-                             : std::to_string(involvedCount) +
-                                   " of the five spiritual karakas touch the houses of dharma or "
-                                   "moksha.");
+    reading.push_back(
+        c.hi()
+            ? "पाँच आध्यात्मिक कारकों में से " + std::to_string(involvedCount) + " धर्म या मोक्ष भाव से जुड़े हैं।"
+            : partOf(involvedCount, "the five spiritual karakas", "touches", "touch") +
+                  " the houses of dharma or moksha.");
     r["reading"] = reading;
     addNowCard(r, c, {Body::Jupiter, Body::Saturn, Body::Ketu}, 20, Body::Jupiter);
     return r;
 }
 
 } // namespace
+
+std::array<int, 3> wholeShares(const std::array<int, 3> &parts)
+{
+    std::array<int, 3> out{};
+    const int total = parts[0] + parts[1] + parts[2];
+    if (total <= 0)
+        return out;
+    std::array<int, 3> remainder{};
+    int given = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        out[i] = parts[i] * 100 / total;
+        remainder[i] = parts[i] * 100 % total;
+        given += out[i];
+    }
+    std::array<std::size_t, 3> order{0, 1, 2};
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return remainder[a] > remainder[b]; });
+    for (std::size_t k = 0; given < 100; ++k, ++given)
+        ++out[order[k % 3]];
+    return out;
+}
 
 std::array<int, 3> constitutionScores(const astro::Chart &chart)
 {

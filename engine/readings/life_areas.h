@@ -5,6 +5,7 @@
 #include "readings/birth.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace readings {
@@ -19,5 +20,13 @@ nlohmann::ordered_json lifeAreaReport(astro::Ephemeris &ephemeris, std::string_v
 // Vata; Sun, Mars and Ketu Pitta; Moon, Venus and Jupiter Kapha; Saturn and Rahu Vata;
 // Mercury takes its sign's dosha).
 std::array<int, 3> constitutionScores(const astro::Chart &chart);
+
+// The body part a sign rules (Kalapurusha), in the language.
+std::string bodyPart(int sign, Lang lang);
+
+// Whole percentages of the parts that add up to exactly 100 (largest remainder: each part
+// rounded down, the points left over go to the largest fractions, the earlier part on a tie).
+// All zero when the parts add up to nothing.
+std::array<int, 3> wholeShares(const std::array<int, 3> &parts);
 
 } // namespace readings

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace readings {
 
@@ -53,6 +54,18 @@ std::string LocalClock::hhmm(double jd) const
     char text[8];
     std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(ofDay / 60),
                   static_cast<int>(ofDay % 60));
+    return text;
+}
+
+std::string LocalClock::zoneLabel(double jd) const
+{
+    const int offset = offsetSeconds(jd);
+    if (offset == 19800 && (_zone.name.empty() || _zone.name == "Asia/Kolkata"))
+        return "IST";
+    const int minutes = std::abs(offset) / 60;
+    char text[16];
+    std::snprintf(text, sizeof text, "UTC%c%02d:%02d", offset < 0 ? '-' : '+', minutes / 60,
+                  minutes % 60);
     return text;
 }
 

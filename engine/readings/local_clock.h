@@ -21,6 +21,9 @@ public:
     astro::LocalDate dateOf(double jd) const;
     // "HH:MM", rounded to the nearest minute.
     std::string hhmm(double jd) const;
+    // The zone the times are in, as a reader names it: "IST" for India's clock, else the
+    // offset from UTC at jd, "UTC+01:00".
+    std::string zoneLabel(double jd) const;
     // "HH:MM" on `day`, else "HH:MM, 16 Mar".
     std::string when(double jd, const astro::LocalDate &day, Lang lang) const;
 

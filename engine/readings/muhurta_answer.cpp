@@ -2,6 +2,7 @@
 #include "astro/dates.h"
 #include "astro/muhurta.h"
 #include "astro/panchang.h"
+#include "astro/timezone.h"
 #include "readings/local_clock.h"
 #include "readings/readings.h"
 #include "readings/texts.h"
@@ -57,6 +58,9 @@ BandText bandOf(int score)
     return {"Avoid", "rose"};
 }
 
+// A good hour cut short by a period to avoid is still shown down to a quarter of an hour.
+constexpr double kShortestGoodHour = 15.0 / (24 * 60);
+
 // Whether the minute shown for jd (rounded) falls on a later date than `day`.
 bool endsNextDay(const LocalClock &clock, double jd, const astro::LocalDate &day)
 {
@@ -86,6 +90,11 @@ nlohmann::ordered_json muhurtaAnswer(astro::Ephemeris &ephemeris, const std::str
     }
     out["activities"] = list;
     out["activity"] = activity.key;
+    {
+        const double from =
+            astro::jdFromUnix(static_cast<double>(astro::localToUtc(place.zone, start, 43200)));
+        out["zone"] = LocalClock(place.zone, from, from).zoneLabel(from); // of every time
+    }
 
     struct Row
     {
@@ -103,24 +112,34 @@ nlohmann::ordered_json muhurtaAnswer(astro::Ephemeris &ephemeris, const std::str
         const astro::DayScore s = astro::scoreDay(activity, p);
         const LocalClock clock(place.zone, p.frame.localMidnight, p.frame.nextSunrise);
         const auto band = bandOf(s.score);
+        // Times after midnight belong to the next date: the flags say so, so that a period
+        // of the next morning never reads as one of this morning.
         auto window = [&](const char *name, const astro::Window &w) {
-            return ordered_json{
-                {"name", name}, {"from", clock.hhmm(w.start)}, {"to", clock.hhmm(w.end)}};
+            return ordered_json{{"name", name},
+                                {"from", clock.hhmm(w.start)},
+                                {"to", clock.hhmm(w.end)},
+                                {"after_midnight", endsNextDay(clock, w.start, date)},
+                                {"next_day", endsNextDay(clock, w.end, date)}};
         };
 
         ordered_json reasons = ordered_json::array();
         ordered_json excludedBy = ordered_json::array();
+        ordered_json cautions = ordered_json::array();
         for (const auto &r : s.reasons) {
             reasons.push_back(reasonText(r.kind, lang));
             if (r.excludes)
                 excludedBy.push_back(reasonText(r.kind, lang));
+            else if (r.points < 0)
+                cautions.push_back(reasonText(r.kind, lang));
         }
+        // Good hours never touch a period the card lists to avoid: they are cut around them.
+        const auto avoidList = astro::avoidPeriods(p);
         ordered_json good = ordered_json::array();
         for (const auto &c : p.dayChoghadiya)
-            if ((c.kind == astro::ChoghadiyaKind::Amrit || c.kind == astro::ChoghadiyaKind::Shubh ||
-                 c.kind == astro::ChoghadiyaKind::Labh) &&
-                !c.window.overlaps(p.periods.rahuKaal))
-                good.push_back(window(choghadiyaName(c.kind).c_str(), c.window));
+            if (c.kind == astro::ChoghadiyaKind::Amrit || c.kind == astro::ChoghadiyaKind::Shubh ||
+                c.kind == astro::ChoghadiyaKind::Labh)
+                for (const auto &piece : astro::outside(c.window, avoidList, kShortestGoodHour))
+                    good.push_back(window(choghadiyaName(c.kind).c_str(), piece));
         ordered_json avoid = ordered_json::array();
         avoid.push_back(window("Rahu Kaal", p.periods.rahuKaal));
         avoid.push_back(window("Yamaganda", p.periods.yamaganda));
@@ -140,14 +159,27 @@ nlohmann::ordered_json muhurtaAnswer(astro::Ephemeris &ephemeris, const std::str
                             {"yoga", yogaName(s.limbs.yoga, lang)},
                             {"karana", karanaName(s.limbs.karana, lang)},
                             {"reasons", reasons},
-                            {"excluded_by", excludedBy}};
-        // The window only on a day that passes; "next_day" when it ends after midnight.
-        if (!s.excluded)
-            row["window"] = {{"from", clock.hhmm(s.window.start)},
-                             {"to", clock.hhmm(s.window.end)},
-                             {"next_day", endsNextDay(clock, s.window.end, date)}};
-        // Abhijit is not taken on Wednesdays.
-        if (p.frame.weekday != 3)
+                            {"excluded_by", excludedBy},
+                            {"cautions", cautions}};
+        // The windows only on a day that passes, each outside the periods to avoid:
+        // "next_day" when one ends after midnight, "after_midnight" when it starts after it
+        // (the night that closes the row's day); "all_day" when the rules hold from sunrise to
+        // the next sunrise.
+        if (!s.excluded) {
+            ordered_json windows = ordered_json::array();
+            for (const auto &w : s.clear)
+                windows.push_back({{"from", clock.hhmm(w.start)},
+                                   {"to", clock.hhmm(w.end)},
+                                   {"after_midnight", endsNextDay(clock, w.start, date)},
+                                   {"next_day", endsNextDay(clock, w.end, date)}});
+            row["windows"] = std::move(windows);
+            row["all_day"] = s.allDay;
+        }
+        // Abhijit is not taken on Wednesdays, nor offered when it touches a period to avoid.
+        const bool abhijitClear =
+            std::none_of(avoidList.begin(), avoidList.end(),
+                         [&](const astro::Window &w) { return w.overlaps(p.periods.abhijit); });
+        if (p.frame.weekday != 3 && abhijitClear)
             row["abhijit"] = ordered_json::array(
                 {clock.hhmm(p.periods.abhijit.start), clock.hhmm(p.periods.abhijit.end)});
         row["good_windows"] = good;

@@ -161,6 +161,7 @@ nlohmann::ordered_json panchangAnswer(astro::Ephemeris &ephemeris, const astro::
     ordered_json &j = out["p"];
     j["date"] = astro::isoDate(day);
     j["place"] = place.label;
+    j["zone"] = clock.zoneLabel(p.frame.sunrise); // the zone of every time below
     j["vara"] = weekdayName(p.frame.weekday);
     j["tithi"] = limbText(clock, p, tithiName(p.tithi.index, lang), p.tithi,
                           tithiName((p.tithi.index + 1) % 30, lang), lang);

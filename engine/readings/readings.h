@@ -63,10 +63,10 @@ nlohmann::ordered_json reportAnswer(astro::Ephemeris &ephemeris, std::string_vie
                                     const BirthInput &birth, Lang lang, std::int64_t nowUtcSeconds);
 
 // {"tree", "years"}: what the bought reports add. Every mahadasha with its antardashas, and
-// a forecast of `years` calendar years from the one running now (India's date): the periods
-// running in each year read for the report kind's subject ("deep", "wealth", "relationship",
-// "medical"; std::invalid_argument for any other), Jupiter's and Saturn's signs and sign
-// changes from the Moon, and a rating word.
+// a forecast of `years` calendar years from the one running now (the birth place's date): the
+// periods running in each year read for the report kind's subject ("deep", "wealth",
+// "relationship", "medical"; std::invalid_argument for any other), Jupiter's and Saturn's signs and
+// sign changes from the Moon, and a rating word.
 nlohmann::ordered_json forecastAnswer(astro::Ephemeris &ephemeris, std::string_view kind,
                                       const BirthInput &birth, Lang lang,
                                       std::int64_t nowUtcSeconds, int years);
@@ -78,9 +78,12 @@ nlohmann::ordered_json varshaphalAnswer(astro::Ephemeris &ephemeris, const Birth
 enum class HoroscopePeriod { Daily, Weekly, Monthly, Yearly };
 
 // {"r": {"moon_sign", "signs"}}: the gochar forecast of the twelve Moon signs for the period
-// that holds today (India's date at nowUtcSeconds).
+// that holds today (the date in `zone` at nowUtcSeconds). A week's, a month's and a year's
+// texts name their dates and the sign changes inside them; a week's and a month's also the
+// Moon's passage through them.
 nlohmann::ordered_json horoscopeAnswer(astro::Ephemeris &ephemeris, HoroscopePeriod period,
-                                       Lang lang, std::int64_t nowUtcSeconds);
+                                       Lang lang, std::int64_t nowUtcSeconds,
+                                       const astro::Zone &zone = {"Asia/Kolkata", 0});
 
 // {"snap", "reading", "transits"}: the shared sky of one day at the place's sunrise.
 nlohmann::ordered_json mediniAnswer(astro::Ephemeris &ephemeris, const astro::LocalDate &day,

@@ -243,10 +243,11 @@ ordered_json gocharReport(astro::Ephemeris &ephemeris, const BirthInput &birth,
     const auto &saturn = r["transits"][static_cast<std::size_t>(Body::Saturn)];
     const bool hi = lang == Lang::Hi;
     ordered_json reading = ordered_json::array();
-    reading.push_back(
-        hi ? "आज नौ में से " + std::to_string(good) + " ग्रह आपकी चंद्र राशि से शुभ भावों में हैं (वेध सहित)।"
-           : std::to_string(good) + " of the nine planets are in favourable houses from your Moon "
-                                    "today (vedha applied).");
+    reading.push_back(hi ? "आज नौ में से " + std::to_string(good) +
+                               " ग्रह आपकी चंद्र राशि से शुभ भावों में हैं (वेध सहित)।"
+                         : partOf(good, "the nine planets", "is", "are") +
+                               (good <= 1 ? " in a favourable house" : " in favourable houses") +
+                               " from your Moon today (vedha applied).");
     reading.push_back(jupiter["line"].get<std::string>() + " " +
                       (hi ? "गुरु का गोचर वर्ष भर की दिशा तय करता है।"
                           : "Jupiter's transit sets the tone of the year."));

@@ -95,12 +95,12 @@ constexpr std::array<Pair, 12> kSigns = {{{"Mesha (Aries)", "मेष"},
 
 constexpr std::array<Pair, 12> kSignShort = {{{"Ar", "मेष"},
                                               {"Ta", "वृष"},
-                                              {"Ge", "मिथु"},
+                                              {"Ge", "मिथुन"},
                                               {"Cn", "कर्क"},
                                               {"Le", "सिंह"},
                                               {"Vi", "कन्या"},
                                               {"Li", "तुला"},
-                                              {"Sc", "वृश्चि"},
+                                              {"Sc", "वृश्चिक"},
                                               {"Sg", "धनु"},
                                               {"Cp", "मकर"},
                                               {"Aq", "कुम्भ"},
@@ -339,6 +339,19 @@ std::string ordinal(int n, Lang lang)
             suffix = "rd";
     }
     return std::to_string(n) + suffix;
+}
+
+std::string counted(int n, const std::string &one, const std::string &many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string partOf(int n, const std::string &whole, const std::string &oneVerb,
+                   const std::string &manyVerb)
+{
+    if (n == 0)
+        return "None of " + whole + " " + oneVerb;
+    return std::to_string(n) + " of " + whole + " " + (n == 1 ? oneVerb : manyVerb);
 }
 
 std::string planetShort(astro::Body body)

@@ -24,6 +24,11 @@ std::string pakshaName(int tithi, Lang lang);
 std::string planetName(astro::Body body); // English: the client translates it
 std::string planetName(astro::Body body, Lang lang); // for sentences composed in the language
 std::string ordinal(int n, Lang lang);                 // "6th", "6वें"
+// English counts that agree with their verb: "1 planet needs", "3 planets need";
+// partOf(0, "the nine planets", "is", "are") is "None of the nine planets is".
+std::string counted(int n, const std::string &one, const std::string &many);
+std::string partOf(int n, const std::string &whole, const std::string &oneVerb,
+                   const std::string &manyVerb);
 std::string planetShort(astro::Body body);
 std::string weekdayName(int weekday); // English, 0 = Sunday
 std::string monthName(int month);     // English, 1 = January

@@ -30,6 +30,12 @@ double round2(double v)
     return std::round(v * 100) / 100;
 }
 
+// A strength out of 75 as every screen, sentence and PDF shows it: to one decimal.
+double shownStrength(double v)
+{
+    return std::round(v * 10) / 10;
+}
+
 std::string officeRole(astro::Office office, Lang lang)
 {
     switch (office) {
@@ -137,12 +143,9 @@ std::string localDateTime(const BirthInput &birth, double jd)
 
 ordered_json balaJson(const astro::PanchaVargiya &b)
 {
-    return {{"total", b.total},
-            {"kshetra", round2(b.kshetra)},
-            {"uchcha", round2(b.uchcha)},
-            {"hadda", round2(b.hadda)},
-            {"drekkana", round2(b.drekkana)},
-            {"navamsa", round2(b.navamsa)}};
+    return {{"total", shownStrength(b.total)}, {"kshetra", round2(b.kshetra)},
+            {"uchcha", round2(b.uchcha)},      {"hadda", round2(b.hadda)},
+            {"drekkana", round2(b.drekkana)},  {"navamsa", round2(b.navamsa)}};
 }
 
 } // namespace
@@ -196,8 +199,10 @@ ordered_json varshaphalAnswer(astro::Ephemeris &ephemeris, const BirthInput &bir
     const int mh = v.munthaHouse;
     const bool munthaGood = mh == 9 || mh == 10 || mh == 11;
     const bool munthaBad = mh == 4 || mh == 6 || mh == 7 || mh == 8 || mh == 12;
+    // The sentence quotes the same rounded number the strength rows carry.
+    const double strength = shownStrength(lord.bala.total);
     char total[32];
-    std::snprintf(total, sizeof total, "%.1f", lord.bala.total);
+    std::snprintf(total, sizeof total, "%.1f", strength);
     std::string text = hi ? "इस वर्ष के स्वामी " + planetName(lord.planet, lang) + " (" +
                                 officeRole(lord.office, lang) + ") हैं, बल " + total + "/75। मुंथा " +
                                 ordinal(mh, lang) + " भाव में है" +
@@ -210,11 +215,10 @@ ordered_json varshaphalAnswer(astro::Ephemeris &ephemeris, const BirthInput &bir
                                 (munthaGood  ? " — a year of progress and success."
                                  : munthaBad ? " — move with care and patience."
                                              : " — mixed results.");
-    text += lord.bala.total >= 37.5
-                ? tr(lang, " A strong year lord carries the year's promises through.",
-                     " बली वर्षेश वर्ष के वादे पूरे करता है।")
-                : tr(lang, " A weak year lord asks for steady effort.",
-                     " निर्बल वर्षेश निरंतर प्रयास माँगता है।");
+    text += strength >= 37.5 ? tr(lang, " A strong year lord carries the year's promises through.",
+                                  " बली वर्षेश वर्ष के वादे पूरे करता है।")
+                             : tr(lang, " A weak year lord asks for steady effort.",
+                                  " निर्बल वर्षेश निरंतर प्रयास माँगता है।");
     r["yearly_text"] = text;
     r["officers"] = officers;
 

@@ -192,4 +192,29 @@ TEST(SouthChartDrawing, LongCellsWrapOntoCentredLines)
     EXPECT_GE(lines, 2);
 }
 
+// Every sign's name is written whole inside its own cell, in Hindi too, at the smallest size
+// the chart is laid out at: the font gives way before the name does.
+TEST(SouthChartDrawing, SignNamesFitWholeInTheirCells)
+{
+    Theme::ensureHudTheme();
+    const QStringList hindi = {
+        QStringLiteral("मेष"),  QStringLiteral("वृष"),    QStringLiteral("मिथुन"),
+        QStringLiteral("कर्क"), QStringLiteral("सिंह"),   QStringLiteral("कन्या"),
+        QStringLiteral("तुला"), QStringLiteral("वृश्चिक"), QStringLiteral("धनु"),
+        QStringLiteral("मकर"), QStringLiteral("कुम्भ"),   QStringLiteral("मीन")};
+    const QStringList english = {QStringLiteral("Vrishabha"), QStringLiteral("Vrishchika")};
+    for (const QStringList &names : {hindi, english})
+        for (int side : {160, 240, 400}) {
+            SouthChart chart({}, names, 7, {}, QString(), QString());
+            chart.resize(side, side);
+            for (int s = 0; s < names.size(); ++s) {
+                const QRectF label = chart.signLabelRect(s);
+                ASSERT_FALSE(label.isEmpty()) << side << " " << s;
+                EXPECT_TRUE(chart.cellRect(s).contains(label))
+                    << side << " " << names[s].toStdString() << " " << label.width();
+            }
+            EXPECT_TRUE(chart.signLabelRect(names.size()).isEmpty());
+        }
+}
+
 } // namespace

@@ -205,7 +205,9 @@ TEST_F(KundliViewTest, PdfFilesNameThePersonTheKindTheBirthDateAndTheLanguage)
     EXPECT_TRUE(view->pdfButtons()[0]->url().contains(QStringLiteral("/pdf/kundli?")));
     EXPECT_EQ(view->pdfButtons()[1]->fileName(),
               QStringLiteral("Asha_Verma-life-report-1990-01-05-en.pdf"));
-    EXPECT_EQ(view->pdfButtons()[1]->text(), QStringLiteral("Complete Life Report (PDF)"));
+    // the free PDF carries the name printed on it, "Life reading", never the name of the paid
+    // "Complete life report" sold on the Consult tab
+    EXPECT_EQ(view->pdfButtons()[1]->text(), QStringLiteral("Life reading (PDF)"));
     EXPECT_TRUE(view->pdfButtons()[1]->url().contains(QStringLiteral("/pdf/life?")));
 }
 

@@ -265,7 +265,8 @@ TEST_F(GuidanceTest, DeepReportScorecardSchoolsGridAndRemedies)
     const Json disc = Json::parse(R"({"Parashari": {"Health": 7, "Wealth": 6, "Relationship": 8,
         "Spirituality": 5}, "Karaka": {"Health": 6.5, "Wealth": 4}})");
     EXPECT_EQ(DeepReportScreen::schoolsLine(JsonView(disc)),
-              QStringLiteral("Parashari: 7·6·8·5   Karaka: 6.5·4·—·—"));
+              QStringLiteral("Parashari: Health 7 · Wealth 6 · Relationship 8 · Spirituality 5\n"
+                             "Karaka: Health 6.5 · Wealth 4 · Relationship — · Spirituality —"));
 
     // The real answer, shown through the page with the app's navigator.
     _server.on("POST", "/api/v1/astro/deep-report", 200, fixture("deep_report.json").dump());

@@ -140,6 +140,7 @@ TEST_F(MuhurtaBlocks, DayCardTitleScoreAndColours)
     row.erase("good_windows");
     row.erase("abhijit");
     row["reasons"] = Json::array({"Favourable nakshatra"});
+    row["cautions"] = Json::array();
     std::unique_ptr<QWidget> card(buildMuhurtaDay(JsonView(row)));
     const auto *title = card->findChildren<QLabel *>().first();
     EXPECT_EQ(title->text(), QStringLiteral("Funday, soon"));
@@ -150,7 +151,7 @@ TEST_F(MuhurtaBlocks, DayCardTitleScoreAndColours)
     const auto tags = card->findChildren<Tag *>();
     ASSERT_EQ(tags.size(), 2);
     EXPECT_EQ(tags[0]->color().rgba(), Theme::kMint);   // the band
-    EXPECT_EQ(tags[1]->color().rgba(), Theme::kViolet); // the reason
+    EXPECT_EQ(tags[1]->color().rgba(), Theme::kMint);   // a reason in the day's favour
 
     row["vara"] = "Thursday";
     row["date"] = "2025-01-09";
@@ -158,37 +159,57 @@ TEST_F(MuhurtaBlocks, DayCardTitleScoreAndColours)
     EXPECT_EQ(dated->findChildren<QLabel *>().first()->text(), QStringLiteral("Thu, 09-01-2025"));
     EXPECT_EQ(labelText(dated.get(), "ruledOut"), QStringLiteral("<none>")); // nothing rules it out
 
-    // a day ruled out says why, in the danger colour, beside the reasons that only weigh
-    row["reasons"] = Json::array({"Favourable nakshatra", "Kharmas (the Sun in Dhanu or Meena)"});
+    // a day ruled out says why, in the danger colour; a reason against the day reads as a
+    // caution and one for it in the good colour, so the three never look alike
+    row["reasons"] = Json::array(
+        {"Favourable nakshatra", "Unfavourable weekday", "Kharmas (the Sun in Dhanu or Meena)"});
+    row["cautions"] = Json::array({"Unfavourable weekday"});
     row["excluded_by"] = Json::array({"Kharmas (the Sun in Dhanu or Meena)"});
     std::unique_ptr<QWidget> stopped(buildMuhurtaDay(JsonView(row)));
     EXPECT_EQ(labelText(stopped.get(), "ruledOut"),
               QStringLiteral("Ruled out by: Kharmas (the Sun in Dhanu or Meena)"));
     const auto stoppedTags = stopped->findChildren<Tag *>();
-    ASSERT_EQ(stoppedTags.size(), 3);
-    EXPECT_EQ(stoppedTags[1]->color().rgba(), Theme::kViolet);
-    EXPECT_EQ(stoppedTags[2]->color().rgba(), Theme::kRose);
+    ASSERT_EQ(stoppedTags.size(), 4);
+    EXPECT_EQ(stoppedTags[1]->color().rgba(), Theme::kMint);
+    EXPECT_EQ(stoppedTags[2]->color().rgba(), Theme::kAmber);
+    EXPECT_EQ(stoppedTags[3]->color().rgba(), Theme::kRose);
 }
 
 TEST_F(MuhurtaBlocks, TheCardShowsTheWindowOnlyWhenTheDayHasOne)
 {
+    // the card of Thursday 28 January 2027
     const std::pair<const char *, const char *> cases[] = {
-        {R"({"from": "20:52", "to": "06:59", "next_day": true})",
+        {R"([{"from": "20:52", "to": "06:59", "after_midnight": false, "next_day": true}])",
          "Muhurta 20:52 – 06:59 (next day)"},
-        {R"({"from": "13:01", "to": "19:07", "next_day": false})", "Muhurta 13:01 – 19:07"},
-        {R"({"from": "13:01", "to": "19:07", "next_day": "true"})", "Muhurta 13:01 – 19:07"},
-        {R"({"from": "13:01"})", nullptr},
+        {R"([{"from": "07:19", "to": "08:37", "after_midnight": false, "next_day": false},
+             {"from": "09:54", "to": "11:10", "after_midnight": false, "next_day": false}])",
+         "Muhurta 07:19 – 08:37 · 09:54 – 11:10"},
+        // after midnight: the night that closes the 28th, not the 28th itself
+        {R"([{"from": "00:33", "to": "07:15", "after_midnight": true, "next_day": true}])",
+         "Muhurta night of 28/29 00:33 – 07:15"},
+        {R"([{"from": "13:01", "to": "19:07", "next_day": "true"}])", "Muhurta 13:01 – 19:07"},
+        {R"([{"from": "13:01"}])", nullptr},
+        {R"([])", nullptr},
         {R"("13:01 – 19:07")", nullptr},
         {"null", nullptr},
     };
-    for (const auto &[window, shown] : cases) {
+    for (const auto &[windows, shown] : cases) {
         Json row = screenFixture("muhurta.json")["rows"][0];
-        row["window"] = Json::parse(window);
+        row["date"] = "2027-01-28";
+        row["all_day"] = false;
+        row["windows"] = Json::parse(windows);
         std::unique_ptr<QWidget> card(buildMuhurtaDay(JsonView(row)));
         EXPECT_EQ(labelText(card.get(), "muhurtaWindow"),
                   shown ? QString::fromUtf8(shown) : QStringLiteral("<none>"))
-            << window;
+            << windows;
     }
+    // a day whose rules hold from sunrise to sunrise says "all day", not "07:15 – 07:16"
+    Json whole = screenFixture("muhurta.json")["rows"][0];
+    whole["all_day"] = true;
+    whole["windows"] = Json::parse(R"([{"from": "07:15", "to": "08:32", "next_day": false}])");
+    std::unique_ptr<QWidget> allDay(buildMuhurtaDay(JsonView(whole)));
+    EXPECT_EQ(labelText(allDay.get(), "muhurtaWindow"),
+              QStringLiteral("Muhurta all day, outside the hours to avoid"));
     // the captured finder answer carries a window on every day that passes, and none on a day
     // ruled out
     const Json answer = screenFixture("muhurta.json");
@@ -199,6 +220,23 @@ TEST_F(MuhurtaBlocks, TheCardShowsTheWindowOnlyWhenTheDayHasOne)
         windows += muhurtaWindow(row).isEmpty() ? 0 : 1;
     }
     EXPECT_GT(windows, 0);
+}
+
+// When no day of the span passes, the heading says so instead of "Best days first".
+TEST_F(MuhurtaBlocks, TheHeadingSaysWhenEveryDayIsRuledOut)
+{
+    Json answer = screenFixture("muhurta.json");
+    const MuhurtaInputs inputs{.activity = QStringLiteral("general"),
+                               .start = QStringLiteral("2026-12-15"),
+                               .city = QStringLiteral("Delhi")};
+    std::unique_ptr<QWidget> mixed(buildMuhurtaBody(JsonView(answer), inputs, {}));
+    EXPECT_TRUE(labelText(mixed.get(), "muhurtaHeading").startsWith(u"Best days first"));
+    EXPECT_EQ(labelText(mixed.get(), "muhurtaZone"), QStringLiteral("Times in IST"));
+    for (auto &row : answer["rows"])
+        row["excluded_by"] = Json::array({"Bhadra (Vishti karana)"});
+    std::unique_ptr<QWidget> closed(buildMuhurtaBody(JsonView(answer), inputs, {}));
+    EXPECT_EQ(labelText(closed.get(), "muhurtaHeading"),
+              QStringLiteral("No good day: all %1 days are ruled out").arg(answer["rows"].size()));
 }
 
 TEST_F(MuhurtaBlocks, ChipsInServerOrderAndTheNote)

@@ -227,6 +227,12 @@ TEST_F(PanchangBlocks, FactorKindsAndBandsOfTheSlot)
     ASSERT_TRUE(verdict);
     EXPECT_EQ(verdict->style().color.rgba(), Theme::kGold); // "emerald" is gold here
 
+    // An hour of a real day lists its hora once, among the factors, with its lord.
+    const Json hour = screenFixture("panchang_day.json")["p"]["muhurta_slots"][0];
+    std::unique_ptr<QWidget> sheet(buildSlotDetail(JsonView(hour), [] {}));
+    const QStringList sheetTexts = textsOf(sheet.get());
+    EXPECT_EQ(sheetTexts.count(QStringLiteral("Hora")), 1) << sheetTexts.join(u'|').toStdString();
+
     const Json day = Json::array({slot});
     std::optional<Json> opened;
     std::unique_ptr<QWidget> timeline(

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -276,3 +277,18 @@ TEST(HelpContentPack, SampleFilesMatchTheirManifest)
 }
 
 } // namespace
+
+// Help describes only what the program has: there is no Vaastu, career or lucky-number
+// reading, so no topic (in any language it is written in) promises one.
+TEST(HelpTopics, PromiseNoReadingTheProgramLacks)
+{
+    for (const auto &topic : help::topics()) {
+        const std::string text = topic.dump();
+        std::string lower;
+        for (char ch : text)
+            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (const char *missing : {"vaastu", "vastu", "वास्तु", "career", "करियर", "lucky"})
+            EXPECT_EQ(lower.find(missing), std::string::npos)
+                << topic["id"] << " mentions " << missing;
+    }
+}

@@ -1,6 +1,8 @@
 // What the astrology requests accept, and the status and message of what they refuse.
+#include "astro/timezone.h"
 #include "http/astro_inputs.h"
 #include "http/fields.h"
+#include "http/sky_inputs.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -200,8 +202,36 @@ TEST(KundliInput, ReadsThePersonBody)
 
 TEST(Dates, TodayInIndiaTurnsAtIndianMidnight)
 {
-    EXPECT_EQ(http::indiaDate(kNow - 3 * 3600), (astro::LocalDate{2024, 3, 1}));        // 22:30 IST
-    EXPECT_EQ(http::indiaDate(kNow - 3 * 3600 + 5400), (astro::LocalDate{2024, 3, 2})); // 00:00
+    const astro::Zone india{"Asia/Kolkata", 0};
+    EXPECT_EQ(astro::dateAt(india, kNow - 3 * 3600), (astro::LocalDate{2024, 3, 1})); // 22:30 IST
+    EXPECT_EQ(astro::dateAt(india, kNow - 3 * 3600 + 5400),
+              (astro::LocalDate{2024, 3, 2})); // 00:00
+}
+
+// "Today" is the date at the place asked, never India's (nor the server's) for every place:
+// at 20:00 UTC on 1 March it is already the 2nd in Delhi and Sydney, still the 1st in
+// London and New York.
+TEST(Dates, TodayIsTheDateAtThePlaceAsked)
+{
+    struct Case
+    {
+        const char *place;
+        astro::LocalDate today;
+    };
+    for (const Case &c : {Case{"city=Delhi", {2024, 3, 2}}, Case{"city=London", {2024, 3, 1}},
+                          Case{"lat=40.7&lon=-74&tz=-5", {2024, 3, 1}},
+                          Case{"lat=-33.87&lon=151.21&tz=10", {2024, 3, 2}}}) {
+        EXPECT_EQ(http::panchangInput(queryRequest(c.place), kNow).day, c.today) << c.place;
+        EXPECT_EQ(http::muhurtaInput(queryRequest(c.place), kNow).start, c.today) << c.place;
+    }
+    EXPECT_EQ(http::mediniInput(queryRequest("city=London"), kNow).day,
+              (astro::LocalDate{2024, 3, 1}));
+    EXPECT_EQ(http::mediniInput(queryRequest("city=Delhi"), kNow).day,
+              (astro::LocalDate{2024, 3, 2}));
+    // 31 December 20:00 UTC: the new year has begun in India, not in London
+    constexpr std::int64_t kNewYearsEve = 1735675200; // 2024-12-31T20:00:00Z
+    EXPECT_EQ(http::mediniYearInput(queryRequest("city=London"), kNewYearsEve).year, 2024);
+    EXPECT_EQ(http::mediniYearInput(queryRequest("city=Delhi"), kNewYearsEve).year, 2025);
 }
 
 } // namespace

@@ -372,6 +372,36 @@ TEST_F(ReportPdf, VarshaphalIsOfTheYearAskedFor)
     EXPECT_EQ(early->status, 422);
 }
 
+// The annual chart's first page is filled: the year's sentence and the officers follow the
+// facts there when the chart would not fit below them, and the chart keeps its heading and
+// legend on one page, in either language.
+TEST_F(ReportPdf, VarshaphalFillsItsFirstPageAndKeepsTheChartWithItsHeading)
+{
+    for (const auto lang : {Lang::En, Lang::Hi}) {
+        const pdf::ReportInput input{.birth = kAshaBirth, .lang = lang, .year = 2031};
+        const auto pdf = pdf::renderReport("varshaphal", *ephemeris, input, kNow);
+        const bool hi = lang == Lang::Hi;
+        auto page = [&pdf](int n) {
+            return withoutSpaces(popplerOutput("pdftotext -enc UTF-8 -f " + std::to_string(n) +
+                                                   " -l " + std::to_string(n),
+                                               pdf, "-"));
+        };
+        const auto first = page(1);
+        EXPECT_NE(first.find(withoutSpaces(hi ? "पंचाधिकारी" : "The five officers")),
+                  std::string::npos)
+            << first;
+        const std::string heading = withoutSpaces(hi ? "वर्ष कुंडली 2031" : "Annual chart 2031");
+        const std::string legend = withoutSpaces(hi ? "दक्षिण भारतीय शैली" : "South Indian style");
+        bool together = false;
+        for (int n = 1; n <= pageCount(pdf); ++n) {
+            const auto text = page(n);
+            together = together || (text.find(heading) != std::string::npos &&
+                                    text.find(legend) != std::string::npos);
+        }
+        EXPECT_TRUE(together);
+    }
+}
+
 // Reports render on the server's worker threads at the same time; each keeps its own Cairo
 // and Pango objects, so concurrent documents come out whole and alike.
 TEST_F(ReportPdf, ConcurrentRendersGiveTheSameDocument)

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <regex>
 #include <set>
 
 namespace {
@@ -322,7 +323,9 @@ TEST(MuhurtaAnswer, RowsBestFirstWithTheKeysTheFinderReads)
             EXPECT_GE(rows[i - 1]["score"].get<int>(), r["score"].get<int>());
         }
         EXPECT_FALSE(r.at("reasons").empty());
-        EXPECT_EQ(r.contains("abhijit"), r["vara"] != "Wednesday");
+        if (r["vara"] == "Wednesday") {
+            EXPECT_FALSE(r.contains("abhijit"));
+        }
         for (const auto &w : r.at("avoid"))
             EXPECT_TRUE(w.at("name").is_string() && w.at("from").is_string() &&
                         w.at("to").is_string());
@@ -339,3 +342,54 @@ TEST(MuhurtaAnswer, RowsBestFirstWithTheKeysTheFinderReads)
 }
 
 } // namespace
+
+namespace {
+
+readings::BirthInput birthOn(int year, int month, int day, int hour)
+{
+    return {.name = "Asha", .date = {year, month, day}, .hour = hour, .place = kDelhi};
+}
+
+} // namespace
+
+// The annual chart quotes the year lord's strength once: the sentence says the same number the
+// strength rows carry, rounded once.
+TEST(VarshaphalAnswer, TheYearLordsStrengthReadsTheSameEverywhere)
+{
+    for (const auto &[birth, year] :
+         {std::pair{birthOn(1990, 1, 5, 7), 2024}, std::pair{birthOn(1985, 8, 20, 22), 2026},
+          std::pair{birthOn(2001, 3, 14, 12), 2025}}) {
+        const auto v = readings::varshaphalAnswer(ephemeris(), birth, year, Lang::En, kNow)["v"];
+        const double total = v["varshesha"]["bala"]["total"].get<double>();
+        const auto text = v["yearly_text"].get<std::string>();
+        const auto at = text.find("with strength ");
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(std::stod(text.substr(at + 14)), total) << text;
+        EXPECT_EQ(std::round(total * 10), total * 10) << total; // one decimal, no more
+        for (const auto &o : v["officers"])
+            if (o["planet"] == v["varshesha"]["planet"]) {
+                EXPECT_EQ(o["bala"]["total"], v["varshesha"]["bala"]["total"]);
+            }
+    }
+}
+
+// Counts agree with their nouns and verbs in every reading a report writes: never
+// "1 of the nine planets are", "0 of the …" or "1 planets need".
+TEST(ReportReadings, CountsAgreeWithTheirWords)
+{
+    const std::regex wrong(
+        R"((\b1 of the [a-z0-9, ]+ (are|touch)\b)|(\b0 of\b)|(\b1 [a-z]+s need\b))");
+    int readingsSeen = 0;
+    for (const auto &birth : {birthOn(1990, 1, 5, 7), birthOn(1985, 8, 20, 22),
+                              birthOn(2001, 3, 14, 12), birthOn(1972, 11, 2, 4)})
+        for (const char *kind : {"gochar", "medical", "wealth", "relationship", "spirituality"})
+            for (std::int64_t now : {kNow, kNow + 90 * 86400, kNow + 400 * 86400}) {
+                const auto r = readings::reportAnswer(ephemeris(), kind, birth, Lang::En, now)["r"];
+                for (const auto &line : r["reading"]) {
+                    const auto text = line.get<std::string>();
+                    EXPECT_FALSE(std::regex_search(text, wrong)) << kind << ": " << text;
+                    ++readingsSeen;
+                }
+            }
+    EXPECT_GT(readingsSeen, 0);
+}

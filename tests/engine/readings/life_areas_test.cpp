@@ -5,6 +5,7 @@
 #include "readings/life_areas.h"
 #include "readings/texts.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -133,6 +134,61 @@ TEST_F(LifeAreaReports, HealthNamesTheDusthanaLordsOccupantsAndTheirDashas)
         EXPECT_TRUE(culprits.count(period["lord"].get<std::string>())) << period.dump();
         EXPECT_FALSE(period["why"].get<std::string>().empty());
     }
+}
+
+// The health report says one thing once: the houses it counts as stressed are those it marks,
+// the zones under stress come from those houses and the afflicted planets only, and the dosha
+// shares add up to the whole.
+TEST_F(LifeAreaReports, HealthCountsAgreeWithWhatItLists)
+{
+    const auto r = report("medical");
+    int stressed = 0;
+    std::set<std::string> fromHouses;
+    std::set<std::string> calm;
+    for (const auto &h : r["disease_houses"]) {
+        const auto sign = h["sign"].get<std::string>();
+        const auto part = sign.substr(sign.find(" — ") + std::string(" — ").size());
+        (h["stressed"].get<bool>() ? fromHouses : calm).insert(part);
+        stressed += h["stressed"].get<bool>();
+    }
+    ASSERT_EQ(stressed, 1); // the 8th, with Mars in it
+    const auto reading = r["reading"].dump();
+    EXPECT_NE(reading.find("1 of the 6th, 8th and 12th houses is under stress"), std::string::npos)
+        << reading;
+    // what the zones may hold: the stressed houses' parts and the afflicted planets' signs'
+    std::set<std::string> expected = fromHouses;
+    for (const auto &a : r["afflicted"])
+        for (const auto &p : cast.chart.planets)
+            if (readings::planetName(p.body) == a["planet"])
+                expected.insert(readings::bodyPart(p.sign, readings::Lang::En));
+    const auto zones = r["zones"].get<std::set<std::string>>();
+    EXPECT_EQ(zones, expected);
+    EXPECT_FALSE(calm.empty());
+    const auto watched = r["afflicted"].size();
+    if (watched == 1) {
+        EXPECT_NE(reading.find("1 planet needs watching"), std::string::npos) << reading;
+    }
+    int total = 0;
+    for (const auto &[name, share] : r["constitution"]["shares"].items())
+        total += share.get<int>();
+    EXPECT_EQ(total, 100);
+}
+
+TEST(LifeAreas, WholeSharesAddUpToAHundredByLargestRemainder)
+{
+    struct Case
+    {
+        std::array<int, 3> parts;
+        std::array<int, 3> shares;
+    };
+    for (const Case &c : {
+             Case{{3, 2, 2}, {43, 29, 28}}, // 42.9 28.6 28.6: rounding each gives 101
+             Case{{1, 1, 1}, {34, 33, 33}}, // rounding each gives 99; the first takes the point
+             Case{{5, 0, 2}, {71, 0, 29}},
+             Case{{7, 0, 0}, {100, 0, 0}},
+             Case{{0, 0, 0}, {0, 0, 0}},
+         })
+        EXPECT_EQ(readings::wholeShares(c.parts), c.shares);
 }
 
 TEST_F(LifeAreaReports, WealthFindsTheDhanaYogaOfTheSecondAndEleventhLords)

@@ -2,6 +2,7 @@
 // "Right now" judged at the present instant, checked against swetest where a number can be.
 #include "astro/chart_facts.h"
 #include "astro/dates.h"
+#include "astro/day.h"
 #include "astro/ephemeris.h"
 #include "astro/muhurta.h"
 #include "astro/panchang.h"
@@ -183,7 +184,8 @@ TEST(MarriageMuhurta, AgreesWithThePublishedDelhiListOfEarly2026)
         for (const auto &row : marriageRows(from, days)) {
             const bool excluded = !row.at("excluded_by").empty();
             // a day that passes carries the window its rules hold in; an excluded one none
-            EXPECT_EQ(row.contains("window"), !excluded) << row.at("date");
+            EXPECT_EQ(row.contains("windows") && !row.at("windows").empty(), !excluded)
+                << row.at("date");
             if (!excluded)
                 open.insert(row.at("date").get<std::string>());
         }
@@ -213,15 +215,20 @@ TEST(MarriageMuhurta, TheCardShowsItsWindowAndTheLimbsOfIt)
     const auto row = marriageRows({2026, 2, 19}, 1).at(0);
     EXPECT_TRUE(row.at("excluded_by").empty());
     EXPECT_EQ(row.at("nakshatra"), "Uttara Bhadrapada");
-    const auto &window = row.at("window");
+    const auto &windows = row.at("windows");
+    ASSERT_FALSE(windows.empty());
     const readings::LocalClock clock(kDelhi.zone, p.frame.localMidnight, p.frame.nextSunrise);
-    EXPECT_EQ(window.at("from"), clock.hhmm(p.nakshatra.end));
-    EXPECT_EQ(window.at("to"), clock.hhmm(p.frame.nextSunrise));
-    EXPECT_EQ(window.at("next_day"), true);
+    // the rules hold from the nakshatra's change to the next sunrise: the first window starts
+    // no earlier, the last one runs into the next day, at most to that sunrise
+    EXPECT_GE(windows.front().at("from").get<std::string>(), clock.hhmm(p.nakshatra.end));
+    EXPECT_LE(windows.back().at("to").get<std::string>(), clock.hhmm(p.frame.nextSunrise));
+    EXPECT_EQ(windows.back().at("next_day"), true);
+    EXPECT_EQ(row.at("all_day"), false);
     // a window inside the day says so
     const auto inDay = marriageRows({2026, 2, 21}, 1).at(0);
-    ASSERT_TRUE(inDay.contains("window"));
-    EXPECT_EQ(inDay.at("window").at("next_day"), false);
+    ASSERT_FALSE(inDay.at("windows").empty());
+    EXPECT_EQ(inDay.at("windows").front().at("next_day"), false);
+    EXPECT_EQ(inDay.at("windows").front().at("after_midnight"), false);
 }
 
 TEST(PanchangTimeline, LimbSpansFollowOneAnotherThroughTheDay)
@@ -356,3 +363,115 @@ TEST(RightNow, UntilIsTheNextChangeOfAnyFactor)
 }
 
 } // namespace
+
+namespace {
+
+// Minutes from the midnight that opens the card's date; a time flagged as after midnight
+// belongs to the next date.
+int cardMinutes(const std::string &hhmm, bool nextDate)
+{
+    return std::stoi(hhmm.substr(0, 2)) * 60 + std::stoi(hhmm.substr(3, 2)) + (nextDate ? 1440 : 0);
+}
+
+struct Span
+{
+    int from;
+    int to;
+};
+
+Span cardSpan(const ordered_json &window)
+{
+    return {cardMinutes(window.at("from"), window.at("after_midnight").get<bool>()),
+            cardMinutes(window.at("to"), window.at("next_day").get<bool>())};
+}
+
+} // namespace
+
+// What a card recommends never touches what the same card says to avoid: the Muhurta windows
+// and the good hours are cut around Rahu Kaal, Yamaganda, Gulika, Dur Muhurtam and Varjyam.
+// A window that starts after midnight says so; a day whose rules hold throughout says so.
+TEST(MuhurtaCard, NothingRecommendedTouchesAPeriodListedUnderAvoid)
+{
+    int windows = 0;
+    int afterMidnight = 0;
+    int allDay = 0;
+    for (const auto &place : {kDelhi, kLondon})
+        for (const char *activity : {"general", "travel", "business"}) {
+            const auto answer = readings::muhurtaAnswer(ephemeris(), activity, {2026, 2, 1}, 40,
+                                                        place, Lang::En, kNow);
+            for (const auto &row : answer.at("rows")) {
+                std::vector<Span> avoid;
+                for (const auto &w : row.at("avoid")) {
+                    avoid.push_back(cardSpan(w));
+                    EXPECT_LT(avoid.back().from, avoid.back().to) << w;
+                }
+                std::vector<std::pair<std::string, Span>> offered;
+                for (const auto &w : row.value("windows", ordered_json::array())) {
+                    ++windows;
+                    const Span s = cardSpan(w);
+                    offered.emplace_back("Muhurta", s);
+                    EXPECT_GE(s.to - s.from, 48) << row.at("date"); // one muhurta at least
+                    afterMidnight += w.at("after_midnight").get<bool>();
+                }
+                allDay += row.value("all_day", false);
+                for (const auto &w : row.at("good_windows"))
+                    offered.emplace_back(w.at("name"), cardSpan(w));
+                if (row.contains("abhijit"))
+                    offered.emplace_back("Abhijit", Span{cardMinutes(row["abhijit"][0], false),
+                                                         cardMinutes(row["abhijit"][1], false)});
+                for (const auto &[name, s] : offered)
+                    for (const Span &a : avoid)
+                        EXPECT_FALSE(s.from < a.to && a.from < s.to)
+                            << place.label << " " << activity << " " << row.at("date") << " "
+                            << name << " " << s.from << "–" << s.to << " overlaps " << a.from << "–"
+                            << a.to << " of " << row.at("avoid")
+                            << row.value("windows", ordered_json());
+            }
+        }
+    // the span holds every case: windows, some after midnight, days open throughout
+    EXPECT_GT(windows, 0);
+    EXPECT_GT(afterMidnight, 0);
+    EXPECT_GT(allDay, 0);
+}
+
+// Tags say which way a reason pulls: what rules a day out, what counts against it, and the
+// rest (in its favour) are told apart.
+TEST(MuhurtaCard, ReasonsAgainstADayAreToldApartFromThoseForIt)
+{
+    const auto rows =
+        readings::muhurtaAnswer(ephemeris(), "general", {2026, 2, 1}, 14, kDelhi, Lang::En, kNow)
+            .at("rows");
+    bool sawCaution = false;
+    for (const auto &row : rows) {
+        for (const auto &caution : row.at("cautions")) {
+            EXPECT_TRUE(listed(row.at("reasons"), caution));
+            EXPECT_FALSE(listed(row.at("excluded_by"), caution));
+            sawCaution = true;
+        }
+        EXPECT_FALSE(listed(row.at("cautions"), "Favourable weekday"));
+        // Tuesday and Saturday are unfavourable for a general beginning
+        if (row.at("vara") == "Tuesday" || row.at("vara") == "Saturday") {
+            EXPECT_TRUE(listed(row.at("cautions"), "Unfavourable weekday") ||
+                        listed(row.at("excluded_by"), "Unfavourable weekday"))
+                << row.at("date");
+        }
+    }
+    EXPECT_TRUE(sawCaution);
+}
+
+// The times of a card are in the place's zone, and the answer names it.
+TEST(MuhurtaCard, NamesTheZoneOfItsTimes)
+{
+    EXPECT_EQ(
+        readings::muhurtaAnswer(ephemeris(), "general", {2026, 2, 1}, 1, kDelhi, Lang::En, kNow)
+            .at("zone"),
+        "IST");
+    EXPECT_EQ(
+        readings::muhurtaAnswer(ephemeris(), "general", {2026, 2, 1}, 1, kLondon, Lang::En, kNow)
+            .at("zone"),
+        "UTC+00:00");
+    EXPECT_EQ(
+        readings::muhurtaAnswer(ephemeris(), "general", {2026, 7, 1}, 1, kLondon, Lang::En, kNow)
+            .at("zone"),
+        "UTC+01:00");
+}

@@ -75,6 +75,75 @@ TEST(HoroscopeAnswer, HindiKeepsTheScoresAndSpeaksHindi)
     }
 }
 
+std::string textOf(const ordered_json &answer, int sign)
+{
+    return answer["r"]["signs"][static_cast<std::size_t>(sign)]["text"].get<std::string>();
+}
+
+bool has(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// A week and a month read their own sky: they name their dates, the sign changes inside them
+// and the Moon's days, so the two never read alike and the next week reads otherwise.
+TEST(HoroscopeAnswer, WeeksAndMonthsReadTheirOwnSky)
+{
+    // Saturday 29 March 2025: the week runs from Monday 24 to Sunday 30 March.
+    const auto week =
+        readings::horoscopeAnswer(ephemeris(), HoroscopePeriod::Weekly, Lang::En, kNow);
+    const auto month =
+        readings::horoscopeAnswer(ephemeris(), HoroscopePeriod::Monthly, Lang::En, kNow);
+    const auto nextWeek =
+        readings::horoscopeAnswer(ephemeris(), HoroscopePeriod::Weekly, Lang::En, kNow + 7 * kDay);
+    // The Moon at noon in India on each day of the week, from swetest.
+    const double mondayNoon =
+        astro::jdFromUnix(static_cast<double>(kNow - kNow % kDay - 5 * kDay + 43200 - 19800));
+    const auto moon = swetest::longitudes(mondayNoon, "1", 7);
+    for (int s = 0; s < 12; ++s) {
+        const auto w = textOf(week, s);
+        const auto m = textOf(month, s);
+        EXPECT_NE(w, m) << s;
+        EXPECT_NE(w, textOf(nextWeek, s)) << s;
+        EXPECT_TRUE(has(w, "Week of 24–30 Mar 2025")) << w;
+        EXPECT_TRUE(has(textOf(nextWeek, s), "Week of 31 Mar – 6 Apr 2025")) << textOf(nextWeek, s);
+        EXPECT_TRUE(has(m, "March 2025")) << m;
+        // Saturn enters Meena on the evening of 29 March (India); the Sun entered it on the
+        // 14th, inside the month but not the week.
+        EXPECT_TRUE(has(w, "Saturn enters Meena (Pisces) on 29 Mar")) << w;
+        EXPECT_TRUE(has(m, "Saturn enters Meena (Pisces) on 29 Mar")) << m;
+        EXPECT_TRUE(has(m, "Sun enters Meena (Pisces) on 14 Mar")) << m;
+        EXPECT_FALSE(has(w, "Sun enters")) << w;
+        // The days the Moon holds the 8th sign from this one.
+        std::vector<int> eighth;
+        for (int d = 0; d < 7; ++d)
+            if (static_cast<int>(moon[static_cast<std::size_t>(d)] / 30) == (s + 7) % 12)
+                eighth.push_back(24 + d);
+        if (eighth.empty()) {
+            EXPECT_TRUE(has(w, "stays out of your 8th house")) << w;
+        } else if (eighth.size() == 1) {
+            EXPECT_TRUE(has(w, "8th house on " + std::to_string(eighth[0]) + " Mar")) << w;
+        } else if (eighth.back() - eighth.front() + 1 == static_cast<int>(eighth.size())) {
+            EXPECT_TRUE(has(w, "8th house on " + std::to_string(eighth.front()) + "–" +
+                                   std::to_string(eighth.back()) + " Mar"))
+                << w;
+        }
+    }
+}
+
+// "Today" is the date at the place asked: late on 31 March (UTC) it is already April in India
+// but still March in London, and each month reads its own.
+TEST(HoroscopeAnswer, TodayIsTheDateAtThePlace)
+{
+    constexpr std::int64_t kLateMarch = 1743451200; // 2025-03-31T20:00:00Z
+    const auto india = readings::horoscopeAnswer(ephemeris(), HoroscopePeriod::Monthly, Lang::En,
+                                                 kLateMarch, {"Asia/Kolkata", 0});
+    const auto london = readings::horoscopeAnswer(ephemeris(), HoroscopePeriod::Monthly, Lang::En,
+                                                  kLateMarch, {"Europe/London", 0});
+    EXPECT_TRUE(has(textOf(india, 0), "April 2025")) << textOf(india, 0);
+    EXPECT_TRUE(has(textOf(london, 0), "March 2025")) << textOf(london, 0);
+}
+
 TEST(MediniAnswer, PlanetsEclipseAndTransitsFollowTheSky)
 {
     const auto answer = readings::mediniAnswer(ephemeris(), {2025, 3, 29}, kDelhi);
@@ -121,6 +190,20 @@ TEST(MediniYearAnswer, ChartAndEclipsesOfTheYear)
               (std::vector<std::string>{"2025-03-14 Total Lunar", "2025-03-29 Partial Solar",
                                         "2025-09-07 Total Lunar", "2025-09-22 Partial Solar"}));
     EXPECT_EQ(answer["eclipses"][0]["sign"], "Simha (Leo)");
+}
+
+// The chart writes each sign as its reader knows it: Hindi labels are the signs' names, or
+// the usual short "वृष" for Vrishabha, never a word cut off ("मिथु", "वृश्चि").
+TEST(SignLabels, HindiChartLabelsAreWholeNames)
+{
+    for (int s = 0; s < 12; ++s) {
+        const auto label = readings::signShort(s, Lang::Hi);
+        if (s == 1) {
+            EXPECT_EQ(label, "वृष");
+        } else {
+            EXPECT_EQ(label, readings::signName(s, Lang::Hi)) << s;
+        }
+    }
 }
 
 } // namespace

@@ -271,10 +271,16 @@ QFont SouthChart::signLabelFont(int sign) const
     QFont font = signFont(cell);
     if (sign < 0 || sign >= _signs.size())
         return font;
+    // Letter spacing does not shrink with the size, so step down until the name fits.
     const double room = cell - 6;
-    const double wide = QFontMetricsF(font).horizontalAdvance(_signs.at(sign));
-    if (wide > room && wide > 0)
-        font.setPointSizeF(std::max(5.0, font.pointSizeF() * room / wide));
+    auto fits = [&] { return QFontMetricsF(font).horizontalAdvance(_signs.at(sign)) <= room; };
+    if (font.pixelSize() > 0) {
+        while (font.pixelSize() > 5 && !fits())
+            font.setPixelSize(font.pixelSize() - 1);
+    } else {
+        while (font.pointSizeF() > 4 && !fits())
+            font.setPointSizeF(font.pointSizeF() - 0.25);
+    }
     return font;
 }
 

@@ -43,6 +43,13 @@ std::string utf8(const QString &text)
 
 const QString kAstro = QStringLiteral("/api/v1/astro");
 
+// A reading's cache key with the profile's part; the key functions run after an answer
+// arrives, when the service may be gone, so they hold the part, not the service.
+QString keyed(const QString &part, const QString &key)
+{
+    return part.isEmpty() ? key : key + QStringLiteral("|p=") + part;
+}
+
 } // namespace
 
 QString isoDay()
@@ -242,8 +249,8 @@ QCoro::Task<Reading> AstroService::panchang(QString date, Place place)
     const Query query =
         Query{{QStringLiteral("d"), date}} + place.query() + Query{{QStringLiteral("lang"), lang}};
     return _cached(
-        [=, this](const QString &l) {
-            return _profiled(joinKey({QStringLiteral("panchang"), date, place.key(), l}));
+        [=, part = _profile.key()](const QString &l) {
+            return keyed(part, joinKey({QStringLiteral("panchang"), date, place.key(), l}));
         },
         _api.getDecoded(kAstro + QStringLiteral("/panchang"), _profiled(query)), lang);
 }
@@ -280,8 +287,8 @@ QCoro::Task<Reading> AstroService::horoscope(QString period)
 {
     const QString lang = engineLang();
     return _cached(
-        [=, this](const QString &l) {
-            return _profiled(joinKey({QStringLiteral("horoscope"), period, l, isoDay()}));
+        [=, part = _profile.key()](const QString &l) {
+            return keyed(part, joinKey({QStringLiteral("horoscope"), period, l, isoDay()}));
         },
         _api.getDecoded(kAstro + QStringLiteral("/horoscope"),
                         _profiled(Query{{QStringLiteral("period"), period},
@@ -293,8 +300,8 @@ QCoro::Task<Reading> AstroService::kundli(Person person)
 {
     const QString lang = engineLang();
     return _cached(
-        [=, this](const QString &l) {
-            return _profiled(joinKey({QStringLiteral("kundli"), person.key(), l}));
+        [=, part = _profile.key()](const QString &l) {
+            return keyed(part, joinKey({QStringLiteral("kundli"), person.key(), l}));
         },
         _api.postDecoded(kAstro + QStringLiteral("/kundli"), _profiled(person.body(lang))), lang);
 }
@@ -303,8 +310,8 @@ QCoro::Task<Reading> AstroService::report(QString kind, Person person)
 {
     const QString lang = engineLang();
     return _cached(
-        [=, this](const QString &l) {
-            return _profiled(joinKey({QStringLiteral("report"), kind, person.key(), l, isoDay()}));
+        [=, part = _profile.key()](const QString &l) {
+            return keyed(part, joinKey({QStringLiteral("report"), kind, person.key(), l, isoDay()}));
         },
         _api.postDecoded(kAstro + QStringLiteral("/report/") + kind, _profiled(person.body(lang))),
         lang);
@@ -314,8 +321,8 @@ QCoro::Task<Reading> AstroService::deepReport(Person person)
 {
     const QString lang = engineLang();
     return _cached(
-        [=, this](const QString &l) {
-            return _profiled(
+        [=, part = _profile.key()](const QString &l) {
+            return keyed(part, 
                 joinKey({QStringLiteral("deep"), person.key(), person.name, isoDay(), l}));
         },
         _api.postDecoded(kAstro + QStringLiteral("/deep-report"), _profiled(person.body(lang))),
@@ -326,8 +333,8 @@ QCoro::Task<Reading> AstroService::remedies(Person person)
 {
     const QString lang = engineLang();
     return _cached(
-        [=, this](const QString &l) {
-            return _profiled(joinKey({QStringLiteral("remedies"), person.key(), person.name, l}));
+        [=, part = _profile.key()](const QString &l) {
+            return keyed(part, joinKey({QStringLiteral("remedies"), person.key(), person.name, l}));
         },
         _api.postDecoded(kAstro + QStringLiteral("/remedies"), _profiled(person.body(lang))),
         lang);
@@ -339,8 +346,8 @@ QCoro::Task<Reading> AstroService::varshaphal(Person person, int year)
     Json body = _profiled(person.body(lang));
     body["year"] = year;
     return _cached(
-        [=, this](const QString &l) {
-            return _profiled(
+        [=, part = _profile.key()](const QString &l) {
+            return keyed(part, 
                 joinKey({QStringLiteral("varshaphal"), person.key(), number(year), l}));
         },
         _api.postDecoded(kAstro + QStringLiteral("/varshaphal"), std::move(body)), lang);
@@ -350,8 +357,8 @@ QCoro::Task<Reading> AstroService::milan(Person a, Person b)
 {
     const QString lang = engineLang();
     return _cached(
-        [=, this](const QString &l) {
-            return _profiled(joinKey({QStringLiteral("milan"), a.key(), b.key(), l}));
+        [=, part = _profile.key()](const QString &l) {
+            return keyed(part, joinKey({QStringLiteral("milan"), a.key(), b.key(), l}));
         },
         _api.postDecoded(kAstro + QStringLiteral("/milan"),
                          _profiled(Json{{"a", a.body(lang)}, {"b", b.body(lang)}})),
@@ -440,8 +447,7 @@ Json AstroService::_profiled(Json body) const
 
 QString AstroService::_profiled(const QString &key) const
 {
-    const QString part = _profile.key();
-    return part.isEmpty() ? key : joinKey({key, QStringLiteral("p=") + part});
+    return keyed(_profile.key(), key);
 }
 
 namespace {

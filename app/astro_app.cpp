@@ -1,6 +1,7 @@
 #include "astro_app.h"
 
 #include "api/api.h"
+#include "api/astro_service.h"
 #include "api/local_engine.h"
 #include "family/self_update.h"
 #include "family/tavo_hookup.h"
@@ -74,6 +75,8 @@ void AstroApp::start()
 {
     // None of these blocks the first frame; each swallows its own failures.
     _context->session().init();
+    // A reading started before this has loaded goes with the built-in profile.
+    _context->service().loadProfile();
     if (_context->api().refused())
         _messages->showPersistent(refusedServerText());
     connect(&_context->people(), &People::storedListUnreadable, _messages, [this] {

@@ -7,6 +7,7 @@
 #include "screens/medini_screen.h"
 #include "screens/milan_screen.h"
 #include "screens/panchang_screen.h"
+#include "screens/settings_screen.h"
 #include "screens/consult_screen.h"
 #include "screens/login_screen.h"
 #include "screens/tab_placeholder.h"
@@ -15,6 +16,7 @@
 #include "toolkit/elided_label.h"
 #include "toolkit/hud_menu.h"
 #include "toolkit/nav_strip.h"
+#include "toolkit/navigator.h"
 #include "ui/common.h"
 #include "ui/hud.h"
 
@@ -261,6 +263,11 @@ void HomeShell::rebuildLanguageMenu()
         action->setData(language.code);
         connect(action, &QAction::triggered, this, [code = language.code] { setLang(code); });
     }
+    menu->addSeparator();
+    QAction *settings = menu->addAction(blank, t("Settings"));
+    settings->setData(QStringLiteral("settings"));
+    connect(settings, &QAction::triggered, this,
+            [this] { Navigator::openFrom(this, new SettingsScreen(_context)); });
 }
 
 void HomeShell::rebuildAccountMenu()

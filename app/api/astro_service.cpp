@@ -7,6 +7,7 @@
 #include <QCoroSignal>
 #include <QUuid>
 
+#include <array>
 #include <cmath>
 #include <exception>
 
@@ -41,6 +42,13 @@ std::string utf8(const QString &text)
 }
 
 const QString kAstro = QStringLiteral("/api/v1/astro");
+
+// A reading's cache key with the profile's part; the key functions run after an answer
+// arrives, when the service may be gone, so they hold the part, not the service.
+QString keyed(const QString &part, const QString &key)
+{
+    return part.isEmpty() ? key : key + QStringLiteral("|p=") + part;
+}
 
 } // namespace
 
@@ -159,7 +167,7 @@ void ActionKeys::settle(const QString &action)
 }
 
 AstroService::AstroService(Api &api, PrefsStore &prefs)
-    : _api(api), _cache(std::make_shared<ReadingCache>(prefs))
+    : _api(api), _prefs(prefs), _cache(std::make_shared<ReadingCache>(prefs))
 {
 }
 
@@ -241,46 +249,50 @@ QCoro::Task<Reading> AstroService::panchang(QString date, Place place)
     const Query query =
         Query{{QStringLiteral("d"), date}} + place.query() + Query{{QStringLiteral("lang"), lang}};
     return _cached(
-        [=](const QString &l) {
-            return joinKey({QStringLiteral("panchang"), date, place.key(), l});
+        [=, part = _profile.key()](const QString &l) {
+            return keyed(part, joinKey({QStringLiteral("panchang"), date, place.key(), l}));
         },
-        _api.getDecoded(kAstro + QStringLiteral("/panchang"), query), lang);
+        _api.getDecoded(kAstro + QStringLiteral("/panchang"), _profiled(query)), lang);
 }
 
 QCoro::Task<Reading> AstroService::muhurta(QString activity, QString start, int days, QString city)
 {
-    return _cached(joinKey({QStringLiteral("muhurta"), activity, start, number(days), city}),
-                   _api.getDecoded(kAstro + QStringLiteral("/muhurta"),
-                                   {{QStringLiteral("activity"), activity},
-                                    {QStringLiteral("start"), start},
-                                    {QStringLiteral("days"), number(days)},
-                                    {QStringLiteral("city"), city}}));
+    return _cached(
+        _profiled(joinKey({QStringLiteral("muhurta"), activity, start, number(days), city})),
+        _api.getDecoded(kAstro + QStringLiteral("/muhurta"),
+                        _profiled(Query{{QStringLiteral("activity"), activity},
+                                        {QStringLiteral("start"), start},
+                                        {QStringLiteral("days"), number(days)},
+                                        {QStringLiteral("city"), city}})));
 }
 
 QCoro::Task<Reading> AstroService::medini(QString date, QString city)
 {
-    return _cached(joinKey({QStringLiteral("medini"), date, city}),
+    return _cached(_profiled(joinKey({QStringLiteral("medini"), date, city})),
                    _api.getDecoded(kAstro + QStringLiteral("/medini"),
-                                   {{QStringLiteral("d"), date}, {QStringLiteral("city"), city}}));
+                                   _profiled(Query{{QStringLiteral("d"), date},
+                                                   {QStringLiteral("city"), city}})));
 }
 
 QCoro::Task<Reading> AstroService::mediniYear(int year, QString city)
 {
     return _cached(
-        joinKey({QStringLiteral("medini_year"), number(year), city}),
+        _profiled(joinKey({QStringLiteral("medini_year"), number(year), city})),
         _api.getDecoded(kAstro + QStringLiteral("/medini/year"),
-                        {{QStringLiteral("year"), number(year)}, {QStringLiteral("city"), city}}));
+                        _profiled(Query{{QStringLiteral("year"), number(year)},
+                                        {QStringLiteral("city"), city}})));
 }
 
 QCoro::Task<Reading> AstroService::horoscope(QString period)
 {
     const QString lang = engineLang();
     return _cached(
-        [=](const QString &l) {
-            return joinKey({QStringLiteral("horoscope"), period, l, isoDay()});
+        [=, part = _profile.key()](const QString &l) {
+            return keyed(part, joinKey({QStringLiteral("horoscope"), period, l, isoDay()}));
         },
         _api.getDecoded(kAstro + QStringLiteral("/horoscope"),
-                        {{QStringLiteral("period"), period}, {QStringLiteral("lang"), lang}}),
+                        _profiled(Query{{QStringLiteral("period"), period},
+                                        {QStringLiteral("lang"), lang}})),
         lang);
 }
 
@@ -288,50 +300,55 @@ QCoro::Task<Reading> AstroService::kundli(Person person)
 {
     const QString lang = engineLang();
     return _cached(
-        [=](const QString &l) {
-            return joinKey({QStringLiteral("kundli"), person.key(), l});
+        [=, part = _profile.key()](const QString &l) {
+            return keyed(part, joinKey({QStringLiteral("kundli"), person.key(), l}));
         },
-        _api.postDecoded(kAstro + QStringLiteral("/kundli"), person.body(lang)), lang);
+        _api.postDecoded(kAstro + QStringLiteral("/kundli"), _profiled(person.body(lang))), lang);
 }
 
 QCoro::Task<Reading> AstroService::report(QString kind, Person person)
 {
     const QString lang = engineLang();
     return _cached(
-        [=](const QString &l) {
-            return joinKey({QStringLiteral("report"), kind, person.key(), l, isoDay()});
+        [=, part = _profile.key()](const QString &l) {
+            return keyed(part, joinKey({QStringLiteral("report"), kind, person.key(), l, isoDay()}));
         },
-        _api.postDecoded(kAstro + QStringLiteral("/report/") + kind, person.body(lang)), lang);
+        _api.postDecoded(kAstro + QStringLiteral("/report/") + kind, _profiled(person.body(lang))),
+        lang);
 }
 
 QCoro::Task<Reading> AstroService::deepReport(Person person)
 {
     const QString lang = engineLang();
     return _cached(
-        [=](const QString &l) {
-            return joinKey({QStringLiteral("deep"), person.key(), person.name, isoDay(), l});
+        [=, part = _profile.key()](const QString &l) {
+            return keyed(part, 
+                joinKey({QStringLiteral("deep"), person.key(), person.name, isoDay(), l}));
         },
-        _api.postDecoded(kAstro + QStringLiteral("/deep-report"), person.body(lang)), lang);
+        _api.postDecoded(kAstro + QStringLiteral("/deep-report"), _profiled(person.body(lang))),
+        lang);
 }
 
 QCoro::Task<Reading> AstroService::remedies(Person person)
 {
     const QString lang = engineLang();
     return _cached(
-        [=](const QString &l) {
-            return joinKey({QStringLiteral("remedies"), person.key(), person.name, l});
+        [=, part = _profile.key()](const QString &l) {
+            return keyed(part, joinKey({QStringLiteral("remedies"), person.key(), person.name, l}));
         },
-        _api.postDecoded(kAstro + QStringLiteral("/remedies"), person.body(lang)), lang);
+        _api.postDecoded(kAstro + QStringLiteral("/remedies"), _profiled(person.body(lang))),
+        lang);
 }
 
 QCoro::Task<Reading> AstroService::varshaphal(Person person, int year)
 {
     const QString lang = engineLang();
-    Json body = person.body(lang);
+    Json body = _profiled(person.body(lang));
     body["year"] = year;
     return _cached(
-        [=](const QString &l) {
-            return joinKey({QStringLiteral("varshaphal"), person.key(), number(year), l});
+        [=, part = _profile.key()](const QString &l) {
+            return keyed(part, 
+                joinKey({QStringLiteral("varshaphal"), person.key(), number(year), l}));
         },
         _api.postDecoded(kAstro + QStringLiteral("/varshaphal"), std::move(body)), lang);
 }
@@ -340,11 +357,11 @@ QCoro::Task<Reading> AstroService::milan(Person a, Person b)
 {
     const QString lang = engineLang();
     return _cached(
-        [=](const QString &l) {
-            return joinKey({QStringLiteral("milan"), a.key(), b.key(), l});
+        [=, part = _profile.key()](const QString &l) {
+            return keyed(part, joinKey({QStringLiteral("milan"), a.key(), b.key(), l}));
         },
         _api.postDecoded(kAstro + QStringLiteral("/milan"),
-                         Json{{"a", a.body(lang)}, {"b", b.body(lang)}}),
+                         _profiled(Json{{"a", a.body(lang)}, {"b", b.body(lang)}})),
         lang);
 }
 
@@ -369,6 +386,129 @@ QCoro::Task<std::vector<Place>> AstroService::places(QString typed)
             Place::atlasPlace(item.text("id"), item.text("label"), *lat, *lon, item.text("zone")));
     }
     co_return out;
+}
+
+QCoro::Task<Reading> AstroService::dasha(Person person, QString system, std::optional<int> maha,
+                                         std::optional<int> antar)
+{
+    const QString lang = engineLang();
+    Json body = _profiled(person.body(lang));
+    body["system"] = utf8(system);
+    if (_profile.dashaYear != CalcProfile().dashaYear)
+        body["dasha_year"] = utf8(_profile.dashaYear);
+    if (maha)
+        body["maha"] = *maha;
+    if (antar)
+        body["antar"] = *antar;
+    // The running periods move with the date; an opened branch does not, but keeping one
+    // rule for both is simpler than telling them apart.
+    const QString opened = (maha ? number(*maha) : QStringLiteral("-")) + QLatin1Char('.') +
+                           (antar ? number(*antar) : QStringLiteral("-"));
+    return _cached(_profiled(joinKey({QStringLiteral("dasha"), system, person.key(), opened,
+                                      _profile.dashaYear, isoDay()})),
+                   _api.postDecoded(kAstro + QStringLiteral("/dasha"), std::move(body)));
+}
+
+QCoro::Task<Reading> AstroService::strength(Person person)
+{
+    return _cached(_profiled(joinKey({QStringLiteral("strength"), person.key()})),
+                   _api.postDecoded(kAstro + QStringLiteral("/strength"),
+                                    _profiled(person.body(engineLang()))));
+}
+
+QString CalcProfile::key() const
+{
+    const CalcProfile standard;
+    if (ayanamsa == standard.ayanamsa && node == standard.node && sunrise == standard.sunrise)
+        return {};
+    return ayanamsa + QLatin1Char('/') + node + QLatin1Char('/') + sunrise;
+}
+
+std::vector<std::pair<QString, QString>> CalcProfile::fields() const
+{
+    const CalcProfile standard;
+    std::vector<std::pair<QString, QString>> out;
+    if (ayanamsa != standard.ayanamsa)
+        out.emplace_back(QStringLiteral("ayanamsa"), ayanamsa);
+    if (node != standard.node)
+        out.emplace_back(QStringLiteral("node"), node);
+    if (sunrise != standard.sunrise)
+        out.emplace_back(QStringLiteral("sunrise"), sunrise);
+    return out;
+}
+
+QString CalcProfile::label() const
+{
+    const QString a = ayanamsa == u"raman"          ? t("Raman")
+                      : ayanamsa == u"kp"           ? t("KP")
+                      : ayanamsa == u"chitrapaksha" ? t("True Chitrapaksha")
+                                                    : t("Lahiri");
+    const QString n = node == u"true" ? t("true node") : t("mean node");
+    const QString s = sunrise == u"limb" ? t("Sun's upper limb with refraction")
+                                         : t("Sun's centre at the horizon");
+    return a + QStringLiteral(" · ") + n + QStringLiteral(" · ") + s;
+}
+
+Query AstroService::_profiled(Query query) const
+{
+    for (auto &field : _profile.fields())
+        query.push_back(std::move(field));
+    return query;
+}
+
+Json AstroService::_profiled(Json body) const
+{
+    for (const auto &[name, value] : _profile.fields())
+        body[utf8(name)] = utf8(value);
+    return body;
+}
+
+QString AstroService::_profiled(const QString &key) const
+{
+    return keyed(_profile.key(), key);
+}
+
+namespace {
+
+constexpr const char *kProfilePrefs[] = {"settings.profile.ayanamsa", "settings.profile.node",
+                                         "settings.profile.sunrise", "settings.profile.dasha_year"};
+
+std::array<QString *, 4> profileFields(CalcProfile &p)
+{
+    return {&p.ayanamsa, &p.node, &p.sunrise, &p.dashaYear};
+}
+
+} // namespace
+
+QCoro::Task<> AstroService::setProfile(CalcProfile profile)
+{
+    _profile = profile;
+    const auto life = _prefs.lifetime();
+    const auto fields = profileFields(profile);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (life.expired())
+            co_return;
+        auto saving = _prefs.setString(QString::fromLatin1(kProfilePrefs[i]), *fields[i]);
+        co_await saving;
+    }
+}
+
+QCoro::Task<> AstroService::loadProfile()
+{
+    CalcProfile loaded;
+    const CalcProfile before = _profile;
+    const auto life = _prefs.lifetime();
+    const auto fields = profileFields(loaded);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (life.expired())
+            co_return;
+        auto reading = _prefs.getString(QString::fromLatin1(kProfilePrefs[i]));
+        if (const auto value = co_await reading; value && !value->isEmpty())
+            *fields[i] = *value;
+    }
+    // A choice made in Settings while the saved one was being read stays.
+    if (_profile == before)
+        _profile = loaded;
 }
 
 QCoro::Task<Json> AstroService::account()
@@ -515,7 +655,8 @@ QString AstroService::pdfUrl(const QString &kind, const Person &person,
     Query query = person.query() + Query{{QStringLiteral("lang"), engineLang()}};
     if (year)
         query.emplace_back(QStringLiteral("year"), number(*year));
-    return _api._uri(kAstro + QStringLiteral("/pdf/") + kind, query).toString(QUrl::FullyEncoded);
+    return _api._uri(kAstro + QStringLiteral("/pdf/") + kind, _profiled(query))
+        .toString(QUrl::FullyEncoded);
 }
 
 QCoro::Task<QByteArray> AstroService::pdf(QString url)

@@ -90,6 +90,27 @@ private:
     QHash<QString, Held> _held;
 };
 
+// How the numbers are computed, as chosen in Settings: the ayanamsa, the lunar node and the
+// sunrise rule go with every reading; the dasha year with the dasha tree. The built-in choice (Lahiri, mean node, the Sun's centre, 365.25
+// days) is sent as nothing and keeps the keys saved copies had before, so the engine's own
+// options apply; any other choice goes with the request and into its cache key, so a saved
+// copy never shows another profile's numbers.
+struct CalcProfile
+{
+    QString ayanamsa = QStringLiteral("lahiri"); // lahiri, raman, kp, chitrapaksha
+    QString node = QStringLiteral("mean");       // mean, true
+    QString sunrise = QStringLiteral("centre");  // centre, limb
+    QString dashaYear = QStringLiteral("365.25"); // 365.25, 360
+
+    // The part of the cache key for the readings; empty for the built-in choice.
+    QString key() const;
+    // The request fields that differ from the built-in choice.
+    std::vector<std::pair<QString, QString>> fields() const;
+    // "Lahiri · mean node · Sun's centre at the horizon", in the app's language.
+    QString label() const;
+    bool operator==(const CalcProfile &) const = default;
+};
+
 // The app's whole vocabulary of server calls. Readings return a Reading and keep their last
 // answer for offline use; account, wallet and consultation calls are never cached.
 // Cache keys are parts joined by "|": the operation, its inputs, and where the answer
@@ -117,6 +138,17 @@ public:
     // The engine atlas's best matches for what the user typed, state and country in the app's
     // language; never cached (offline, pickers search the places they already have).
     QCoro::Task<std::vector<Place>> places(QString typed);
+    // The dasha tree ("vimshottari" or "yogini") with the first-level period `maha` and its
+    // sub-period `antar` opened; the running ones when absent.
+    QCoro::Task<Reading> dasha(Person person, QString system, std::optional<int> maha = {},
+                               std::optional<int> antar = {});
+    QCoro::Task<Reading> strength(Person person);
+
+    const CalcProfile &profile() const { return _profile; }
+    // Takes effect for the next request; saved under "settings.profile.*".
+    QCoro::Task<> setProfile(CalcProfile profile);
+    // The saved choice, at start-up.
+    QCoro::Task<> loadProfile();
 
     QCoro::Task<Json> account();
     QCoro::Task<Json> login(QString emailOrPhone, QString password);
@@ -158,8 +190,15 @@ public:
     QCoro::Task<Json> _postOnce(QString action, QString path, Json body);
     QCoro::Task<std::optional<Json>> _load(QString key);
 
+    // The profile's fields added to a query or a body, and its part added to a cache key.
+    Query _profiled(Query query) const;
+    Json _profiled(Json body) const;
+    QString _profiled(const QString &key) const;
+
 private:
     Api &_api;
+    PrefsStore &_prefs;
+    CalcProfile _profile;
     std::shared_ptr<ReadingCache> _cache;
     std::shared_ptr<ActionKeys> _keys = std::make_shared<ActionKeys>();
 };

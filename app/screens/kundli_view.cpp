@@ -3,9 +3,11 @@
 #include "api/astro_service.h"
 #include "app_context.h"
 #include "i18n/i18n.h"
+#include "screens/dasha_screen.h"
 #include "screens/deep_report_screen.h"
 #include "screens/remedies_screen.h"
 #include "screens/report_screen.h"
+#include "screens/strength_screen.h"
 #include "screens/varshaphal_screen.h"
 #include "theme.h"
 #include "toolkit/message_bar.h"
@@ -117,12 +119,19 @@ const std::vector<DeeperReading> &deeperReadings()
          "Gemstone, mantra, donation for the planets to strengthen"},
         {"deep", Icon::Book, "Deep Personal Report",
          "Destiny scores, numerology, dasha timeline — one report"},
+        {"dasha", Icon::Timer, "Dasha periods",
+         "Vimshottari to three levels with the running period, and Yogini"},
+        {"strength", Icon::Grid, "Ashtakavarga", "The planets' points sign by sign"},
     };
     return readings;
 }
 
 QWidget *deeperReadingScreen(const QString &id, const Person &person, AppContext &context)
 {
+    if (id == u"dasha")
+        return new DashaScreen(context, person);
+    if (id == u"strength")
+        return new StrengthScreen(context, person);
     if (id == u"remedies")
         return new RemediesScreen(context, person);
     if (id == u"deep")

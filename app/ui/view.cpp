@@ -5,6 +5,7 @@
 #include "toolkit/centered_layout.h"
 #include "toolkit/elided_label.h"
 #include "toolkit/spinner.h"
+#include "ui/profile_line.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -550,6 +551,9 @@ void ReadingView::showReading()
     QWidget *content = _build ? _build(JsonView(_data)) : nullptr;
     if (content)
         layout->addWidget(content, 1);
+    // Every reading says what its numbers were computed with.
+    if (const JsonView profile = JsonView(_data)["profile"]; content && profile.isObject())
+        layout->addWidget(new ProfileLine(profile, column));
     _layout->addWidget(column, 1);
     _shown = column;
     _content = content;

@@ -54,6 +54,8 @@ int sidMode(Ayanamsa a)
         return SE_SIDM_RAMAN;
     case Ayanamsa::Krishnamurti:
         return SE_SIDM_KRISHNAMURTI;
+    case Ayanamsa::TrueChitrapaksha:
+        return SE_SIDM_TRUE_CITRA;
     case Ayanamsa::Lahiri:
         break;
     }

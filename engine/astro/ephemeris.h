@@ -10,7 +10,7 @@
 
 namespace astro {
 
-enum class Ayanamsa { Lahiri, Raman, Krishnamurti };
+enum class Ayanamsa { Lahiri, Raman, Krishnamurti, TrueChitrapaksha };
 enum class NodeKind { Mean, True };
 // What "sunrise" means. Hindu almanacs take the centre of the disc on the horizon without
 // refraction; the upper limb with refraction is the astronomical convention.

@@ -67,7 +67,7 @@ The local astrology server of Rader: JSON over HTTP on a loopback address.
   --sunrise RULE     centre: centre of the Sun's disc on the horizon, no refraction
                      (default, as Hindu almanacs); limb: upper limb with refraction
   --node KIND        mean (default) or true lunar node
-  --ayanamsa NAME    lahiri (default), raman or kp
+  --ayanamsa NAME    lahiri (default), raman, kp or chitrapaksha (true Chitrapaksha)
   --ephe DIR         folder of the Swiss Ephemeris files (default )" RADER_EPHE_DIR R"();
                      without files there the built-in Moshier ephemeris is used
   --now INSTANT      fix the engine's clock, as 2024-03-01T06:30:00Z or Unix seconds
@@ -175,8 +175,10 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
                     line.ephemeris.ayanamsa = astro::Ayanamsa::Raman;
                 else if (v == "kp")
                     line.ephemeris.ayanamsa = astro::Ayanamsa::Krishnamurti;
+                else if (v == "chitrapaksha")
+                    line.ephemeris.ayanamsa = astro::Ayanamsa::TrueChitrapaksha;
                 else
-                    line.error = "--ayanamsa takes lahiri, raman or kp";
+                    line.error = "--ayanamsa takes lahiri, raman, kp or chitrapaksha";
             } else {
                 line.error = "unknown option " + name;
             }

@@ -45,9 +45,10 @@ struct Words
     const char *houses;
     const char *wholeSign;
     const char *dashaSystem;
-    std::array<const char *, 3> ayanamsas;
+    std::array<const char *, 4> ayanamsas;
     std::array<const char *, 2> nodes;
     std::array<const char *, 2> sunriseRules;
+    std::array<const char *, 2> sunriseShort; // for the profile line on every page
     const char *rashiChart;
     const char *legend;
     const char *keyFacts;
@@ -174,10 +175,11 @@ const Words kEnglish{
     .houses = "Houses",
     .wholeSign = "Whole sign from the ascendant",
     .dashaSystem = "Dasha system",
-    .ayanamsas = {"Lahiri", "Raman", "Krishnamurti (KP)"},
+    .ayanamsas = {"Lahiri", "Raman", "Krishnamurti (KP)", "True Chitrapaksha"},
     .nodes = {"Mean node", "True node"},
     .sunriseRules = {"Centre of the Sun's disc on the horizon, no refraction",
                      "Upper limb of the Sun with standard refraction"},
+    .sunriseShort = {"Sun's centre at the horizon", "Sun's upper limb with refraction"},
     .rashiChart = "Rashi chart (D1)",
     .legend = "South Indian style: the signs keep their cells. The diagonal stroke and gold "
               "border mark the ascendant (Lagna); (R) marks a retrograde planet.",
@@ -310,10 +312,11 @@ const Words kHindi{
     .houses = "भाव",
     .wholeSign = "लग्न से पूर्ण राशि भाव",
     .dashaSystem = "दशा पद्धति",
-    .ayanamsas = {"लाहिड़ी", "रमन", "कृष्णमूर्ति (KP)"},
+    .ayanamsas = {"लाहिड़ी", "रमन", "कृष्णमूर्ति (KP)", "सत्य चित्रापक्ष"},
     .nodes = {"मध्यम राहु", "स्पष्ट राहु"},
     .sunriseRules = {"सूर्य बिंब का केंद्र क्षितिज पर, अपवर्तन रहित",
                      "सूर्य बिंब का ऊपरी किनारा, मानक अपवर्तन सहित"},
+    .sunriseShort = {"क्षितिज पर सूर्य का केंद्र", "अपवर्तन सहित सूर्य का ऊपरी किनारा"},
     .rashiChart = "राशि चक्र (D1)",
     .legend = "दक्षिण भारतीय शैली: हर राशि का खाना स्थिर है। तिरछी रेखा और सुनहरी किनारी लग्न "
               "दर्शाती हैं; (R) वक्री ग्रह है।",
@@ -660,7 +663,7 @@ public:
            std::int64_t now)
         : _words(wordsFor(input.lang)), _lang(input.lang),
           _writer(title + (input.birth.name.empty() ? "" : " — " + input.birth.name),
-                  {.note = _words.footer, .page = [this](int page, int pages) {
+                  {.note = std::string(_words.footer) + "  ·  " + profileLine(ephemeris), .page = [this](int page, int pages) {
                        return std::string(_words.page) + " " + std::to_string(page) + " " +
                               _words.of + " " + std::to_string(pages);
                    }})
@@ -706,6 +709,14 @@ public:
     }
 
     const Words &words() const { return _words; }
+    // "Lahiri · Mean node · Sun's centre at the horizon": what the numbers were computed with.
+    std::string profileLine(const astro::Ephemeris &ephemeris) const
+    {
+        const auto &o = ephemeris.options();
+        return std::string(_words.ayanamsas[static_cast<std::size_t>(o.ayanamsa)]) + " · " +
+               _words.nodes[static_cast<std::size_t>(o.node)] + " · " +
+               _words.sunriseShort[static_cast<std::size_t>(o.sunrise)];
+    }
     Lang lang() const { return _lang; }
     PdfWriter &writer() { return _writer; }
     std::string say(const std::string &english) const { return shown(english, _lang); }

@@ -140,7 +140,7 @@ TEST_F(KundliViewTest, ShowsTheEnginesChart)
     EXPECT_TRUE(texts.contains(QStringLiteral("12-06-2024 → 12-06-2034")));
 
     EXPECT_TRUE(texts.contains(QStringLiteral("Gemstone of your ascendant lord Jupiter")));
-    EXPECT_EQ(view->deeperRows().size(), 9u);
+    EXPECT_EQ(view->deeperRows().size(), 11u);
     EXPECT_TRUE(texts.contains(QStringLiteral(
         "For guidance and reflection only — consult a qualified astrologer for important "
         "decisions.")));
@@ -220,7 +220,7 @@ TEST_F(KundliViewTest, DeeperReadingsOpenTheirPagesAndAnUnknownOneSaysSo)
     auto *view = new KundliView(_app->context(), kAsha, JsonView(data), page);
     view->show();
     const int depth = _app->app()->navigator()->depth();
-    ASSERT_EQ(view->deeperRows().size(), 9u);
+    ASSERT_EQ(view->deeperRows().size(), 11u);
     EXPECT_EQ(view->deeperRows()[0]->title(), QStringLiteral("Divisional charts (Varga)"));
     click(view->deeperRows()[0]);
     EXPECT_TRUE(qobject_cast<ReportScreen *>(_app->app()->navigator()->top()));

@@ -85,7 +85,7 @@ TEST(Shell, LanguageChangeRelabelsAtOnceKeepsTheTabAndIsRemembered)
     app.shell()->selectTab(4);
     QMenu *menu = app.shell()->languageButton()->menu();
     emit menu->aboutToShow();
-    ASSERT_EQ(menu->actions().size(), 17);
+    ASSERT_EQ(menu->actions().size(), 19); // the languages, a separator and Settings
     QAction *hindi = menu->actions().at(1);
     EXPECT_EQ(hindi->text(), "हिंदी");
     hindi->trigger();

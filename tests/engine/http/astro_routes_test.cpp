@@ -76,8 +76,9 @@ TEST_F(AstroRoutes, KundliAnswersForThePersonBody)
 TEST_F(AstroRoutes, AnswersFromWorkerThreadsEqualADirectComputation)
 {
     const auto body = R"({"name": "Asha", "dob": "1990-01-05", "tob": "07:05", "city": "Delhi"})";
-    const auto served =
-        okJson(server.client().Post("/api/v1/astro/kundli", body, "application/json"));
+    auto served = okJson(server.client().Post("/api/v1/astro/kundli", body, "application/json"));
+    EXPECT_EQ(served["profile"]["ayanamsa"], "lahiri");
+    served.erase("profile"); // the route adds the profile it computed with
     const auto input = http::kundliInput(body);
     const auto direct = readings::kundliAnswer(*ephemeris, input.birth, input.lang, kNow);
     EXPECT_EQ(served.dump(), json::parse(http::jsonText(direct)).dump());

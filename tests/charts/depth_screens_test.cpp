@@ -1,0 +1,216 @@
+// The calculation profile chosen in Settings going out with the readings and into their cache
+// keys, the line that names it under a reading, the dasha tree opened in place, and the
+// Ashtakavarga grid.
+#include "api/astro_service.h"
+#include "platform/prefs_store.h"
+#include "screens/dasha_screen.h"
+#include "screens/screen_support.h"
+#include "screens/settings_screen.h"
+#include "screens/strength_screen.h"
+#include "support/fake_server.h"
+#include "support/test_app.h"
+#include "support/widgets.h"
+#include "toolkit/segmented_button.h"
+#include "ui/profile_line.h"
+#include "ui/view.h"
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace testing_widgets;
+
+namespace {
+
+const Person kAsha{"a1", "Asha Verma", "1990-01-05", "07:05", Place::cityPlace("Delhi")};
+
+// A period of the tree as the engine sends it.
+Json period(const char *lord, const char *start, const char *end, bool current)
+{
+    return {{"lord", lord}, {"planet", lord}, {"start", start},    {"end", end},
+            {"age_y", 3},   {"age_m", 4},     {"current", current}};
+}
+
+// Three mahadashas, the second running and opened to its running antardasha.
+Json dashaAnswer()
+{
+    Json running = period("Venus", "2001-10-01", "2021-10-01", true);
+    Json antar = period("Venus", "2001-10-01", "2005-01-31", true);
+    antar["periods"] = Json::array({period("Venus", "2001-10-01", "2002-04-22", false),
+                                    period("Sun", "2002-04-22", "2002-06-22", true)});
+    running["periods"] = Json::array({antar, period("Sun", "2005-01-31", "2006-01-31", false)});
+    Json d{{"system", "vimshottari"},
+           {"year_days", 365.25},
+           {"balance", {{"lord", "Ketu"}, {"ymd", {{"y", 1}, {"m", 9}, {"d", 0}}}}},
+           {"periods", Json::array({period("Ketu", "2000-01-01", "2001-10-01", false), running,
+                                    period("Sun", "2021-10-01", "2027-10-01", false)})}};
+    return {{"d", d},
+            {"profile",
+             {{"ayanamsa", "lahiri"},
+              {"node", "mean"},
+              {"sunrise", "centre"},
+              {"label", "Lahiri · mean node · Sun's centre at the horizon"}}}};
+}
+
+class DepthApp : public testing::Test
+{
+protected:
+    DepthApp()
+    {
+        _server.on("POST", "/api/v1/astro/dasha", 200, dashaAnswer().dump());
+        _app = std::make_unique<TestApp>();
+        QCoro::waitFor(_app->context().people().load());
+    }
+    ~DepthApp() override { _app.reset(); }
+    AstroService &service() const { return _app->context().service(); }
+    // The app makes requests of its own meanwhile: the last one to this path.
+    FakeRequest last(const std::string &path) const
+    {
+        const auto all = _server.requests();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (it->path == path)
+                return *it;
+        ADD_FAILURE() << "no request to " << path;
+        return {};
+    }
+    Json lastBody(const std::string &path = "/api/v1/astro/dasha") const
+    {
+        return Json::parse(last(path).body);
+    }
+
+    FakeServer _server;
+    ServerUrl _url{_server.baseUrl()};
+    std::unique_ptr<TestApp> _app;
+};
+
+// A chosen profile goes with every reading and PDF link and into the cache key, so a copy
+// saved under one profile is never found for another.
+TEST_F(DepthApp, ChosenProfileGoesWithEveryRequestAndIntoTheCacheKey)
+{
+    _server.on("POST", "/api/v1/astro/kundli", 200, R"({"k": {"lagna": "Mesha"}})");
+    _server.on("GET", "/api/v1/astro/panchang", 200, R"({"p": {}})");
+    const std::string kundli = "/api/v1/astro/kundli";
+    QCoro::waitFor(service().kundli(kAsha));
+    EXPECT_FALSE(lastBody(kundli).contains("ayanamsa")); // the built-in profile is the engine's
+    EXPECT_EQ(service()._profiled(QStringLiteral("kundli|a1")), "kundli|a1");
+
+    CalcProfile raman;
+    raman.ayanamsa = "raman";
+    raman.node = "true";
+    raman.sunrise = "limb";
+    QCoro::waitFor(service().setProfile(raman));
+    QCoro::waitFor(service().kundli(kAsha));
+    EXPECT_EQ(lastBody(kundli)["ayanamsa"], "raman");
+    EXPECT_EQ(lastBody(kundli)["node"], "true");
+    EXPECT_EQ(lastBody(kundli)["sunrise"], "limb");
+    EXPECT_TRUE(service().pdfUrl("kundli", kAsha).contains("ayanamsa=raman"));
+    QCoro::waitFor(service().panchang("2024-03-01", Place::cityPlace("Delhi")));
+    EXPECT_EQ(last("/api/v1/astro/panchang").param("node"), "true");
+    EXPECT_EQ(service()._profiled(QStringLiteral("kundli|a1")), "kundli|a1|p=raman/true/limb");
+}
+
+TEST_F(DepthApp, SettingsChoicesPersistAndReloadAtStart)
+{
+    SettingsScreen screen(_app->context());
+    ASSERT_EQ(screen.chips().size(), 10u); // 4 ayanamsas, 2 nodes, 2 sunrise rules, 2 years
+    EXPECT_EQ(screen.profileText(), "Lahiri · mean node · Sun's centre at the horizon");
+    click(screen.chips()[1]); // Raman
+    click(screen.chips()[5]); // true node
+    click(screen.chips()[9]); // 360-day year
+    EXPECT_EQ(service().profile().ayanamsa, "raman");
+    EXPECT_EQ(service().profile().node, "true");
+    EXPECT_EQ(service().profile().dashaYear, "360");
+    EXPECT_TRUE(screen.chips()[1]->isChecked());
+    EXPECT_FALSE(screen.chips()[0]->isChecked());
+    EXPECT_EQ(screen.profileText(), "Raman · true node · Sun's centre at the horizon");
+
+    // Saving the same choice again ends after every earlier save.
+    QCoro::waitFor(service().setProfile(service().profile()));
+    AstroService fresh(_app->context().api(), _app->prefs());
+    QCoro::waitFor(fresh.loadProfile());
+    EXPECT_EQ(fresh.profile(), service().profile());
+}
+
+// The running branch comes opened with its running period at each level boxed; a closed
+// period opens in place with what the server sends for it, and closes again on a tap.
+TEST_F(DepthApp, DashaTreeOpensInPlaceAndMarksTheRunningPeriodAtEachLevel)
+{
+    DashaScreen screen(_app->context(), kAsha);
+    screen.resize(1280, 720);
+    screen.show();
+    ASSERT_TRUE(readingShown(screen.readingView()));
+    DashaTree *tree = screen.tree();
+    ASSERT_TRUE(tree);
+    auto levels = [&] {
+        std::vector<int> out;
+        for (const DashaRow *row : tree->rows())
+            out.push_back(row->level());
+        return out;
+    };
+    EXPECT_EQ(levels(), (std::vector<int>{0, 0, 1, 2, 2, 1, 0}));
+    std::vector<int> currentLevels;
+    for (const DashaRow *row : tree->rows())
+        if (row->isCurrent())
+            currentLevels.push_back(row->level());
+    EXPECT_EQ(currentLevels, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(visibleTexts(&screen).contains("01-10-2001 → 01-10-2021 · Age 3 y 4 m"));
+
+    // Opening Ketu's asks for it alone; the answer sends it opened.
+    Json ketuOpened = dashaAnswer();
+    ketuOpened["d"]["periods"][0]["periods"] =
+        Json::array({period("Saturn", "2000-01-01", "2000-10-04", false),
+                     period("Mercury", "2000-10-04", "2001-10-01", false)});
+    _server.on("POST", "/api/v1/astro/dasha", 200, ketuOpened.dump());
+    click(tree->rows()[0]);
+    ASSERT_TRUE(waitUntil([&] { return tree->rows().size() == 9u; }));
+    EXPECT_EQ(lastBody()["maha"], 0);
+    EXPECT_FALSE(lastBody().contains("antar"));
+    EXPECT_EQ(tree->rows()[1]->lord(), "Saturn");
+    EXPECT_EQ(tree->rows()[1]->level(), 1);
+    // Closing needs no request.
+    auto dashaAsks = [&] {
+        int n = 0;
+        for (const auto &request : _server.requests())
+            n += request.path == "/api/v1/astro/dasha";
+        return n;
+    };
+    const int asked = dashaAsks();
+    click(tree->rows()[0]);
+    ASSERT_TRUE(waitUntil([&] { return tree->rows().size() == 7u; }));
+    EXPECT_EQ(dashaAsks(), asked);
+
+    screen.systemSwitch()->segment(1)->click();
+    ASSERT_TRUE(waitUntil([&] { return lastBody().value("system", "") == "yogini"; }));
+}
+
+TEST(ProfileLine, NamesTheAnswersProfileAndOpensTheExplanation)
+{
+    const Json profile{{"ayanamsa", "chitrapaksha"}, {"node", "true"}, {"sunrise", "limb"}};
+    ProfileLine line{JsonView(profile)};
+    EXPECT_EQ(line.text(), "True Chitrapaksha · true node · Sun's upper limb with refraction");
+    EXPECT_FALSE(line.isExplained());
+    line.button()->click();
+    EXPECT_TRUE(line.isExplained());
+}
+
+TEST(AshtakavargaGrid, ShowsSignsPlanetRowsAndTheSarvaRow)
+{
+    const Json s = Json::parse(R"({"ashtakavarga": {
+        "signs": ["Ar","Ta","Ge","Cn","Le","Vi","Li","Sc","Sg","Cp","Aq","Pi"], "lagna_i": 2,
+        "rows": [{"planet": "Sun", "bindus": [6,6,3,5,4,4,2,4,2,3,4,5], "total": 48}],
+        "sarva": [30,25,28,27,29,26,24,33,31,26,28,30], "sarva_total": 337}})");
+    auto *column = StrengthScreen::buildColumn(JsonView(s));
+    auto window = shown(column, QSize(600, 900));
+    auto *grid = column->findChild<AshtakavargaGrid *>();
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->cell(0, 1), "Ar");
+    EXPECT_EQ(grid->cell(1, 0), "Sun");
+    EXPECT_EQ(grid->cell(1, 3), "3");
+    EXPECT_EQ(grid->cell(1, 13), "48");
+    EXPECT_EQ(grid->cell(2, 8), "33");
+    EXPECT_EQ(grid->cell(2, 13), "337");
+}
+
+} // namespace

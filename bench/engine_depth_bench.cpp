@@ -58,3 +58,5 @@ void BM_KundliByProfile(benchmark::State &state)
 BENCHMARK(BM_KundliByProfile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+BENCHMARK_MAIN();

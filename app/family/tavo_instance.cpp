@@ -75,14 +75,17 @@ QString TavoInstance::serverName()
 #ifdef Q_OS_WIN
     return baseName();
 #else
-    // The session's runtime folder is the user's alone; the temporary folder is shared, so
-    // the user's own folder there is made private, and refused if someone else made it.
+    // The session's runtime folder is the user's alone; without one, a private folder in the
+    // user's own cache (never the shared temporary folder).
     if (const QString name = serverNameIn(qEnvironmentVariable("XDG_RUNTIME_DIR")); !name.isEmpty())
         return name;
-    const QString own =
-        QDir(QDir::tempPath()).filePath(QStringLiteral("tavo-rader-%1").arg(::getuid()));
-    ::mkdir(QFile::encodeName(own).constData(), 0700);
-    return serverNameIn(own);
+    const QString cache = Paths::cache();
+    if (cache.isEmpty())
+        return {};
+    const QString name =
+        serverNameIn(Paths::privateFolder(QDir(cache).filePath(QStringLiteral("instance"))));
+    // A socket's path has a short limit; past it there is simply no single instance.
+    return QFile::encodeName(name).size() < 100 ? name : QString();
 #endif
 }
 

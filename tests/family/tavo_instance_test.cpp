@@ -1,4 +1,5 @@
 #include "family/tavo_instance.h"
+#include "platform/paths.h"
 #include "support/env_guard.h"
 #include "support/widgets.h"
 
@@ -180,6 +181,8 @@ TEST(TavoInstance, NameIsInTheRuntimeFolderOnlyWhenThatIsPrivate)
     const QString name = TavoInstance::serverName();
     ASSERT_FALSE(name.isEmpty());
     EXPECT_FALSE(name.startsWith(runtime.path()));
+    EXPECT_FALSE(name.startsWith(QDir::tempPath() + QStringLiteral("/tavo-rader-")));
+    EXPECT_TRUE(name.startsWith(Paths::cache() + QLatin1Char('/'))) << name.toStdString();
     struct stat folder
     {
     };

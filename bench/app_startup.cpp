@@ -1,7 +1,8 @@
 // Start-up of the whole program against a bare Qt window with 300 labels (bare_window.cpp).
 // starhost runs in its smoke mode, which closes the window right after the app's first
 // frame. Reports the time to the first frame as each program measured it, the whole run,
-// and each run's own peak resident memory.
+// each run's own peak resident memory, and its processor time (user + system), which a busy
+// machine changes much less than the wall-clock figures.
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -25,6 +26,7 @@ struct Run
 {
     double firstFrameMs = -1;
     double peakMiB = 0;
+    double cpuMs = 0;
     bool ok = false;
 };
 
@@ -77,6 +79,8 @@ Run runOnce(const QString &program, const QString &home)
         run.firstFrameMs = match.captured(1).toDouble();
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && match.hasMatch();
     run.peakMiB = double(usage.ru_maxrss) / 1024.0;
+    run.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
     return run;
 }
 
@@ -84,6 +88,7 @@ void measure(benchmark::State &state, const QString &program)
 {
     QTemporaryDir home;
     double frameTotal = 0;
+    double cpuTotal = 0;
     double peak = 0;
     int runs = 0;
     for (auto _ : state) {
@@ -93,11 +98,13 @@ void measure(benchmark::State &state, const QString &program)
             return;
         }
         frameTotal += run.firstFrameMs;
+        cpuTotal += run.cpuMs;
         peak = std::max(peak, run.peakMiB);
         ++runs;
     }
     state.counters["first_frame_ms"] = frameTotal / runs;
     state.counters["peak_rss_MiB"] = peak;
+    state.counters["cpu_ms"] = cpuTotal / runs;
 }
 
 void StarhostToFirstFrame(benchmark::State &state)

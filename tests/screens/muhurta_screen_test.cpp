@@ -17,7 +17,9 @@
 #include "ui/view.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 
@@ -129,6 +131,29 @@ TEST_F(MuhurtaBlocks, AbhijitLeadsTheGoodHoursOnlyAsAPair)
         EXPECT_EQ(labelText(card.get(), "avoidHours"),
                   QStringLiteral("Avoid: Rahu Kaal 08:37–10:00 · Gulika 14:11–15:35"));
     }
+}
+
+// The Avoid and Good-hours lines place a time after midnight the way the window line does:
+// a next-morning Varjyam never reads as one of the card's own morning.
+TEST_F(MuhurtaBlocks, HoursAfterMidnightSayWhichNightTheyBelongTo)
+{
+    const Json row = Json::parse(R"({"date": "2026-12-28", "vara": "Monday", "score": 62,
+        "band": "Good", "color": "lime",
+        "windows": [{"from": "01:49", "to": "07:17", "after_midnight": true, "next_day": true}],
+        "good_windows": [{"name": "Amrit", "from": "07:17", "to": "08:33"},
+                         {"name": "Labh", "from": "23:40", "to": "00:50", "next_day": true}],
+        "avoid": [{"name": "Rahu Kaal", "from": "08:33", "to": "09:50"},
+                  {"name": "Varjyam", "from": "23:57", "to": "01:24", "next_day": true},
+                  {"name": "Varjyam", "from": "00:17", "to": "01:49",
+                   "after_midnight": true, "next_day": true}]})");
+    std::unique_ptr<QWidget> card(buildMuhurtaDay(JsonView(row)));
+    EXPECT_EQ(labelText(card.get(), "muhurtaWindow"),
+              QStringLiteral("Muhurta night of 28/29 01:49 – 07:17"));
+    EXPECT_EQ(labelText(card.get(), "goodHours"),
+              QStringLiteral("Good hours: Amrit 07:17–08:33 · Labh 23:40–00:50 (next day)"));
+    EXPECT_EQ(labelText(card.get(), "avoidHours"),
+              QStringLiteral("Avoid: Rahu Kaal 08:33–09:50 · Varjyam 23:57–01:24 (next day) · "
+                             "Varjyam night of 28/29 00:17–01:49"));
 }
 
 TEST_F(MuhurtaBlocks, DayCardTitleScoreAndColours)

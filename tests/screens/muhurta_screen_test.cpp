@@ -175,8 +175,8 @@ TEST_F(MuhurtaBlocks, DayCardTitleScoreAndColours)
     EXPECT_EQ(panel->look().tint.rgba(), Theme::kMint);
     const auto tags = card->findChildren<Tag *>();
     ASSERT_EQ(tags.size(), 2);
-    EXPECT_EQ(tags[0]->color().rgba(), Theme::kMint);   // the band
-    EXPECT_EQ(tags[1]->color().rgba(), Theme::kMint);   // a reason in the day's favour
+    EXPECT_EQ(tags[0]->color().rgba(), Theme::kMint); // the band
+    EXPECT_EQ(tags[1]->color().rgba(), Theme::kMint); // a reason in the day's favour
 
     row["vara"] = "Thursday";
     row["date"] = "2025-01-09";
@@ -385,6 +385,49 @@ TEST(MuhurtaPage, CityPickerTakesTheFullListWhenItArrives)
     EXPECT_TRUE(waitUntil([&] { return offered().contains(QStringLiteral("Tirunelveli")); }));
     EXPECT_EQ(page->readingView()->loadCount(), loads); // the same search, built again
     cities().setNames(CityList::builtIn());
+    settleReadings(app.window());
+    QCoro::waitFor(app.context().service().cache().whenIdle());
+}
+
+// The Muhurta page as a reader sees it, in English and Tamil at 1280×720 and 600×900: the
+// cards say which night a time after midnight belongs to on their Avoid lines too, nothing
+// overlaps and no wrapped line is cut.
+TEST(MuhurtaPage, PicturesInEnglishAndTamil)
+{
+    FakeServer server;
+    server.on("GET", "/api/v1/astro/muhurta", 200, screenFixture("muhurta.json").dump());
+    ServerUrl url(server.baseUrl());
+    TestApp app(QSize(1280, 720));
+    TestEnvironment::pinClock(QDateTime(QDate(2026, 12, 15), QTime(6, 0), Qt::UTC));
+    const QString shots = QStringLiteral("/work/shots/readings2");
+    QDir().mkpath(shots);
+    for (const char *lang : {"en", "ta"}) {
+        QCoro::waitFor(setLang(QString::fromLatin1(lang)));
+        auto *page = new MuhurtaScreen(app.context());
+        app.app()->navigator()->open(page);
+        ASSERT_TRUE(waitUntil([page] { return shownReady(page->readingView()); }));
+        // 18 December: Varjyam 04:04–05:40 falls in the night after it.
+        const QString night = t(QStringLiteral("night of %1/%2")).arg(18).arg(19);
+        QStringList avoid;
+        for (const auto *label : page->findChildren<QLabel *>(QStringLiteral("avoidHours")))
+            avoid << label->text();
+        EXPECT_TRUE(avoid.join(u'\n').contains(night + QStringLiteral(" 04:04–05:40")))
+            << lang << avoid.join(u'\n').toStdString();
+        for (const auto &size : {QSize(1280, 720), QSize(600, 900)}) {
+            app.resize(size);
+            ASSERT_TRUE(pictureSettles(app.window()));
+            for (const QString &fault : layoutFaults(page->readingView()->content()))
+                ADD_FAILURE() << lang << " " << size.width() << ": " << fault.toStdString();
+            const QString name = QStringLiteral("muhurta_%1_%2x%3")
+                                     .arg(QLatin1String(lang))
+                                     .arg(size.width())
+                                     .arg(size.height());
+            QImage(renderToPng(app.window(), name)).save(shots + u'/' + name + ".png");
+        }
+        app.resize(QSize(1280, 720));
+        app.app()->navigator()->pop();
+    }
+    QCoro::waitFor(setLang(QStringLiteral("en")));
     settleReadings(app.window());
     QCoro::waitFor(app.context().service().cache().whenIdle());
 }

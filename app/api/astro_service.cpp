@@ -5,6 +5,7 @@
 #include "platform/prefs_store.h"
 
 #include <QCoroSignal>
+#include <QTimeZone>
 #include <QUuid>
 
 #include <array>
@@ -56,6 +57,19 @@ QString isoDay()
 {
     constexpr qint64 kIndiaOffsetSeconds = 5 * 3600 + 30 * 60;
     return Clock::nowUtc().toUTC().addSecs(kIndiaOffsetSeconds).date().toString(Qt::ISODate);
+}
+
+QString isoDayAt(const Place &place)
+{
+    const QDateTime now = Clock::nowUtc().toUTC();
+    if (!place.zone.isEmpty()) {
+        const QTimeZone zone(place.zone.toUtf8());
+        if (zone.isValid())
+            return now.toTimeZone(zone).date().toString(Qt::ISODate);
+    }
+    if (place.isCoordinates() && place.tz)
+        return now.addSecs(qint64(std::lround(*place.tz * 3600))).date().toString(Qt::ISODate);
+    return isoDay();
 }
 
 ReadingCache::ReadingCache(PrefsStore &prefs) : _prefs(prefs), _prefsLife(prefs.lifetime()) {}
@@ -283,16 +297,17 @@ QCoro::Task<Reading> AstroService::mediniYear(int year, QString city)
                                         {QStringLiteral("city"), city}})));
 }
 
-QCoro::Task<Reading> AstroService::horoscope(QString period)
+QCoro::Task<Reading> AstroService::horoscope(QString period, QString city, QString day)
 {
     const QString lang = engineLang();
     return _cached(
         [=, part = _profile.key()](const QString &l) {
-            return keyed(part, joinKey({QStringLiteral("horoscope"), period, l, isoDay()}));
+            return keyed(part, joinKey({QStringLiteral("horoscope"), period, l, city, day}));
         },
         _api.getDecoded(kAstro + QStringLiteral("/horoscope"),
                         _profiled(Query{{QStringLiteral("period"), period},
-                                        {QStringLiteral("lang"), lang}})),
+                                        {QStringLiteral("lang"), lang},
+                                        {QStringLiteral("city"), city}})),
         lang);
 }
 

@@ -18,6 +18,9 @@ class PrefsStore;
 // Today's date in India (UTC + 5:30) as YYYY-MM-DD, from the app's clock, whatever the
 // computer's time zone.
 QString isoDay();
+// Today's date at a place as YYYY-MM-DD, from the app's clock: by the place's time zone when
+// it has one (a place from the atlas, or coordinates with their offset), else India's.
+QString isoDayAt(const Place &place);
 
 // The result of a cached call: the answer, and whether it is the copy saved on this device.
 struct Reading
@@ -127,7 +130,9 @@ public:
     QCoro::Task<Reading> muhurta(QString activity, QString start, int days, QString city);
     QCoro::Task<Reading> medini(QString date, QString city);
     QCoro::Task<Reading> mediniYear(int year, QString city);
-    QCoro::Task<Reading> horoscope(QString period);
+    // The forecast for "today" at the city's place; `day` is that date, so that a saved copy
+    // is never shown for another day or city.
+    QCoro::Task<Reading> horoscope(QString period, QString city, QString day);
     QCoro::Task<Reading> kundli(Person person);
     QCoro::Task<Reading> report(QString kind, Person person);
     QCoro::Task<Reading> deepReport(Person person);

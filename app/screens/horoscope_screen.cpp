@@ -3,6 +3,7 @@
 #include "api/astro_service.h"
 #include "app_context.h"
 #include "i18n/i18n.h"
+#include "screens/medini_screen.h"
 #include "theme.h"
 #include "toolkit/segmented_button.h"
 #include "ui/common.h"
@@ -142,13 +143,20 @@ void HoroscopeScreen::rebuild()
     AstroService *service = &_context.service();
     const QString period = _period;
     const std::optional<int> mine = _moonSignIndex;
-    ReadingView::Loader load = [service, period] { return service->horoscope(period); };
+    // "Today" is the date where the user is: the city the World sky asks for, and its date.
+    const Place &home = _context.people().panchangPlace();
+    const QString city = MediniScreen::mediniCity(home, std::nullopt);
+    const QString day = isoDayAt(home.isCoordinates() ? Place::cityPlace(city) : home);
+    ReadingView::Loader load = [service, period, city, day] {
+        return service->horoscope(period, city, day);
+    };
     ReadingView::Builder build = [period, mine](const JsonView &answer) {
         return buildForecast(answer, period, mine);
     };
     // The key holds the engine language: switching between two languages the engine answers
-    // in English keeps the loaded forecast.
-    const QString key = period + QLatin1Char('|') + engineLang();
+    // in English keeps the loaded forecast. A new day or place asks again.
+    const QString key =
+        period + QLatin1Char('|') + engineLang() + QLatin1Char('|') + city + QLatin1Char('|') + day;
     if (_view)
         _view->rebuild(std::move(load), std::move(build), key);
     else
@@ -200,6 +208,7 @@ QWidget *HoroscopeScreen::buildForecast(const JsonView &answer, const QString &p
         column->addSpacing(10);
     }
     auto *cols = new Cols(300, 10);
+    cols->setEqualHeights(true);
     for (const auto &sign : signs)
         cols->add(signCard(sign, isMine(sign)));
     column->add(cols);

@@ -253,6 +253,7 @@ QWidget *KundliView::buildDeeper()
 {
     auto *card = new SectionCard(t("Deeper readings"), Icon::Sparkle, nullptr, this);
     auto *cols = card->add(new Cols(260, 8));
+    cols->setEqualHeights(true);
     for (const DeeperReading &reading : deeperReadings()) {
         auto *row = cols->add(
             new TapRow(new IconTile(reading.icon, 36), t(reading.title), t(reading.subtitle)));

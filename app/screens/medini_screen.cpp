@@ -103,6 +103,7 @@ QWidget *transitsCard(const JsonView &answer)
     const auto &c = Theme::colors();
     auto *card = new SectionCard(t(QStringLiteral("Great transits")), Icon::Globe);
     auto *cols = new Cols(300, 10);
+    cols->setEqualHeights(true);
     for (const auto &tr : answer.list("transits")) {
         auto [tile, column] = panel(std::nullopt, 0.2, 12, 12);
         column->addWidget(bold(t(tr.text("planet")) +
@@ -223,8 +224,7 @@ QWidget *moonCard(const JsonView &snap)
 } // namespace
 
 MediniScreen::MediniScreen(AppContext &context, QWidget *parent)
-    : QWidget(parent), _context(context), _date(isoDay()),
-      _year(Clock::nowUtc().toLocalTime().date().year()), _page(new CardsPage(this))
+    : QWidget(parent), _context(context), _page(new CardsPage(this))
 {
     setObjectName(QStringLiteral("mediniScreen"));
     auto *layout = new QVBoxLayout(this);
@@ -261,6 +261,29 @@ MediniScreen::MediniScreen(AppContext &context, QWidget *parent)
 QString MediniScreen::city() const
 {
     return mediniCity(_context.people().panchangPlace(), _cityOverride);
+}
+
+QString MediniScreen::today() const
+{
+    const QString name = city();
+    const Place &home = _context.people().panchangPlace();
+    if (!_cityOverride && !home.isCoordinates())
+        return isoDayAt(home);
+    // A city picked here is known by name; a place the atlas gave knows its zone.
+    const auto &known = cities().known();
+    const auto found = std::find_if(known.begin(), known.end(),
+                                    [&name](const Place &place) { return place.city == name; });
+    return isoDayAt(found != known.end() ? *found : Place::cityPlace(name));
+}
+
+QString MediniScreen::date() const
+{
+    return _date.value_or(today());
+}
+
+int MediniScreen::year() const
+{
+    return _year.value_or(QDate::fromString(today(), Qt::ISODate).year());
 }
 
 QString MediniScreen::mediniCity(const Place &panchangPlace, const std::optional<QString> &chosen)
@@ -308,7 +331,8 @@ void MediniScreen::setView(const QString &view)
 
 void MediniScreen::setDate(const QString &date)
 {
-    _date = date;
+    // Back on today, the tab follows the clock again.
+    _date = date == today() ? std::nullopt : std::optional(date);
     rebuild();
 }
 
@@ -327,7 +351,7 @@ void MediniScreen::chooseCity(const QString &city)
 QCoro::Task<> MediniScreen::pickDate()
 {
     QPointer self(this);
-    auto pending = chooseDay(this, _date);
+    auto pending = chooseDay(this, date());
     const auto chosen = co_await pending;
     if (self && chosen)
         setDate(*chosen);
@@ -343,29 +367,29 @@ QWidget *MediniScreen::bar()
     std::vector<QWidget *> items;
     if (_view == QLatin1String("day")) {
         auto *previous = makeIconButton(Icon::Back, t("Previous day"), bar);
-        connect(previous, &QToolButton::clicked, this, [this] { setDate(shiftDay(_date, -1)); });
-        auto *dateButton = makeButton(fmtDob(_date), ButtonKind::Text, Icon::Calendar, bar);
+        connect(previous, &QToolButton::clicked, this, [this] { setDate(shiftDay(date(), -1)); });
+        auto *dateButton = makeButton(fmtDob(date()), ButtonKind::Text, Icon::Calendar, bar);
         dateButton->setObjectName(QStringLiteral("dateButton"));
         dateButton->setFont(Theme::font(15, 700, 0.3));
         connect(dateButton, &QPushButton::clicked, this, [this] { pickDate(); });
         auto *next = makeIconButton(Icon::Back, t("Next day"), bar, IconButtonSize::Bar, true);
-        connect(next, &QToolButton::clicked, this, [this] { setDate(shiftDay(_date, 1)); });
+        connect(next, &QToolButton::clicked, this, [this] { setDate(shiftDay(date(), 1)); });
         items = {previous, dateButton, next};
-        if (_date != isoDay()) {
-            auto *today = makeButton(t("Today"), ButtonKind::Outlined, std::nullopt, bar);
-            today->setObjectName(QStringLiteral("todayButton"));
-            connect(today, &QPushButton::clicked, this, [this] { setDate(isoDay()); });
-            items.push_back(today);
+        if (_date) {
+            auto *back = makeButton(t("Today"), ButtonKind::Outlined, std::nullopt, bar);
+            back->setObjectName(QStringLiteral("todayButton"));
+            connect(back, &QPushButton::clicked, this, [this] { setDate(today()); });
+            items.push_back(back);
         }
     } else {
         auto *previous = makeIconButton(Icon::Back, t("Previous year"), bar);
-        connect(previous, &QToolButton::clicked, this, [this] { setYear(_year - 1); });
-        auto *year = new GlowLabel(QString::number(_year),
-                                   glowText(QColor::fromRgba(Theme::kGold), 22), bar);
-        year->setObjectName(QStringLiteral("yearLabel"));
+        connect(previous, &QToolButton::clicked, this, [this] { setYear(year() - 1); });
+        auto *shown = new GlowLabel(QString::number(year()),
+                                    glowText(QColor::fromRgba(Theme::kGold), 22), bar);
+        shown->setObjectName(QStringLiteral("yearLabel"));
         auto *next = makeIconButton(Icon::Back, t("Next year"), bar, IconButtonSize::Bar, true);
-        connect(next, &QToolButton::clicked, this, [this] { setYear(_year + 1); });
-        items = {previous, year, next};
+        connect(next, &QToolButton::clicked, this, [this] { setYear(year() + 1); });
+        items = {previous, shown, next};
     }
     items.push_back(makeCityCombo(city(), [this](const QString &name) { chooseCity(name); }));
     for (QWidget *item : items)
@@ -409,13 +433,14 @@ void MediniScreen::rebuild()
     ReadingView::Builder build;
     QString key;
     if (_view == QLatin1String("day")) {
-        load = [service, date = _date, where] { return service->medini(date, where); };
+        const QString day = date();
+        load = [service, day, where] { return service->medini(day, where); };
         build = [](const JsonView &answer) { return buildDay(answer); };
-        key = _date + QLatin1Char('|') + where;
+        key = day + QLatin1Char('|') + where;
     } else {
-        load = [service, year = _year, where] { return service->mediniYear(year, where); };
+        load = [service, year = year(), where] { return service->mediniYear(year, where); };
         build = [](const JsonView &answer) { return buildYear(answer); };
-        key = QString::number(_year) + QLatin1Char('|') + where;
+        key = QString::number(year()) + QLatin1Char('|') + where;
     }
     if (_reading)
         _reading->rebuild(std::move(load), std::move(build), key);
@@ -460,6 +485,7 @@ QWidget *MediniScreen::buildDay(const JsonView &answer)
 
     auto *domains = new SectionCard(t(QStringLiteral("World domains")), Icon::Sparkle);
     auto *tiles = new Cols(300, 10);
+    tiles->setEqualHeights(true);
     for (const auto &d : snap.list("domains"))
         tiles->add(domainTile(d));
     domains->add(tiles);

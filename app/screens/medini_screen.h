@@ -25,9 +25,12 @@ public:
     explicit MediniScreen(AppContext &context, QWidget *parent = nullptr);
 
     QString view() const { return _view; }
-    QString date() const { return _date; }
-    int year() const { return _year; }
+    // The day shown: the one chosen, else today at the city's place.
+    QString date() const;
+    int year() const;
     QString city() const;
+    // Today's date at the city asked for, which need not be India's or the computer's.
+    QString today() const;
     void setView(const QString &view);
     void setDate(const QString &date);
     void setYear(int year);
@@ -58,8 +61,8 @@ private:
     AppContext &_context;
     bool _built = false;
     QString _view = QStringLiteral("day");
-    QString _date;
-    int _year;
+    std::optional<QString> _date; // none: today, whenever the tab is built
+    std::optional<int> _year;     // none: this year at the city
     std::optional<QString> _cityOverride;
     CardsPage *_page;
     SegmentedButton *_views;

@@ -29,10 +29,27 @@
 
 namespace {
 
-QString windowText(const JsonView &window)
+// From–to of a window on the card of `day`: one after midnight belongs to the night that
+// closes the day, one that runs past midnight ends on the next day.
+QString spanText(const JsonView &window, const QDate &day, const QString &dash)
 {
-    return t(window.text("name")) + QLatin1Char(' ') + window.text("from") + QStringLiteral("–") +
-           window.text("to");
+    QString span = window.text("from") + dash + window.text("to");
+    if (window.flag("after_midnight") && day.isValid())
+        return t("night of %1/%2").arg(day.day()).arg(day.addDays(1).day()) + QLatin1Char(' ') +
+               span;
+    if (window.flag("next_day"))
+        span += QLatin1Char(' ') + t("(next day)");
+    return span;
+}
+
+QString windowText(const JsonView &window, const QDate &day)
+{
+    return t(window.text("name")) + QLatin1Char(' ') + spanText(window, day, QStringLiteral("–"));
+}
+
+QDate cardDay(const JsonView &row)
+{
+    return QDate::fromString(row.text("date"), Qt::ISODate);
 }
 
 QWidget *activityChips(const JsonView &answer, const MuhurtaInputs &inputs,
@@ -69,7 +86,7 @@ QStringList goodHours(const JsonView &row)
         hours << t("Abhijit") + QLatin1Char(' ') + abhijit[0].text() + QStringLiteral("–") +
                      abhijit[1].text();
     for (const JsonView &window : row.list("good_windows"))
-        hours << windowText(window);
+        hours << windowText(window, cardDay(row));
     return hours;
 }
 
@@ -77,28 +94,16 @@ QStringList avoidHours(const JsonView &row)
 {
     QStringList hours;
     for (const JsonView &window : row.list("avoid"))
-        hours << windowText(window);
+        hours << windowText(window, cardDay(row));
     return hours;
 }
 
 QString muhurtaWindow(const JsonView &row)
 {
     QStringList parts;
-    const QDate day = QDate::fromString(row.text("date"), Qt::ISODate);
-    for (const JsonView &window : row.list("windows")) {
-        const QString from = window.text("from");
-        const QString to = window.text("to");
-        if (from.isEmpty() || to.isEmpty())
-            continue;
-        QString part = from + QStringLiteral(" – ") + to;
-        // A window after midnight belongs to the night that closes the card's day.
-        if (window.flag("after_midnight") && day.isValid())
-            part = t("night of %1/%2").arg(day.day()).arg(day.addDays(1).day()) + QLatin1Char(' ') +
-                   part;
-        else if (window.flag("next_day"))
-            part += QLatin1Char(' ') + t("(next day)");
-        parts << part;
-    }
+    for (const JsonView &window : row.list("windows"))
+        if (!window.text("from").isEmpty() && !window.text("to").isEmpty())
+            parts << spanText(window, cardDay(row), QStringLiteral(" – "));
     if (parts.isEmpty())
         return {};
     if (row.flag("all_day"))

@@ -78,6 +78,15 @@ QLabel *weighted(const QString &text, int weight, std::optional<QColor> color = 
     return label;
 }
 
+// The narrow cards of a report side by side, each under the shortest column: two columns
+// on a wide page, so a key and its value keep a line of their own.
+Cols *narrowCards()
+{
+    auto *cols = new Cols(400, 14);
+    cols->setMasonry(true);
+    return cols;
+}
+
 QLabel *small(const QString &text)
 {
     return makeLabel(text, Theme::TextRole::Small);
@@ -287,7 +296,7 @@ QWidget *diseaseHouses(const JsonView &houses)
 void medicalSections(Column *column, const JsonView &r)
 {
     column->add(readingCard(r["reading"]));
-    auto *cols = new Cols(320, 14);
+    auto *cols = narrowCards();
     cols->add(constitutionCard(r["constitution"]));
     auto *zones = new SectionCard(t(QStringLiteral("Body zones under stress")), Icon::Healing);
     auto *tags = new FlowRow(6);
@@ -295,14 +304,14 @@ void medicalSections(Column *column, const JsonView &r)
         tags->add(new Tag(zone.text(), kAmber));
     zones->add(tags);
     cols->add(zones);
-    column->add(cols);
-    column->add(diseaseHouses(r["disease_houses"]));
+    cols->add(diseaseHouses(r["disease_houses"]));
     auto *organs = new SectionCard(t(QStringLiteral("Planets & organs to watch")), Icon::Heart);
     for (const JsonView &a : r.list("afflicted"))
         organs->add(
             new KV(t(a.text("planet")), a.text("organ") + QLatin1Char('\n') + a.text("why")));
-    column->add(organs);
-    column->add(periodsCard("Health-caution dasha periods", r["dasha_caution"]));
+    cols->add(organs);
+    cols->add(periodsCard("Health-caution dasha periods", r["dasha_caution"]));
+    column->add(cols);
     if (QWidget *now = transitsCard(r))
         column->add(now);
 }
@@ -339,7 +348,7 @@ void wealthSections(Column *column, const JsonView &r)
     column->add(scoreCard("Wealth potential", Icon::Savings, r));
     column->add(readingCard(r["reading"]));
     column->add(wealthHouses(r["houses"]));
-    auto *cols = new Cols(320, 14);
+    auto *cols = narrowCards();
     auto *yogas =
         new SectionCard(t(QStringLiteral("Dhana-yogas (wealth combinations)")), Icon::Sparkle);
     const auto list = r.list("yogas");
@@ -361,13 +370,13 @@ void wealthSections(Column *column, const JsonView &r)
                                 k.text("sign") + QLatin1Char(' ') + k.text("dignity"),
                             k.flag("good") ? std::optional<QColor>(kGreen) : std::nullopt));
     cols->add(karakas);
-    column->add(cols);
     if (!r.list("cautions").empty()) {
         auto *cautions = new SectionCard(t(QStringLiteral("Financial cautions")), Icon::Warning);
         cautions->add(new Paras(r.list("cautions")));
-        column->add(cautions);
+        cols->add(cautions);
     }
-    column->add(periodsCard("Wealth-favourable dasha periods", r["dasha_good"]));
+    cols->add(periodsCard("Wealth-favourable dasha periods", r["dasha_good"]));
+    column->add(cols);
     if (QWidget *now = transitsCard(r))
         column->add(now);
 }
@@ -405,6 +414,7 @@ QWidget *domainBox(const JsonView &d)
     layout->addWidget(
         makeLabel(t(QStringLiteral("Scope to improve")) + QStringLiteral(": ") + d.text("improve"),
                   Theme::TextRole::Body, c.accent));
+    layout->addStretch(1); // a box as tall as its row's tallest keeps its texts at the top
     return box;
 }
 
@@ -427,6 +437,7 @@ void relationshipSections(Column *column, const JsonView &r)
     }
     column->add(readingCard(r["reading"]));
     auto *cols = new Cols(300, 10);
+    cols->setEqualHeights(true);
     for (const JsonView &d : r.list("domains"))
         cols->add(domainBox(d));
     column->add(cols);
@@ -459,7 +470,7 @@ void spiritualitySections(Column *column, const JsonView &r)
         column->add(card);
     }
     column->add(readingCard(r["reading"]));
-    auto *cols = new Cols(320, 14);
+    auto *cols = narrowCards();
     auto *houses = new SectionCard(t(QStringLiteral("Moksha & dharma houses")), Icon::Stars);
     for (const JsonView &h : r.list("houses"))
         houses->add(new KV(t(QStringLiteral("House")) + QLatin1Char(' ') + h.text("house"),
@@ -474,19 +485,19 @@ void spiritualitySections(Column *column, const JsonView &r)
                                 k.text("sign"),
                             k.flag("involved") ? std::optional<QColor>(kGreen) : std::nullopt));
     cols->add(karakas);
-    column->add(cols);
     if (!r.list("yogas").empty()) {
         auto *yogas = new SectionCard(t(QStringLiteral("Spiritual yogas")), Icon::Sparkle);
         yogas->add(new Paras(r.list("yogas")));
-        column->add(yogas);
+        cols->add(yogas);
     }
     auto *practices = new SectionCard(t(QStringLiteral("Suggested practices")), Icon::Leaf);
     QStringList items;
     for (const JsonView &p : r.list("practices"))
         items << QStringLiteral("• ") + p.text();
     practices->add(new Paras(items));
-    column->add(practices);
-    column->add(periodsCard("Spiritual dasha periods", r["dashas"]));
+    cols->add(practices);
+    cols->add(periodsCard("Spiritual dasha periods", r["dashas"]));
+    column->add(cols);
     if (QWidget *now = transitsCard(r))
         column->add(now);
 }

@@ -183,7 +183,15 @@ public:
         QLayout::setGeometry(rect);
         arrange(rect, true);
     }
-    int columns(int width) const { return Cols::countFor(width, _minWidth); }
+    // Never more columns than blocks: two cards on a wide page share its width instead of
+    // leaving a third of it empty and wrapping their values word by word.
+    int columns(int width) const
+    {
+        int blocks = 0;
+        for (const QLayoutItem *item : _items)
+            blocks += item->isEmpty() ? 0 : 1;
+        return std::clamp(Cols::countFor(width, _minWidth), 1, std::max(1, blocks));
+    }
 
 private:
     static int itemHeight(const QLayoutItem *item, int width)
@@ -223,8 +231,9 @@ private:
             for (int i = start; i < qMin<int>(start + n, int(visible.size())); ++i) {
                 const int column = i - start;
                 if (apply)
-                    visible[i]->setGeometry(QRect(rect.x() + column * (cell + _gap), y, cell,
-                                                  itemHeight(visible[i], cell)));
+                    visible[i]->setGeometry(
+                        QRect(rect.x() + column * (cell + _gap), y, cell,
+                              equalHeights ? rowHeight : itemHeight(visible[i], cell)));
             }
             y += rowHeight + _gap;
             total += rowHeight + (start > 0 ? _gap : 0);
@@ -234,6 +243,7 @@ private:
 
 public:
     bool masonry = false;
+    bool equalHeights = false;
 
 private:
     QList<QLayoutItem *> _items;
@@ -252,6 +262,12 @@ Cols::Cols(int minColumnWidth, int gap, QWidget *parent)
 void Cols::addBlock(QWidget *block)
 {
     _layout->addWidget(block);
+}
+
+void Cols::setEqualHeights(bool equal)
+{
+    _layout->equalHeights = equal;
+    _layout->invalidate();
 }
 
 void Cols::setMasonry(bool masonry)

@@ -108,8 +108,8 @@ private:
 };
 
 // Blocks in 1 to 3 columns by the available width: count = width ÷ minimum column width,
-// clamped to 1…3. Cells of a row have equal width and align at the top; a short last row
-// keeps the cell width of the others.
+// clamped to 1…3 and to the number of blocks. Cells of a row have equal width and align at
+// the top; a short last row keeps the cell width of the others.
 class Cols : public QWidget
 {
     Q_OBJECT
@@ -126,6 +126,9 @@ public:
     // Each block goes under the shortest column instead of starting a new row, so uneven
     // cards leave no gap below the short ones.
     void setMasonry(bool masonry);
+    // Cells of a row take the height of the tallest, so tiles side by side end level whatever
+    // the length of their texts.
+    void setEqualHeights(bool equal);
 
 private:
     class Layout;

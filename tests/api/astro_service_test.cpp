@@ -127,12 +127,12 @@ std::vector<Operation> operations()
          {},
          "medini_year|2025|Delhi"},
         {"horoscope",
-         reading([](AstroService &s) { return s.horoscope("weekly"); }),
+         reading([](AstroService &s) { return s.horoscope("weekly", "London", "2024-03-01"); }),
          "GET",
          "/api/v1/astro/horoscope",
-         {{"period", "weekly"}, {"lang", "en"}},
+         {{"period", "weekly"}, {"lang", "en"}, {"city", "London"}},
          {},
-         "horoscope|weekly|en|2024-03-02"},
+         "horoscope|weekly|en|London|2024-03-01"},
         {"kundli",
          reading([](AstroService &s) { return s.kundli(kAsha); }),
          "POST",
@@ -389,7 +389,7 @@ TEST_F(Service, HindiInterfaceAsksForHindi)
     // Each reading says which server language it was asked in, so views can ask again.
     EXPECT_EQ(wait(service.kundli(kAsha)).lang, "hi");
     EXPECT_EQ(Json::parse(server.lastRequest().body)["lang"], "hi");
-    EXPECT_EQ(wait(service.horoscope("daily")).lang, "hi");
+    EXPECT_EQ(wait(service.horoscope("daily", "Delhi", "2024-03-01")).lang, "hi");
     EXPECT_EQ(server.lastRequest().param("lang"), "hi");
     EXPECT_EQ(wait(service.meta()).lang, ""); // asked without a language
     settle();
@@ -577,7 +577,7 @@ TEST_F(Service, ReadingsFetchedAtOnceBothStayInTheIndex)
     server.on("POST", "/api/v1/astro/milan", 200, R"({"m": 1})");
     TestEnvironment::pinClock(QDateTime(QDate(2024, 3, 1), QTime(6, 0), Qt::UTC));
     auto kundli = service.kundli(kAsha);
-    auto horoscope = service.horoscope("daily");
+    auto horoscope = service.horoscope("daily", "Delhi", "2024-03-01");
     auto milan = service.milan(kAsha, kRavi);
     wait(std::move(kundli));
     wait(std::move(horoscope));
@@ -586,7 +586,7 @@ TEST_F(Service, ReadingsFetchedAtOnceBothStayInTheIndex)
     const QStringList keys = index();
     EXPECT_EQ(keys.size(), 3);
     EXPECT_TRUE(keys.contains("kundli|1990-01-01|12:00|New Delhi|en"));
-    EXPECT_TRUE(keys.contains("horoscope|daily|en|2024-03-01"));
+    EXPECT_TRUE(keys.contains("horoscope|daily|en|Delhi|2024-03-01"));
 }
 
 TEST_F(Service, StoresQueuedBackToBackAreAppliedInOrder)
@@ -647,6 +647,27 @@ TEST(IsoDay, IsTheIndianDateWhateverTheComputersZone)
         TestEnvironment::pinClock(now);
         EXPECT_EQ(isoDay(), day) << now.toString(Qt::ISODate).toStdString();
     }
+    Clock::setForTests(std::nullopt);
+}
+
+// "Today" at a place is its own date: at 20:00 UTC it is already tomorrow in Delhi and
+// Sydney, still today in London and New York, whatever the computer's zone.
+TEST(IsoDay, AtAPlaceIsTheDateOfItsZone)
+{
+    const EnvGuard zone("TZ", "Asia/Tokyo");
+    TestEnvironment::pinClock(QDateTime(QDate(2024, 3, 1), QTime(20, 0), Qt::UTC));
+    const std::pair<Place, QString> cases[] = {
+        {Place::atlasPlace("london", "London", 51.5, -0.12, "Europe/London"), "2024-03-01"},
+        {Place::atlasPlace("nyc", "New York", 40.7, -74.0, "America/New_York"), "2024-03-01"},
+        {Place::atlasPlace("sydney", "Sydney", -33.9, 151.2, "Australia/Sydney"), "2024-03-02"},
+        {Place::coordinates(19.4, -99.1, -6, "Mexico City"), "2024-03-01"},
+        {Place::coordinates(28.6, 77.2, 5.5, "Home"), "2024-03-02"},
+        // a named city with no zone is one of India's
+        {Place::cityPlace("Pune"), "2024-03-02"},
+        {Place::atlasPlace("x", "Nowhere", 0, 0, "Not/AZone"), "2024-03-02"},
+    };
+    for (const auto &[place, day] : cases)
+        EXPECT_EQ(isoDayAt(place), day) << place.label.toStdString();
     Clock::setForTests(std::nullopt);
 }
 

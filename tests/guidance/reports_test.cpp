@@ -1,5 +1,7 @@
 // The topic reports and the annual chart on the engine's real answers (fixtures captured
 // from rader-engine) and on hand-made edge cases.
+#include "i18n/i18n.h"
+#include "screens/deep_report_screen.h"
 #include "screens/kundli_view.h"
 #include "screens/report_screen.h"
 #include "screens/screen_support.h"
@@ -11,10 +13,12 @@
 #include "ui/chart.h"
 #include "ui/common.h"
 #include "ui/hud.h"
+#include "ui/tap_row.h"
 #include "ui/tint_tile.h"
 #include "ui/view.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTest>
@@ -308,6 +312,144 @@ TEST_F(ReportsTest, Screenshots)
     _app->context().navigator->open(year);
     ASSERT_TRUE(readingShown(year->readingView()));
     shoot(QStringLiteral("varshaphal"), year->readingView());
+}
+
+// The annual chart, the health report and the deep report as a reader sees them, in English
+// and in Tamil (long words) at 1280×720 and 600×900: the named cards are there, blocks side
+// by side share the whole width (two columns of the narrow cards when the window is wide, one
+// when it is narrow), nothing overlaps and no wrapped text is cut.
+TEST_F(ReportsTest, PicturesUseTheWidthInEnglishAndTamil)
+{
+    serveFixtures();
+    _server.on("POST", "/api/v1/astro/deep-report", 200, fixture("deep_report.json").dump());
+    struct Page
+    {
+        const char *name;
+        std::function<QWidget *()> open;
+        std::function<ReadingView *(QWidget *)> view;
+        std::vector<const char *> cards; // English titles of narrow cards that must show
+    };
+    auto card = [](const QWidget *content, const char *english) -> const SectionCard * {
+        for (const auto *found : content->findChildren<SectionCard *>())
+            if (found->title().compare(t(QString::fromUtf8(english)), Qt::CaseInsensitive) == 0)
+                return found;
+        return nullptr;
+    };
+    auto report = [this](const char *kind) {
+        return [this, kind] {
+            return new ReportScreen(_app->context(), QString::fromLatin1(kind), kAsha);
+        };
+    };
+    auto reportView = [](QWidget *w) { return static_cast<ReportScreen *>(w)->readingView(); };
+    const std::vector<Page> pages = {
+        {"report_medical",
+         report("medical"),
+         reportView,
+         {"Ayurvedic constitution", "Body zones under stress", "Planets & organs to watch"}},
+        {"report_wealth",
+         report("wealth"),
+         reportView,
+         {"Wealth karakas", "Wealth-favourable dasha periods"}},
+        {"report_spirituality",
+         report("spirituality"),
+         reportView,
+         {"Spiritual karakas", "Moksha & dharma houses", "Suggested practices"}},
+        {"varshaphal",
+         [this] { return new VarshaphalScreen(_app->context(), kAsha); },
+         [](QWidget *w) { return static_cast<VarshaphalScreen *>(w)->readingView(); },
+         {"Sahams (sensitive points)", "Mudda dasha (periods of the year)"}},
+        {"deep_report",
+         [this] { return new DeepReportScreen(_app->context(), kAsha); },
+         [](QWidget *w) { return static_cast<DeepReportScreen *>(w)->readingView(); },
+         {"Birth chart snapshot"}},
+    };
+    const QString shots = QStringLiteral("/work/shots/readings2");
+    QDir().mkpath(shots);
+    for (const char *lang : {"en", "ta"}) {
+        QCoro::waitFor(setLang(QString::fromLatin1(lang)));
+        for (const Page &page : pages) {
+            SCOPED_TRACE(std::string(page.name) + " " + lang);
+            QWidget *screen = page.open();
+            _app->context().navigator->open(screen);
+            ReadingView *view = page.view(screen);
+            ASSERT_TRUE(readingShown(view));
+            for (const char *title : page.cards)
+                EXPECT_TRUE(card(view->content(), title)) << title;
+            for (const auto &[size, wide] :
+                 {std::pair{QSize(1280, 720), true}, std::pair{QSize(600, 900), false}}) {
+                _app->resize(size);
+                ASSERT_TRUE(pictureSettles(_app->window()));
+                for (const QString &fault : layoutFaults(view->content()))
+                    ADD_FAILURE() << size.width() << ": " << fault.toStdString();
+                // The narrow cards share a row with another when wide and take the whole width
+                // when narrow.
+                for (const char *title : page.cards) {
+                    if (const SectionCard *found = card(view->content(), title)) {
+                        EXPECT_EQ(found->width() < view->content()->width() * 2 / 3, wide)
+                            << title << " " << size.width();
+                    }
+                }
+                // Every row of two or more cards uses two columns or more when wide, one when
+                // narrow.
+                for (const auto *cols : view->content()->findChildren<Cols *>()) {
+                    if (shownBlocks(cols).size() >= 2 && cols->isVisibleTo(view->content())) {
+                        EXPECT_EQ(cols->columnCount() >= 2, wide)
+                            << size.width() << " " << cols->columnCount();
+                    }
+                }
+                const QString name = QStringLiteral("%1_%2_%3x%4")
+                                         .arg(QLatin1String(page.name), QLatin1String(lang))
+                                         .arg(size.width())
+                                         .arg(size.height());
+                QImage(renderToPng(_app->window(), name)).save(shots + u'/' + name + ".png");
+                QImage(renderToPng(view->content(), name + "_full"))
+                    .save(shots + u'/' + name + "_full.png");
+            }
+            _app->resize(QSize(1280, 720));
+            _app->context().navigator->pop();
+        }
+    }
+    QCoro::waitFor(setLang(QStringLiteral("en")));
+}
+
+// The "Deeper readings" tiles and the relationship domains end level in every row, even in
+// Tamil, where some subtitles take two lines and others one.
+TEST_F(ReportsTest, TilesOfARowEndLevelInTamil)
+{
+    serveFixtures();
+    QCoro::waitFor(setLang(QStringLiteral("ta")));
+    QFile file(QStringLiteral(RADER_SOURCE_DIR "/tests/charts/fixtures/kundli.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Json kundli = Json::parse(file.readAll().toStdString());
+    for (int width : {1280, 900}) {
+        auto view =
+            shown(new KundliView(_app->context(), kAsha, JsonView(kundli)), QSize(width, 2400));
+        ASSERT_TRUE(pictureSettles(view.get()));
+        int tiles = 0;
+        for (const auto *cols : view->findChildren<Cols *>()) {
+            const auto blocks = shownBlocks(cols);
+            if (blocks.isEmpty() || !qobject_cast<TapRow *>(blocks.front()))
+                continue;
+            tiles += int(blocks.size());
+            EXPECT_GE(cols->columnCount(), 2) << width;
+            EXPECT_TRUE(rowsEndLevel(cols)) << width;
+        }
+        EXPECT_GT(tiles, 0) << width;
+    }
+    auto *relations = new ReportScreen(_app->context(), QStringLiteral("relationship"), kAsha);
+    _app->context().navigator->open(relations);
+    ASSERT_TRUE(readingShown(relations->readingView()));
+    _app->resize(QSize(1280, 720));
+    ASSERT_TRUE(pictureSettles(_app->window()));
+    int rows = 0;
+    for (const auto *cols : relations->readingView()->content()->findChildren<Cols *>()) {
+        if (shownBlocks(cols).size() >= 2 && cols->columnCount() >= 2) {
+            ++rows;
+            EXPECT_TRUE(rowsEndLevel(cols));
+        }
+    }
+    EXPECT_GT(rows, 0);
+    QCoro::waitFor(setLang(QStringLiteral("en")));
 }
 
 } // namespace

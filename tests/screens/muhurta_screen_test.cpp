@@ -17,7 +17,9 @@
 #include "ui/view.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 
@@ -131,6 +133,29 @@ TEST_F(MuhurtaBlocks, AbhijitLeadsTheGoodHoursOnlyAsAPair)
     }
 }
 
+// The Avoid and Good-hours lines place a time after midnight the way the window line does:
+// a next-morning Varjyam never reads as one of the card's own morning.
+TEST_F(MuhurtaBlocks, HoursAfterMidnightSayWhichNightTheyBelongTo)
+{
+    const Json row = Json::parse(R"({"date": "2026-12-28", "vara": "Monday", "score": 62,
+        "band": "Good", "color": "lime",
+        "windows": [{"from": "01:49", "to": "07:17", "after_midnight": true, "next_day": true}],
+        "good_windows": [{"name": "Amrit", "from": "07:17", "to": "08:33"},
+                         {"name": "Labh", "from": "23:40", "to": "00:50", "next_day": true}],
+        "avoid": [{"name": "Rahu Kaal", "from": "08:33", "to": "09:50"},
+                  {"name": "Varjyam", "from": "23:57", "to": "01:24", "next_day": true},
+                  {"name": "Varjyam", "from": "00:17", "to": "01:49",
+                   "after_midnight": true, "next_day": true}]})");
+    std::unique_ptr<QWidget> card(buildMuhurtaDay(JsonView(row)));
+    EXPECT_EQ(labelText(card.get(), "muhurtaWindow"),
+              QStringLiteral("Muhurta night of 28/29 01:49 – 07:17"));
+    EXPECT_EQ(labelText(card.get(), "goodHours"),
+              QStringLiteral("Good hours: Amrit 07:17–08:33 · Labh 23:40–00:50 (next day)"));
+    EXPECT_EQ(labelText(card.get(), "avoidHours"),
+              QStringLiteral("Avoid: Rahu Kaal 08:33–09:50 · Varjyam 23:57–01:24 (next day) · "
+                             "Varjyam night of 28/29 00:17–01:49"));
+}
+
 TEST_F(MuhurtaBlocks, DayCardTitleScoreAndColours)
 {
     Json row = screenFixture("muhurta.json")["rows"][0];
@@ -150,8 +175,8 @@ TEST_F(MuhurtaBlocks, DayCardTitleScoreAndColours)
     EXPECT_EQ(panel->look().tint.rgba(), Theme::kMint);
     const auto tags = card->findChildren<Tag *>();
     ASSERT_EQ(tags.size(), 2);
-    EXPECT_EQ(tags[0]->color().rgba(), Theme::kMint);   // the band
-    EXPECT_EQ(tags[1]->color().rgba(), Theme::kMint);   // a reason in the day's favour
+    EXPECT_EQ(tags[0]->color().rgba(), Theme::kMint); // the band
+    EXPECT_EQ(tags[1]->color().rgba(), Theme::kMint); // a reason in the day's favour
 
     row["vara"] = "Thursday";
     row["date"] = "2025-01-09";
@@ -360,6 +385,49 @@ TEST(MuhurtaPage, CityPickerTakesTheFullListWhenItArrives)
     EXPECT_TRUE(waitUntil([&] { return offered().contains(QStringLiteral("Tirunelveli")); }));
     EXPECT_EQ(page->readingView()->loadCount(), loads); // the same search, built again
     cities().setNames(CityList::builtIn());
+    settleReadings(app.window());
+    QCoro::waitFor(app.context().service().cache().whenIdle());
+}
+
+// The Muhurta page as a reader sees it, in English and Tamil at 1280×720 and 600×900: the
+// cards say which night a time after midnight belongs to on their Avoid lines too, nothing
+// overlaps and no wrapped line is cut.
+TEST(MuhurtaPage, PicturesInEnglishAndTamil)
+{
+    FakeServer server;
+    server.on("GET", "/api/v1/astro/muhurta", 200, screenFixture("muhurta.json").dump());
+    ServerUrl url(server.baseUrl());
+    TestApp app(QSize(1280, 720));
+    TestEnvironment::pinClock(QDateTime(QDate(2026, 12, 15), QTime(6, 0), Qt::UTC));
+    const QString shots = QStringLiteral("/work/shots/readings2");
+    QDir().mkpath(shots);
+    for (const char *lang : {"en", "ta"}) {
+        QCoro::waitFor(setLang(QString::fromLatin1(lang)));
+        auto *page = new MuhurtaScreen(app.context());
+        app.app()->navigator()->open(page);
+        ASSERT_TRUE(waitUntil([page] { return shownReady(page->readingView()); }));
+        // 18 December: Varjyam 04:04–05:40 falls in the night after it.
+        const QString night = t(QStringLiteral("night of %1/%2")).arg(18).arg(19);
+        QStringList avoid;
+        for (const auto *label : page->findChildren<QLabel *>(QStringLiteral("avoidHours")))
+            avoid << label->text();
+        EXPECT_TRUE(avoid.join(u'\n').contains(night + QStringLiteral(" 04:04–05:40")))
+            << lang << avoid.join(u'\n').toStdString();
+        for (const auto &size : {QSize(1280, 720), QSize(600, 900)}) {
+            app.resize(size);
+            ASSERT_TRUE(pictureSettles(app.window()));
+            for (const QString &fault : layoutFaults(page->readingView()->content()))
+                ADD_FAILURE() << lang << " " << size.width() << ": " << fault.toStdString();
+            const QString name = QStringLiteral("muhurta_%1_%2x%3")
+                                     .arg(QLatin1String(lang))
+                                     .arg(size.width())
+                                     .arg(size.height());
+            QImage(renderToPng(app.window(), name)).save(shots + u'/' + name + ".png");
+        }
+        app.resize(QSize(1280, 720));
+        app.app()->navigator()->pop();
+    }
+    QCoro::waitFor(setLang(QStringLiteral("en")));
     settleReadings(app.window());
     QCoro::waitFor(app.context().service().cache().whenIdle());
 }

@@ -4,10 +4,13 @@
 #include "support/env_guard.h"
 #include "support/fake_server.h"
 #include "support/widgets.h"
+#include "ui/common.h"
 #include "ui/view.h"
 
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QMap>
 #include <QString>
 
 #include <algorithm>
@@ -132,4 +135,62 @@ inline bool hasInk(const QImage &image, const QRect &area)
             high = std::max(high, l);
         }
     return !box.isEmpty() && high - low > 0.25;
+}
+
+// The blocks a Cols shows, in their order.
+inline QList<QWidget *> shownBlocks(const Cols *cols)
+{
+    QList<QWidget *> out;
+    for (auto *block : cols->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (block->isVisibleTo(cols) && !block->isWindow())
+            out << block;
+    return out;
+}
+
+// What a reader would call broken in a laid-out reading, one line per fault: blocks side by
+// side that overlap, an empty column at the right of a row of blocks (a card or tile the
+// width could hold was left out), a wrapped text taller than its label (its last lines cut).
+inline QStringList layoutFaults(const QWidget *root)
+{
+    QStringList faults;
+    for (const auto *cols : root->findChildren<Cols *>()) {
+        if (!cols->isVisibleTo(root))
+            continue;
+        const auto blocks = shownBlocks(cols);
+        int right = 0;
+        for (int i = 0; i < blocks.size(); ++i) {
+            right = std::max(right, blocks[i]->geometry().right() + 1);
+            for (int j = i + 1; j < blocks.size(); ++j)
+                if (blocks[i]->geometry().intersects(blocks[j]->geometry()))
+                    faults << QStringLiteral("blocks %1 and %2 of a row overlap").arg(i).arg(j);
+        }
+        // Cells are whole pixels: a row may end a pixel per column short of the edge.
+        if (!blocks.isEmpty() && right < cols->width() - cols->columnCount())
+            faults << QStringLiteral("%1 blocks end at %2 of %3 px")
+                          .arg(blocks.size())
+                          .arg(right)
+                          .arg(cols->width());
+    }
+    for (const auto *label : root->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(root) || !label->wordWrap() || label->text().isEmpty())
+            continue;
+        const int needed = label->heightForWidth(label->width());
+        if (needed > label->height() + 1)
+            faults << QStringLiteral("\"%1\" needs %2 px, has %3")
+                          .arg(label->text().left(40))
+                          .arg(needed)
+                          .arg(label->height());
+    }
+    return faults;
+}
+
+// Tiles of one row end level: the heights of the blocks that share a top, per row.
+inline bool rowsEndLevel(const Cols *cols)
+{
+    QMap<int, QList<int>> heights;
+    for (const auto *block : shownBlocks(cols))
+        heights[block->y()] << block->height();
+    return std::all_of(heights.begin(), heights.end(), [](const QList<int> &row) {
+        return std::all_of(row.begin(), row.end(), [&row](int h) { return h == row.front(); });
+    });
 }

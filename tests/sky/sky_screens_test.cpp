@@ -18,6 +18,7 @@
 #include "ui/view.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -344,6 +345,36 @@ TEST_F(SkyTest, DayAndYearShowDatesDayFirst)
     EXPECT_TRUE(texts.contains(QStringLiteral("17-02-2026 · Annular Solar eclipse")));
 }
 
+// "Today" on both tabs is the date at the user's place, not India's: at 20:00 UTC a user in
+// London still has the 1st while India has the 2nd. Both tabs ask about the place's city, and
+// the forecast's key carries the city and its day, so a move or a new day asks again.
+TEST_F(SkyTest, TodayIsTheDateAtTheUsersPlace)
+{
+    TestEnvironment::pinClock(QDateTime(QDate(2026, 3, 1), QTime(20, 0), Qt::UTC));
+    QCoro::waitFor(_app->context().people().setPanchangPlace(
+        Place::atlasPlace(QStringLiteral("London"), QStringLiteral("London, GB"), 51.51, -0.13,
+                          QStringLiteral("Europe/London"))));
+    auto *forecast = horoscope();
+    ASSERT_TRUE(readingShown(forecast->readingView()));
+    EXPECT_EQ(lastParam("/api/v1/astro/horoscope", "city"), "London");
+    EXPECT_TRUE(forecast->readingView()->reloadKey().endsWith(u"|London|2026-03-01"))
+        << forecast->readingView()->reloadKey().toStdString();
+    auto *sky = medini();
+    ASSERT_TRUE(readingShown(sky->readingView()));
+    EXPECT_EQ(lastParam("/api/v1/astro/medini", "d"), "2026-03-01");
+    EXPECT_EQ(lastParam("/api/v1/astro/medini", "city"), "London");
+    EXPECT_FALSE(sky->findChild<QPushButton *>(QStringLiteral("todayButton")));
+
+    // Moved to Pune, the same moment is already the 2nd.
+    QCoro::waitFor(_app->context().people().setPanchangPlace(Place::cityPlace("Pune")));
+    ASSERT_TRUE(waitUntil([&] { return lastParam("/api/v1/astro/medini", "d") == "2026-03-02"; }));
+    EXPECT_EQ(lastParam("/api/v1/astro/medini", "city"), "Pune");
+    forecast = horoscope();
+    ASSERT_TRUE(waitUntil([&] { return lastParam("/api/v1/astro/horoscope", "city") == "Pune"; }));
+    EXPECT_TRUE(forecast->readingView()->reloadKey().endsWith(u"|Pune|2026-03-02"))
+        << forecast->readingView()->reloadKey().toStdString();
+}
+
 TEST_F(SkyTest, CoordinatePlaceAsksForDelhiUntilACityIsChosen)
 {
     QCoro::waitFor(_app->context().people().setPanchangPlace(
@@ -492,6 +523,74 @@ TEST_F(SkyTest, Screenshots)
     ASSERT_TRUE(readingShown(sky->readingView()));
     shoot(QStringLiteral("horoscope_daily_hi"));
     settleReadings(_app->window());
+}
+
+// The week's and month's forecast and the World sky as a reader sees them, in English and in
+// Tamil at 1280×720 and 600×900: the cards are there, the sign cards of a row end level, rows
+// of blocks use the width (three columns of signs, two of cards) when wide and one column
+// when narrow, nothing overlaps and no wrapped text is cut.
+TEST_F(SkyTest, PicturesUseTheWidthInEnglishAndTamil)
+{
+    const QString shots = QStringLiteral("/work/shots/readings2");
+    QDir().mkpath(shots);
+    auto check = [&](const QString &name, const QWidget *content) {
+        for (const auto &[size, wide] :
+             {std::pair{QSize(1280, 720), true}, std::pair{QSize(600, 900), false}}) {
+            _app->resize(size);
+            ASSERT_TRUE(pictureSettles(_app->window()));
+            for (const QString &fault : layoutFaults(content))
+                ADD_FAILURE() << name.toStdString() << " " << size.width() << ": "
+                              << fault.toStdString();
+            for (const auto *cols : content->findChildren<Cols *>()) {
+                if (!cols->isVisibleTo(content) || shownBlocks(cols).size() < 2)
+                    continue;
+                EXPECT_EQ(cols->columnCount() >= 2, wide)
+                    << name.toStdString() << " " << size.width();
+                const auto blocks = shownBlocks(cols);
+                if (std::all_of(blocks.begin(), blocks.end(), [](const QWidget *b) {
+                        return b->objectName().endsWith(QLatin1String("ignCard"));
+                    })) {
+                    EXPECT_EQ(cols->columnCount(), wide ? 3 : 1) << name.toStdString();
+                    EXPECT_TRUE(rowsEndLevel(cols)) << name.toStdString() << size.width();
+                }
+            }
+            const QString file =
+                QStringLiteral("%1_%2x%3").arg(name).arg(size.width()).arg(size.height());
+            QImage(renderToPng(_app->window(), file)).save(shots + u'/' + file + ".png");
+            QImage(renderToPng(const_cast<QWidget *>(content), file + "_full"))
+                .save(shots + u'/' + file + "_full.png");
+        }
+        _app->resize(QSize(1280, 720));
+    };
+    for (const char *lang : {"en", "ta"}) {
+        awaitTask(setLang(QString::fromLatin1(lang)));
+        auto *sky = horoscope();
+        for (const char *period : {"weekly", "monthly"}) {
+            const Json answer = fixture((std::string("horoscope_") + period + ".json").c_str());
+            _server.on("GET", "/api/v1/astro/horoscope", 200, answer.dump());
+            sky->setPeriod(QString::fromLatin1(period));
+            ASSERT_TRUE(waitUntil([&] {
+                return lastParam("/api/v1/astro/horoscope", "period") == period &&
+                       shownReady(sky->readingView());
+            }));
+            const auto signs = cardSigns(sky->readingView()->content());
+            EXPECT_EQ(signs.size(), 12);
+            EXPECT_TRUE(signs.contains(
+                QString::fromStdString(answer["r"]["signs"][0]["sign"].get<std::string>())));
+            check(QStringLiteral("horoscope_%1_%2").arg(QLatin1String(period), QLatin1String(lang)),
+                  sky->readingView()->content());
+        }
+        auto *world = medini();
+        world->setView(QStringLiteral("day"));
+        ASSERT_TRUE(readingShown(world->readingView()));
+        QStringList titles;
+        for (const auto *card : world->readingView()->content()->findChildren<SectionCard *>())
+            titles << card->title();
+        for (const char *card : {"Planets today", "Moon & conjunctions", "World domains"})
+            EXPECT_TRUE(titles.contains(t(QString::fromLatin1(card)), Qt::CaseInsensitive)) << card;
+        check(QStringLiteral("world_sky_%1").arg(QLatin1String(lang)),
+              world->readingView()->content());
+    }
 }
 
 } // namespace

@@ -122,6 +122,43 @@ TEST_F(Blocks, ColsPadsAShortLastRowWithEmptyCells)
     EXPECT_EQ(cols.heightForWidth(960), firstRowHeight + 12 + 60);
 }
 
+// Tiles side by side end level: each cell of a row takes the tallest one's height, whatever
+// the length of its own text; rows stay as tall as before.
+TEST_F(Blocks, EqualHeightColsEndTheirRowsLevel)
+{
+    Cols cols(300, 12);
+    cols.setEqualHeights(true);
+    std::vector<QWidget *> blocks;
+    for (int height : {40, 90, 50, 30, 20}) {
+        auto *block = new QWidget;
+        block->setMinimumHeight(height);
+        blocks.push_back(cols.add(block));
+    }
+    cols.resize(960, cols.heightForWidth(960));
+    cols.show();
+    QApplication::processEvents();
+    for (int i : {0, 1, 2})
+        EXPECT_EQ(blocks[std::size_t(i)]->height(), 90) << i;
+    EXPECT_EQ(blocks[3]->height(), 30);
+    EXPECT_EQ(blocks[4]->height(), 30);
+    EXPECT_EQ(blocks[3]->y(), 90 + 12);
+    EXPECT_EQ(cols.heightForWidth(960), 90 + 12 + 30);
+}
+
+// Two cards on a page wide enough for three share its whole width: no empty third column,
+// and each value column is half the page rather than a third.
+TEST_F(Blocks, FewerBlocksThanColumnsShareTheWidth)
+{
+    Cols cols(300, 12);
+    const auto blocks = fillCols(cols, 2);
+    cols.resize(960, cols.heightForWidth(960));
+    cols.show();
+    QApplication::processEvents();
+    EXPECT_EQ(cols.columnCount(), 2);
+    EXPECT_EQ(blocks[0]->width(), (960 - 12) / 2);
+    EXPECT_EQ(blocks[1]->x() + blocks[1]->width(), (960 - 12) / 2 * 2 + 12);
+}
+
 TEST_F(Blocks, MasonryColsPutEachBlockUnderTheShortestColumn)
 {
     Cols cols(300, 12);

@@ -498,10 +498,11 @@ std::array<QString *, 4> profileFields(CalcProfile &p)
 QCoro::Task<> AstroService::setProfile(CalcProfile profile)
 {
     _profile = profile;
+    const std::weak_ptr<int> self = _life;
     const auto life = _prefs.lifetime();
     const auto fields = profileFields(profile);
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (life.expired())
+        if (self.expired() || life.expired())
             co_return;
         auto saving = _prefs.setString(QString::fromLatin1(kProfilePrefs[i]), *fields[i]);
         co_await saving;
@@ -512,15 +513,18 @@ QCoro::Task<> AstroService::loadProfile()
 {
     CalcProfile loaded;
     const CalcProfile before = _profile;
+    const std::weak_ptr<int> self = _life;
     const auto life = _prefs.lifetime();
     const auto fields = profileFields(loaded);
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (life.expired())
+        if (self.expired() || life.expired())
             co_return;
         auto reading = _prefs.getString(QString::fromLatin1(kProfilePrefs[i]));
         if (const auto value = co_await reading; value && !value->isEmpty())
             *fields[i] = *value;
     }
+    if (self.expired())
+        co_return;
     // A choice made in Settings while the saved one was being read stays.
     if (_profile == before)
         _profile = loaded;

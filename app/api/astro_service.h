@@ -206,4 +206,6 @@ private:
     CalcProfile _profile;
     std::shared_ptr<ReadingCache> _cache;
     std::shared_ptr<ActionKeys> _keys = std::make_shared<ActionKeys>();
+    // Expires with the service: a profile read or save still running then touches nothing.
+    std::shared_ptr<int> _life = std::make_shared<int>(0);
 };

@@ -133,6 +133,24 @@ TEST_F(DepthApp, SettingsChoicesPersistAndReloadAtStart)
     EXPECT_EQ(fresh.profile(), service().profile());
 }
 
+// A service closed while its saved profile is still being read or written is left alone by
+// the reads and writes that finish after it.
+TEST_F(DepthApp, AServiceGoneBeforeItsProfileIsReadOrSavedIsNotTouched)
+{
+    auto reader = std::make_unique<AstroService>(_app->context().api(), _app->prefs());
+    auto loading = reader->loadProfile(); // waits on its first read
+    reader.reset();
+    QCoro::waitFor(std::move(loading));
+    auto writer = std::make_unique<AstroService>(_app->context().api(), _app->prefs());
+    auto saving = writer->setProfile(service().profile());
+    writer.reset();
+    QCoro::waitFor(std::move(saving));
+    // The store still answers: nothing it was writing was cut into.
+    AstroService fresh(_app->context().api(), _app->prefs());
+    QCoro::waitFor(fresh.loadProfile());
+    EXPECT_EQ(fresh.profile(), service().profile());
+}
+
 // The running branch comes opened with its running period at each level boxed; a closed
 // period opens in place with what the server sends for it, and closes again on a tap.
 TEST_F(DepthApp, DashaTreeOpensInPlaceAndMarksTheRunningPeriodAtEachLevel)

@@ -158,7 +158,7 @@ BodyPosition Ephemeris::position(Body body, double jdUt)
     if ((got & kMethodBits) != (flags & kMethodBits))
         throw EphemerisError("ephemeris method changed for JD " + std::to_string(jdUt) + ": " +
                              error);
-    BodyPosition p{.longitude = normalizeDegrees(xx[0]), .speed = xx[3]};
+    BodyPosition p{.longitude = normalizeDegrees(xx[0]), .speed = xx[3], .latitude = xx[1]};
     if (body == Body::Ketu)
         p.longitude = normalizeDegrees(p.longitude + 180.0);
     return p;
@@ -176,6 +176,30 @@ double Ephemeris::ascendant(double jdUt, double latitude, double longitude)
     if (got < 0)
         throw EphemerisError("ascendant failed for JD " + std::to_string(jdUt));
     return normalizeDegrees(ascmc[0]);
+}
+
+double Ephemeris::midheaven(double jdUt, double latitude, double longitude)
+{
+    double cusps[13];
+    double ascmc[10];
+    applySettings();
+    const int got = swe_houses_ex(jdUt, SEFLG_SIDEREAL, latitude, longitude, 'E', cusps, ascmc);
+    ++_calls;
+    if (got < 0)
+        throw EphemerisError("midheaven failed for JD " + std::to_string(jdUt));
+    return normalizeDegrees(ascmc[1]);
+}
+
+double Ephemeris::equationOfTime(double jdUt)
+{
+    double days = 0;
+    char error[AS_MAXCH] = {0};
+    applySettings();
+    const int32 got = swe_time_equ(jdUt, &days, error);
+    ++_calls;
+    if (got < 0)
+        throw EphemerisError(error);
+    return days;
 }
 
 std::optional<double> Ephemeris::riseOrSet(double jdUt, double latitude, double longitude,

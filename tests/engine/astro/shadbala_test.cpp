@@ -193,4 +193,26 @@ TEST(Shadbala, YearMonthAndDayLordsOfTheOtherClassicExample)
     }
 }
 
+// Under the midnight sun there is no sunrise to start the day: 06:00 and 18:00 local apparent
+// time stand in. Tromsø (69.65° N, 18.96° E) at 13:00 apparent time on Wednesday 21 June 2000
+// is in the middle third of the day (the Sun's), in the 7th hour from 06:00 (Venus's, the
+// first being Mercury's), and on Mercury's weekday.
+TEST(Shadbala, UnderTheMidnightSunTheDayRunsFromSixToSix)
+{
+    astro::Ephemeris ephemeris;
+    const double jdUt = 2451716.5 + 11.75 / 24.0;
+    ASSERT_FALSE(ephemeris.sunset(jdUt - 1, 69.65, 18.96)); // the Sun does not set
+    const auto sky = astro::shadbalaSky(ephemeris, jdUt, 69.65, 18.96);
+    EXPECT_NEAR(sky.apparentHours, 13.0, 0.05);
+    const auto ours = astro::shadbala(sky);
+    const Row tribhaga = {60, 0, 0, 0, 60, 0, 0};
+    const Row vara = {0, 0, 0, 45, 0, 0, 0};
+    const Row hora = {0, 0, 0, 0, 0, 60, 0};
+    for (std::size_t p = 0; p < 7; ++p) {
+        EXPECT_EQ(ours[p].kala.tribhaga, tribhaga[p]) << p;
+        EXPECT_EQ(ours[p].kala.vara, vara[p]) << p;
+        EXPECT_EQ(ours[p].kala.hora, hora[p]) << p;
+    }
+}
+
 } // namespace

@@ -1,7 +1,9 @@
 // CPU per request of the depth answers: the dasha tree opened along the running branch and
-// along a chosen one, the Ashtakavarga, and the Kundli under a non-default profile beside the
+// along a chosen one, the strengths (Ashtakavarga and Shadbala; the Shadbala alone beside them),
+// and the Kundli under a non-default profile beside the
 // default one (a profile's ephemeris is made once and kept, so both should cost the same).
 #include "astro/ephemeris.h"
+#include "astro/shadbala.h"
 #include "readings/depth.h"
 #include "readings/readings.h"
 
@@ -37,14 +39,27 @@ void BM_DashaTreeChosenBranchYogini(benchmark::State &state)
 }
 BENCHMARK(BM_DashaTreeChosenBranchYogini)->Unit(benchmark::kMicrosecond);
 
-void BM_Ashtakavarga(benchmark::State &state)
+void BM_Strengths(benchmark::State &state)
 {
     const auto before = ephemeris().calls();
     for (auto _ : state)
         benchmark::DoNotOptimize(readings::strengthAnswer(ephemeris(), kAsha, readings::Lang::En));
     reportCalls(state, before);
 }
-BENCHMARK(BM_Ashtakavarga)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Strengths)->Unit(benchmark::kMicrosecond);
+
+// The Shadbala's own share: reading its sky (two sunrises, a sunset, the midheaven …) and the
+// six strengths of the seven planets.
+void BM_Shadbala(benchmark::State &state)
+{
+    const double jd = 2447896.5 + (7 + 5 / 60.0 - 5.5) / 24.0; // Asha's birth, UT
+    const auto before = ephemeris().calls();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(astro::shadbala(
+            astro::shadbalaSky(ephemeris(), jd, kDelhi.latitude, kDelhi.longitude)));
+    reportCalls(state, before);
+}
+BENCHMARK(BM_Shadbala)->Unit(benchmark::kMicrosecond);
 
 // The Kundli with the default profile and with Raman's ayanamsa and the true node.
 void BM_KundliByProfile(benchmark::State &state)

@@ -121,7 +121,8 @@ const std::vector<DeeperReading> &deeperReadings()
          "Destiny scores, numerology, dasha timeline — one report"},
         {"dasha", Icon::Timer, "Dasha periods",
          "Vimshottari to three levels with the running period, and Yogini"},
-        {"strength", Icon::Grid, "Ashtakavarga", "The planets' points sign by sign"},
+        {"strength", Icon::Grid, "Planetary strength",
+         "Shadbala against the required minimum, and the Ashtakavarga"},
     };
     return readings;
 }

@@ -1,6 +1,7 @@
 #include "astro/ephemeris.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <swephexp.h>
@@ -86,6 +87,19 @@ int32 bodyNumber(Body body, NodeKind node)
     return node == NodeKind::True ? SE_TRUE_NODE : SE_MEAN_NODE;
 }
 
+// The ascendant ([0]) and midheaven ([1]) among the library's angles, sidereal. Equal houses:
+// unlike Placidus they exist at every latitude, and only the angles are used.
+std::array<double, 10> siderealAngles(double jdUt, double latitude, double longitude)
+{
+    double cusps[13];
+    std::array<double, 10> ascmc{};
+    const int got =
+        swe_houses_ex(jdUt, SEFLG_SIDEREAL, latitude, longitude, 'E', cusps, ascmc.data());
+    if (got < 0)
+        throw EphemerisError("houses failed for JD " + std::to_string(jdUt));
+    return ascmc;
+}
+
 } // namespace
 
 double normalizeDegrees(double degrees)
@@ -158,7 +172,7 @@ BodyPosition Ephemeris::position(Body body, double jdUt)
     if ((got & kMethodBits) != (flags & kMethodBits))
         throw EphemerisError("ephemeris method changed for JD " + std::to_string(jdUt) + ": " +
                              error);
-    BodyPosition p{.longitude = normalizeDegrees(xx[0]), .speed = xx[3]};
+    BodyPosition p{.longitude = normalizeDegrees(xx[0]), .speed = xx[3], .latitude = xx[1]};
     if (body == Body::Ketu)
         p.longitude = normalizeDegrees(p.longitude + 180.0);
     return p;
@@ -166,16 +180,30 @@ BodyPosition Ephemeris::position(Body body, double jdUt)
 
 double Ephemeris::ascendant(double jdUt, double latitude, double longitude)
 {
-    double cusps[13];
-    double ascmc[10];
     applySettings();
-    // Equal houses: unlike Placidus they exist at every latitude, and only the ascendant is
-    // used.
-    const int got = swe_houses_ex(jdUt, SEFLG_SIDEREAL, latitude, longitude, 'E', cusps, ascmc);
+    const auto angles = siderealAngles(jdUt, latitude, longitude);
+    ++_calls;
+    return normalizeDegrees(angles[0]);
+}
+
+double Ephemeris::midheaven(double jdUt, double latitude, double longitude)
+{
+    applySettings();
+    const auto angles = siderealAngles(jdUt, latitude, longitude);
+    ++_calls;
+    return normalizeDegrees(angles[1]);
+}
+
+double Ephemeris::equationOfTime(double jdUt)
+{
+    double days = 0;
+    char error[AS_MAXCH] = {0};
+    applySettings();
+    const int32 got = swe_time_equ(jdUt, &days, error);
     ++_calls;
     if (got < 0)
-        throw EphemerisError("ascendant failed for JD " + std::to_string(jdUt));
-    return normalizeDegrees(ascmc[0]);
+        throw EphemerisError(error);
+    return days;
 }
 
 std::optional<double> Ephemeris::riseOrSet(double jdUt, double latitude, double longitude,

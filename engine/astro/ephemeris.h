@@ -32,6 +32,7 @@ struct BodyPosition
 {
     double longitude = 0; // sidereal, degrees 0..360
     double speed = 0;     // degrees per day; negative when retrograde
+    double latitude = 0;  // ecliptic, degrees north
 };
 
 enum class Method { Files, Moshier };
@@ -67,6 +68,10 @@ public:
     virtual BodyPosition position(Body body, double jdUt);
     // Sidereal longitude of the ascendant (whole-sign houses follow from it).
     virtual double ascendant(double jdUt, double latitude, double longitude);
+    // Sidereal longitude of the midheaven (the upper meridian's point of the ecliptic).
+    virtual double midheaven(double jdUt, double latitude, double longitude);
+    // Local apparent (sundial) time minus local mean time, in days.
+    virtual double equationOfTime(double jdUt);
     // Next rising / setting of the Sun after jdUt; none where it does not rise or set.
     virtual std::optional<double> sunrise(double jdUt, double latitude, double longitude);
     virtual std::optional<double> sunset(double jdUt, double latitude, double longitude);

@@ -27,9 +27,10 @@ struct DashaQuery
 nlohmann::ordered_json dashaAnswer(astro::Ephemeris &ephemeris, const BirthInput &birth,
                                    const DashaQuery &query, std::int64_t nowUtcSeconds);
 
-// {"s": {"ashtakavarga": {...}}}: the signs' short names in the language, the seven
-// planets' charts sign by sign with their totals,
-// the sarvashtakavarga and the rule the ascendant follows in them.
+// {"s": {"ashtakavarga": {...}, "shadbala": {...}}}: the signs' short names in the language,
+// the seven planets' charts sign by sign with their totals, the sarvashtakavarga and the rule
+// the ascendant follows in them; each planet's six strengths with their parts, the total in
+// shashtiamsas and rupas, the required minimum and the ratio to it.
 nlohmann::ordered_json strengthAnswer(astro::Ephemeris &ephemeris, const BirthInput &birth,
                                       Lang lang);
 

@@ -231,4 +231,35 @@ TEST(AshtakavargaGrid, ShowsSignsPlanetRowsAndTheSarvaRow)
     EXPECT_EQ(grid->cell(2, 13), "337");
 }
 
+// Bars to the required minimum: one planet short of it, one past it, one so strong that the
+// track widens to hold it, read at the 600 px the narrow window gives.
+TEST(ShadbalaBars, BarsMeetTheRequiredLineByTheirRatio)
+{
+    const Json s = Json::parse(R"({"shadbala": {"unit": "shashtiamsa", "planets": [
+        {"planet": "Sun", "total": 288, "rupas": 4.8, "required": 6, "ratio": 0.8},
+        {"planet": "Mercury", "total": 588, "rupas": 9.8, "required": 7, "ratio": 1.4},
+        {"planet": "Saturn", "total": 780, "rupas": 13, "required": 5, "ratio": 2.6}]}})");
+    auto *column = StrengthScreen::buildColumn(JsonView(s));
+    auto window = shown(column, QSize(600, 900));
+    auto *bars = column->findChild<ShadbalaBars *>();
+    ASSERT_TRUE(bars);
+    ASSERT_EQ(bars->count(), 3);
+    EXPECT_EQ(bars->name(1), "Mercury");
+    EXPECT_EQ(bars->numbers(0), "0.80×  4.80 / 6 rupas");
+    EXPECT_EQ(bars->numbers(2), "2.60×  13.00 / 5 rupas");
+    EXPECT_EQ(bars->barColor(0), Theme::colors().caution);
+    EXPECT_EQ(bars->barColor(1), Theme::colors().good);
+    // The weak bar stops short of the line, the strong ones pass it, each in proportion.
+    const double line = bars->requiredX();
+    const double start = bars->barRect(0).left();
+    EXPECT_LT(bars->barRect(0).right(), line);
+    EXPECT_GT(bars->barRect(1).right(), line);
+    EXPECT_NEAR((bars->barRect(1).right() - start) / (line - start), 1.4, 0.01);
+    EXPECT_NEAR((bars->barRect(2).right() - start) / (line - start), 2.6, 0.01);
+    // Nothing runs off the card: the longest bar ends before the numbers, which fit.
+    EXPECT_LE(bars->width(), column->width());
+    EXPECT_GE(bars->width(), bars->minimumSizeHint().width());
+    EXPECT_GT(line - start, 40);
+}
+
 } // namespace

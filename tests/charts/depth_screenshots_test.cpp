@@ -6,85 +6,117 @@
 #include "support/fake_server.h"
 #include "support/test_app.h"
 #include "support/widgets.h"
+#include "theme.h"
 #include "toolkit/navigator.h"
+#include "ui/dates.h"
 
 #include <QCoroTask>
+#include <QFile>
 #include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
 
 #include <gtest/gtest.h>
 
 using namespace testing_widgets;
 
-// Renders the dasha tree, the Ashtakavarga and the settings page, wide and narrow, in English
-// and Hindi, into build/screenshots/ for looking at.
+// Renders the dasha tree, the planetary strengths and the settings page, wide and narrow, in
+// English and Hindi, into build/screenshots/ for looking at, and checks what a reader sees.
 namespace {
 
-Json period(const char *lord, const char *start, const char *end, bool current, int age)
+// Answers of the real engine, captured once with its clock at 2026-12-15 12:00 UTC: Asha's
+// dasha tree (5 January 1990, 07:05, Delhi) with the running branch opened, and the strengths
+// of Ravi (13 September 1981, 01:30, Delhi: the Shadbala textbook's example, where three
+// planets fall short of their minimum) in English and in Hindi.
+Json chartFixture(const char *name)
 {
-    return {{"lord", lord}, {"planet", lord}, {"start", start},    {"end", end},
-            {"age_y", age}, {"age_m", 2},     {"current", current}};
+    QFile file(QStringLiteral(RADER_SOURCE_DIR "/tests/charts/fixtures/") +
+               QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return Json();
+    return Json::parse(file.readAll().toStdString());
 }
 
-Json dashaAnswer()
+// The colour a bar is painted with near its right end, where the gradient is at full colour.
+QColor barEnd(const QImage &image, const ShadbalaBars *bars, int row, QWidget *window)
 {
-    const char *lords[] = {"Ketu", "Venus",   "Sun",    "Moon",   "Mars",
-                           "Rahu", "Jupiter", "Saturn", "Mercury"};
-    const int years[] = {2, 20, 6, 10, 7, 18, 16, 19, 17};
-    Json mahas = Json::array();
-    int year = 1990;
-    for (int i = 0; i < 9; ++i) {
-        const std::string start = std::to_string(year) + "-01-05";
-        year += years[i];
-        const std::string end = std::to_string(year) + "-01-05";
-        mahas.push_back(
-            period(lords[i], start.c_str(), end.c_str(), i == 3, year - years[i] - 1990));
-    }
-    Json antars = Json::array();
-    Json pratyantars = Json::array();
-    for (int i = 0; i < 9; ++i) {
-        antars.push_back(period(lords[(3 + i) % 9], "2018-01-05", "2019-01-05", i == 6, 28 + i));
-        pratyantars.push_back(period(lords[(6 + i) % 9], "2024-03-01", "2024-04-15", i == 2, 34));
-    }
-    antars[6]["periods"] = pratyantars;
-    mahas[3]["periods"] = antars;
-    return {{"d",
-             {{"system", "vimshottari"},
-              {"year_days", 365.25},
-              {"balance", {{"lord", "Ketu"}, {"ymd", {{"y", 1}, {"m", 9}, {"d", 12}}}}},
-              {"periods", mahas}}},
-            {"profile", {{"ayanamsa", "lahiri"}, {"node", "mean"}, {"sunrise", "centre"}}}};
+    const QRectF bar = bars->barRect(row);
+    const QPoint at = bars->mapTo(window, QPointF(bar.right() - 3, bar.center().y()).toPoint());
+    return image.pixelColor(at);
 }
 
-const char *kStrength = R"({"s": {"ashtakavarga": {
-    "signs": ["मेष","वृष","मिथुन","कर्क","सिंह","कन्या","तुला","वृश्चिक","धनु","मकर","कुंभ","मीन"],
-    "lagna_i": 2,
-    "rows": [
-      {"planet": "Sun", "bindus": [6,6,3,5,4,4,2,4,2,3,4,5], "total": 48},
-      {"planet": "Moon", "bindus": [4,5,3,4,5,3,4,4,5,4,4,4], "total": 49},
-      {"planet": "Mars", "bindus": [3,4,3,3,4,3,2,4,4,3,3,3], "total": 39},
-      {"planet": "Mercury", "bindus": [5,4,5,4,5,4,4,5,4,5,4,5], "total": 54},
-      {"planet": "Jupiter", "bindus": [5,5,4,5,4,5,4,5,5,4,5,5], "total": 56},
-      {"planet": "Venus", "bindus": [4,5,4,4,5,4,4,5,4,5,4,4], "total": 52},
-      {"planet": "Saturn", "bindus": [3,3,4,3,3,3,3,4,3,3,4,3], "total": 39}],
-    "sarva": [30,32,26,28,30,26,23,31,27,27,28,29], "sarva_total": 337}},
-    "profile": {"ayanamsa": "lahiri", "node": "mean", "sunrise": "centre"}})";
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue()) <
+           40;
+}
+
+// Each planet's bar is painted mint when it meets its minimum and amber when it falls short,
+// and the numbers beside the bars end inside the window.
+void expectBarsAsPainted(const QImage &image, QWidget *window, const Json &strengths,
+                         const QString &file)
+{
+    auto *bars = window->findChild<ShadbalaBars *>();
+    ASSERT_TRUE(bars) << file.toStdString();
+    const auto &planets = strengths["s"]["shadbala"]["planets"];
+    ASSERT_EQ(bars->count(), int(planets.size()));
+    for (int row = 0; row < bars->count(); ++row) {
+        const bool strong = planets[std::size_t(row)]["ratio"].get<double>() >= 1.0;
+        const QColor expected = strong ? Theme::colors().good : Theme::colors().caution;
+        EXPECT_TRUE(near(barEnd(image, bars, row, window), expected))
+            << file.toStdString() << " row " << row;
+    }
+    const QPoint right = bars->mapTo(window, QPoint(bars->width(), 0));
+    EXPECT_LE(right.x(), window->width()) << file.toStdString();
+    EXPECT_GT(bars->requiredX(), bars->barRect(0).left()) << file.toStdString();
+}
 
 const Person kAsha{"a1", "Asha Verma", "1990-01-05", "07:05", Place::cityPlace("Delhi")};
+const Person kRavi{"r1", "Ravi Mehta", "1981-09-13", "01:30", Place::cityPlace("Delhi")};
+
+// The opened branch's antardashas each show their own start and end, as the engine gave them.
+void expectRealAntardashaDates(QWidget *window, const Json &dasha)
+{
+    const QStringList texts = visibleTexts(window);
+    for (const auto &maha : dasha["d"]["periods"]) {
+        if (!maha.contains("periods"))
+            continue;
+        QStringList spans;
+        for (const auto &antar : maha["periods"]) {
+            const QString span = fmtDob(QString::fromStdString(antar["start"].get<std::string>())) +
+                                 QStringLiteral(" → ") +
+                                 fmtDob(QString::fromStdString(antar["end"].get<std::string>()));
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString &text) {
+                return text.startsWith(span);
+            })) << span.toStdString();
+            EXPECT_FALSE(spans.contains(span)) << span.toStdString();
+            spans << span;
+        }
+    }
+}
 
 TEST(Screenshots, DashaStrengthAndSettings)
 {
     FakeServer server;
-    server.on("POST", "/api/v1/astro/dasha", 200, dashaAnswer().dump());
-    server.on("POST", "/api/v1/astro/strength", 200, kStrength);
+    const Json tree = chartFixture("dasha.json");
+    ASSERT_FALSE(tree.is_null());
+    server.on("POST", "/api/v1/astro/dasha", 200, tree.dump());
     ServerUrl url(server.baseUrl());
     TestApp app;
     QCoro::waitFor(app.context().people().load());
     for (const char *lang : {"en", "hi"}) {
         QCoro::waitFor(setLang(QString::fromLatin1(lang)));
+        const Json strengths =
+            chartFixture(std::string(lang) == "hi" ? "strength_hi.json" : "strength.json");
+        ASSERT_FALSE(strengths.is_null());
+        server.on("POST", "/api/v1/astro/strength", 200, strengths.dump());
         auto *dasha = new DashaScreen(app.context(), kAsha);
         app.app()->navigator()->open(dasha);
         ASSERT_TRUE(readingShown(dasha->readingView()));
-        auto *strength = new StrengthScreen(app.context(), kAsha);
+        auto *strength = new StrengthScreen(app.context(), kRavi);
         auto *settings = new SettingsScreen(app.context());
         const std::pair<QWidget *, const char *> pages[] = {
             {dasha, "dasha"}, {strength, "strength"}, {settings, "settings"}};
@@ -102,6 +134,10 @@ TEST(Screenshots, DashaStrengthAndSettings)
                 EXPECT_TRUE(pictureSettles(app.window())) << file.toStdString();
                 const QImage image(renderToPng(app.window(), file));
                 EXPECT_GT(inkShare(image), 0.05) << file.toStdString();
+                if (page == dasha)
+                    expectRealAntardashaDates(app.window(), tree);
+                if (page == strength)
+                    expectBarsAsPainted(image, app.window(), strengths, file);
             }
         }
         for (int i = 0; i < 3; ++i)

@@ -142,4 +142,30 @@ TEST_F(DepthRoutes, StrengthSendsTheAshtakavargaGrid)
     EXPECT_EQ(s["profile"]["ayanamsa"], "lahiri");
 }
 
+TEST_F(DepthRoutes, StrengthSendsTheShadbalaBesideTheGrid)
+{
+    const auto s = post(server, "/api/v1/astro/strength", R"(, "ayanamsa": "raman")");
+    const auto &shadbala = s["s"]["shadbala"];
+    ASSERT_EQ(shadbala["planets"].size(), 7u);
+    EXPECT_EQ(shadbala["unit"], "shashtiamsa");
+    const char *names[] = {"Sun", "Moon", "Mars", "Mercury", "Jupiter", "Venus", "Saturn"};
+    const double required[] = {6.5, 6, 5, 7, 6.5, 5.5, 5};
+    for (std::size_t p = 0; p < 7; ++p) {
+        const auto &planet = shadbala["planets"][p];
+        EXPECT_EQ(planet["planet"], names[p]);
+        // each total is its parts' sum, to the two decimals the parts are sent with
+        double parts = 0;
+        for (const char *part : {"dig", "chesta", "naisargika", "drik"})
+            parts += planet[part].get<double>();
+        parts += planet["sthana"]["total"].get<double>() + planet["kala"]["total"].get<double>();
+        EXPECT_NEAR(planet["total"].get<double>(), parts, 0.04) << names[p];
+        EXPECT_NEAR(planet["rupas"].get<double>(), planet["total"].get<double>() / 60, 0.006);
+        EXPECT_EQ(planet["required"], required[p]);
+        EXPECT_NEAR(planet["ratio"].get<double>(), planet["rupas"].get<double>() / required[p],
+                    0.006);
+        EXPECT_GT(planet["total"].get<double>(), 0) << names[p];
+    }
+    EXPECT_EQ(s["profile"]["ayanamsa"], "raman");
+}
+
 } // namespace

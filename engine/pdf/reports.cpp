@@ -50,7 +50,7 @@ struct Words
     std::array<const char *, 2> sunriseRules;
     std::array<const char *, 2> sunriseShort; // for the profile line on every page
     const char *rashiChart;
-    const char *legend;
+    std::array<const char *, 3> legend; // by chart style: South, North, East
     const char *keyFacts;
     const char *ascendant;
     const char *moonSign;
@@ -149,7 +149,7 @@ struct Words
     const char *pair;
     const char *aspect;
     const char *orb;
-    const char *annualLegend;
+    std::array<const char *, 3> annualLegend;
 };
 
 const Words kEnglish{
@@ -181,8 +181,14 @@ const Words kEnglish{
                      "Upper limb of the Sun with standard refraction"},
     .sunriseShort = {"Sun's centre at the horizon", "Sun's upper limb with refraction"},
     .rashiChart = "Rashi chart (D1)",
-    .legend = "South Indian style: the signs keep their cells. The diagonal stroke and gold "
-              "border mark the ascendant (Lagna); (R) marks a retrograde planet.",
+    .legend = {"South Indian style: the signs keep their cells. The diagonal stroke and gold "
+               "border mark the ascendant (Lagna); (R) marks a retrograde planet.",
+               "North Indian style: the houses keep their places, the ascendant's at the top "
+               "centre, each numbered with its sign. The diagonal stroke and gold border mark "
+               "the ascendant (Lagna); (R) marks a retrograde planet.",
+               "East Indian style: the signs keep their cells, Aries at the top centre. The "
+               "diagonal stroke and gold border mark the ascendant (Lagna); (R) marks a "
+               "retrograde planet."},
     .keyFacts = "Key facts",
     .ascendant = "Ascendant (Lagna)",
     .moonSign = "Moon sign (Rashi)",
@@ -285,8 +291,12 @@ const Words kEnglish{
     .pair = "Planets",
     .aspect = "Aspect",
     .orb = "Orb",
-    .annualLegend = "South Indian style; the gold border marks the year's ascendant and the corner "
-                    "word the Muntha.",
+    .annualLegend = {"South Indian style; the gold border marks the year's ascendant and the "
+                     "corner word the Muntha.",
+                     "North Indian style; the gold border marks the year's ascendant (the top "
+                     "house) and the corner word the Muntha.",
+                     "East Indian style; the gold border marks the year's ascendant and the "
+                     "corner word the Muntha."},
 };
 
 const Words kHindi{
@@ -318,8 +328,12 @@ const Words kHindi{
                      "सूर्य बिंब का ऊपरी किनारा, मानक अपवर्तन सहित"},
     .sunriseShort = {"क्षितिज पर सूर्य का केंद्र", "अपवर्तन सहित सूर्य का ऊपरी किनारा"},
     .rashiChart = "राशि चक्र (D1)",
-    .legend = "दक्षिण भारतीय शैली: हर राशि का खाना स्थिर है। तिरछी रेखा और सुनहरी किनारी लग्न "
-              "दर्शाती हैं; (R) वक्री ग्रह है।",
+    .legend = {"दक्षिण भारतीय शैली: हर राशि का खाना स्थिर है। तिरछी रेखा और सुनहरी किनारी लग्न "
+               "दर्शाती हैं; (R) वक्री ग्रह है।",
+               "उत्तर भारतीय शैली: भाव स्थिर हैं, लग्न ऊपर बीच में, हर भाव में उसकी राशि की "
+               "संख्या। तिरछी रेखा और सुनहरी किनारी लग्न दर्शाती हैं; (R) वक्री ग्रह है।",
+               "पूर्व भारतीय शैली: हर राशि का खाना स्थिर है, मेष ऊपर बीच में। तिरछी रेखा और "
+               "सुनहरी किनारी लग्न दर्शाती हैं; (R) वक्री ग्रह है।"},
     .keyFacts = "मुख्य तथ्य",
     .ascendant = "लग्न",
     .moonSign = "चंद्र राशि",
@@ -421,7 +435,11 @@ const Words kHindi{
     .pair = "ग्रह",
     .aspect = "दृष्टि",
     .orb = "दीप्तांश",
-    .annualLegend = "दक्षिण भारतीय शैली; सुनहरी किनारी वर्ष लग्न और कोने का शब्द मुंथा दर्शाता है।",
+    .annualLegend = {"दक्षिण भारतीय शैली; सुनहरी किनारी वर्ष लग्न और कोने का शब्द मुंथा दर्शाता है।",
+                     "उत्तर भारतीय शैली; सुनहरी किनारी वर्ष लग्न (ऊपर का भाव) और कोने का शब्द "
+                     "मुंथा दर्शाता है।",
+                     "पूर्व भारतीय शैली; सुनहरी किनारी वर्ष लग्न और कोने का शब्द मुंथा दर्शाता "
+                     "है।"},
 };
 
 const Words &wordsFor(Lang lang)
@@ -801,7 +819,7 @@ void chartSection(Report &report, const ordered_json &k)
     auto &writer = report.writer();
     writer.heading(report.words().rashiChart);
     charts(writer, {chart}, report.chartStyle());
-    writer.paragraph(report.words().legend,
+    writer.paragraph(report.words().legend[static_cast<std::size_t>(report.chartStyle())],
                      {.size = 8, .color = ink::kMuted, .align = Align::Centre});
 }
 
@@ -1303,7 +1321,8 @@ std::string varshaphalReport(astro::Ephemeris &ephemeris, const ReportInput &inp
         writer.keepTogether(sectionHeight);
         writer.heading(std::string(w.annualChart) + " " + std::to_string(year));
         charts(writer, {chart}, report.chartStyle());
-        writer.paragraph(w.annualLegend, {.size = 8, .color = ink::kMuted, .align = Align::Centre});
+        writer.paragraph(w.annualLegend[static_cast<std::size_t>(report.chartStyle())],
+                         {.size = 8, .color = ink::kMuted, .align = Align::Centre});
     };
     const bool chartFirst = writer.roomLeft() >= sectionHeight;
     if (chartFirst)

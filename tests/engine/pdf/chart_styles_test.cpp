@@ -193,7 +193,11 @@ TEST_F(PdfChartStyleRoutes, TheKundliPdfDrawsTheChosenStyle)
                                                readings::Lang::En, kServedNow);
     const int lagna = answer["k"]["lagna_i"];
 
-    const auto north = wordsOf(served("kundli", kAsha + "&chart_style=north"));
+    const auto northPdf = served("kundli", kAsha + "&chart_style=north");
+    // The legend under the chart describes the style drawn.
+    EXPECT_NE(withoutSpaces(pdfText(northPdf)).find("NorthIndianstyle"), std::string::npos);
+    EXPECT_EQ(withoutSpaces(pdfText(northPdf)).find("SouthIndianstyle"), std::string::npos);
+    const auto north = wordsOf(northPdf);
     EXPECT_TRUE(northAscendantAtTop(north, lagna));
     EXPECT_FALSE(northAscendantAtTop(north, (lagna + 1) % 12));
     EXPECT_FALSE(eastSignsInPlace(north));

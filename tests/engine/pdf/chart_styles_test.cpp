@@ -1,6 +1,6 @@
 // The three chart styles of the PDFs: each draws its own shape, puts the ascendant where the
 // style does, and the PDF links choose the style with "chart_style".
-#include "../http/astro_server_test.h"
+#include "pdf_server_test.h"
 #include "pdf/chart.h"
 #include "poppler.h"
 #include "readings/readings.h"
@@ -170,18 +170,8 @@ bool eastSignsInPlace(const std::vector<Word> &words)
     return false;
 }
 
-class PdfChartStyleRoutes : public AstroServerTest
+class PdfChartStyleRoutes : public PdfServerTest
 {
-protected:
-    std::string served(const std::string &kind, const std::string &query)
-    {
-        const auto result = server.client().Get("/api/v1/astro/pdf/" + kind + "?" + query);
-        EXPECT_TRUE(result);
-        if (!result)
-            return "";
-        EXPECT_EQ(result->status, 200) << result->body.substr(0, 300);
-        return result->body;
-    }
 };
 
 const std::string kAsha = "name=Asha&dob=1990-01-05&tob=07:05&city=Delhi";

@@ -6,6 +6,8 @@
 
 #include <QCoroSignal>
 #include <QTimeZone>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QUuid>
 
 #include <array>
@@ -486,11 +488,12 @@ QString AstroService::_profiled(const QString &key) const
 namespace {
 
 constexpr const char *kProfilePrefs[] = {"settings.profile.ayanamsa", "settings.profile.node",
-                                         "settings.profile.sunrise", "settings.profile.dasha_year"};
+                                         "settings.profile.sunrise", "settings.profile.dasha_year",
+                                         "settings.chart_style"};
 
-std::array<QString *, 4> profileFields(CalcProfile &p)
+std::array<QString *, 5> profileFields(CalcProfile &p)
 {
-    return {&p.ayanamsa, &p.node, &p.sunrise, &p.dashaYear};
+    return {&p.ayanamsa, &p.node, &p.sunrise, &p.dashaYear, &p.chartStyle};
 }
 
 } // namespace
@@ -674,8 +677,23 @@ QString AstroService::pdfUrl(const QString &kind, const Person &person,
     Query query = person.query() + Query{{QStringLiteral("lang"), engineLang()}};
     if (year)
         query.emplace_back(QStringLiteral("year"), number(*year));
+    // Part of the URL, so a PDF in another style is never taken for this one.
+    if (_profile.chartStyle != CalcProfile().chartStyle)
+        query.emplace_back(QStringLiteral("chart_style"), _profile.chartStyle);
     return _api._uri(kAstro + QStringLiteral("/pdf/") + kind, _profiled(query))
         .toString(QUrl::FullyEncoded);
+}
+
+QString AstroService::styledPdfUrl(const QString &url) const
+{
+    if (_profile.chartStyle == CalcProfile().chartStyle)
+        return url;
+    QUrl styled(url);
+    QUrlQuery query(styled);
+    query.removeAllQueryItems(QStringLiteral("chart_style"));
+    query.addQueryItem(QStringLiteral("chart_style"), _profile.chartStyle);
+    styled.setQuery(query);
+    return styled.toString(QUrl::FullyEncoded);
 }
 
 QCoro::Task<QByteArray> AstroService::pdf(QString url)

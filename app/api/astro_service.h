@@ -104,6 +104,9 @@ struct CalcProfile
     QString node = QStringLiteral("mean");       // mean, true
     QString sunrise = QStringLiteral("centre");  // centre, limb
     QString dashaYear = QStringLiteral("365.25"); // 365.25, 360
+    // How charts are drawn (south, north, east): on screen and in PDFs, so it goes only with
+    // PDF requests and never into a reading's key.
+    QString chartStyle = QStringLiteral("south");
 
     // The part of the cache key for the readings; empty for the built-in choice.
     QString key() const;
@@ -181,6 +184,8 @@ public:
     // The full URL of a PDF report; no request is made.
     QString pdfUrl(const QString &kind, const Person &person,
                    std::optional<int> year = std::nullopt) const;
+    // Another PDF link (a bought report's) with the chosen chart style.
+    QString styledPdfUrl(const QString &url) const;
     // The PDF's bytes; a page instead of a PDF means the report needs a signed-in account.
     QCoro::Task<QByteArray> pdf(QString url);
 

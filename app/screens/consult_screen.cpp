@@ -350,7 +350,8 @@ QCoro::Task<> ConsultScreen::buy(Json offer)
 QCoro::Task<> ConsultScreen::download(Json orderJson)
 {
     const JsonView order(orderJson);
-    auto opening = openPdf(this, _context.service(), _context.api().abs(order.text("pdf")),
+    auto opening = openPdf(this, _context.service(),
+                           _context.service().styledPdfUrl(_context.api().abs(order.text("pdf"))),
                            QStringLiteral("report-") + order.text("id") + QStringLiteral(".pdf"));
     co_await opening;
 }

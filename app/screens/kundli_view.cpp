@@ -172,9 +172,10 @@ QWidget *KundliView::buildHead(const JsonView &k)
     const QString subtitle = fmtDob(_person.dob) + QLatin1Char('\n') + _person.tob +
                              QStringLiteral(" · ") + _person.place.label;
     auto *chartCard = cols->add(new SectionCard(t("Birth chart (Rashi · D1)"), Icon::Grid));
-    _chart =
-        chartCard->add(new SouthChart(SouthChart::parse(k["by_sign"]), signs,
-                                      SouthChart::signIndex(k["lagna_i"]), {}, title, subtitle));
+    _chart = new Chart(Chart::parse(k["by_sign"]), signs, Chart::signIndex(k["lagna_i"]), {}, title,
+                       subtitle);
+    _chart->setStyle(chartStyleNamed(_context.service().profile().chartStyle));
+    chartCard->add(new ChartWithMoon(_chart));
 
     auto *glance = cols->add(new SectionCard(t("At a glance"), Icon::Star));
     glance->add(new KV(t("Lagna (ascendant)"), orDash(k.text("lagna")) + QLatin1Char(' ') +

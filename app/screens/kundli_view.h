@@ -10,7 +10,7 @@
 
 class AppContext;
 class PdfButton;
-class SouthChart;
+class Chart;
 class Tag;
 class TapRow;
 
@@ -36,7 +36,7 @@ public:
     KundliView(AppContext &context, const Person &person, const JsonView &data,
                QWidget *parent = nullptr);
 
-    SouthChart *chart() const { return _chart; }
+    Chart *chart() const { return _chart; }
     const std::vector<Tag *> &doshaTags() const { return _doshas; }
     const std::vector<PdfButton *> &pdfButtons() const { return _pdfs; }
     const std::vector<TapRow *> &deeperRows() const { return _deeper; }
@@ -54,7 +54,7 @@ private:
 
     AppContext &_context;
     Person _person;
-    SouthChart *_chart = nullptr;
+    Chart *_chart = nullptr;
     std::vector<Tag *> _doshas;
     std::vector<PdfButton *> _pdfs;
     std::vector<TapRow *> _deeper;

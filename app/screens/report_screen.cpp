@@ -120,17 +120,19 @@ QWidget *scoreCard(const char *title, Icon icon, const JsonView &r)
 
 // ---- varga ------------------------------------------------------------------------------
 
-QWidget *vargaCard(const JsonView &varga, const QStringList &signs)
+QWidget *vargaCard(const JsonView &varga, const QStringList &signs, ChartStyle style)
 {
     auto *card = new SectionCard(orDash(varga.text("code")), Icon::Grid);
     auto *column = new Column();
     column->add(small(varga.text("about")));
     column->addSpacing(8);
     const JsonView chart = varga["chart"];
-    column->add(new SouthChart(SouthChart::fromRows(chart["rows"]), signs,
-                               SouthChart::signIndex(chart["lagna_i"]), {}, varga.text("code"),
-                               t(QStringLiteral("Lagna")) + QStringLiteral(": ") +
-                                   orDash(chart.text("lagna"))));
+    auto *drawn =
+        new Chart(Chart::fromRows(chart["rows"]), signs, Chart::signIndex(chart["lagna_i"]), {},
+                  varga.text("code"),
+                  t(QStringLiteral("Lagna")) + QStringLiteral(": ") + orDash(chart.text("lagna")));
+    drawn->setStyle(style);
+    column->add(new ChartWithMoon(drawn));
     column->addSpacing(6);
     auto *tags = new FlowRow(4);
     for (const JsonView &row : chart.list("rows"))
@@ -166,12 +168,12 @@ QWidget *balaCard(const JsonView &bala)
     return card;
 }
 
-void vargaSections(Column *column, const JsonView &r, const QStringList &signs)
+void vargaSections(Column *column, const JsonView &r, const QStringList &signs, ChartStyle style)
 {
     column->add(readingCard(r["reading"], "How to read this"));
     auto *cols = new Cols(300, 14);
     for (const JsonView &varga : r.list("vargas"))
-        cols->add(vargaCard(varga, signs));
+        cols->add(vargaCard(varga, signs, style));
     column->add(cols);
     column->add(balaCard(r["bala"]));
 }
@@ -616,7 +618,9 @@ QWidget *ReportScreen::buildColumn(const QString &kind, const JsonView &data, co
     for (const JsonView &sign : data["k"].list("rashi_short"))
         signs << sign.text();
     if (kind == u"varga")
-        vargaSections(column, r, signs);
+        vargaSections(column, r, signs,
+                      context ? chartStyleNamed(context->service().profile().chartStyle)
+                              : ChartStyle::South);
     else if (kind == u"gochar")
         gocharSections(column, r);
     else if (kind == u"medical")

@@ -50,6 +50,10 @@ const std::vector<Setting> &settings()
          "Days in one year of the dasha periods.",
          &CalcProfile::dashaYear,
          {{"365.25", "365.25 days"}, {"360", "360 days"}}},
+        {"Chart style",
+         "How every chart is drawn, on screen and in PDFs.",
+         &CalcProfile::chartStyle,
+         {{"south", "South Indian"}, {"north", "North Indian"}, {"east", "East Indian"}}},
     };
     return all;
 }

@@ -10,9 +10,9 @@ class AppContext;
 class ChoiceChip;
 class QLabel;
 
-// How the numbers are computed: the ayanamsa, the lunar node, the sunrise rule and the
-// dasha year, each a row of chips. A choice is saved at once and goes with every request
-// made from then on.
+// How the numbers are computed (the ayanamsa, the lunar node, the sunrise rule and the
+// dasha year) and how charts are drawn, each a row of chips. A choice is saved at once and goes
+// with every request made from then on.
 class SettingsScreen : public QWidget
 {
     Q_OBJECT

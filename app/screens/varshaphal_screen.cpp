@@ -118,12 +118,14 @@ QWidget *VarshaphalScreen::buildColumn(const JsonView &v, int year, const Person
     for (const JsonView &sign : v.list("rashi_short"))
         signs << sign.text();
     QSet<int> highlight;
-    if (const auto muntha = SouthChart::signIndex(v["muntha_i"]))
+    if (const auto muntha = Chart::signIndex(v["muntha_i"]))
         highlight.insert(*muntha);
-    chartCard->add(new SouthChart(
-        SouthChart::parse(v["by_sign"]), signs, SouthChart::signIndex(v["varsha_lagna_i"]),
-        highlight, t(QStringLiteral("Varsha")) + QLatin1Char(' ') + QString::number(year),
+    auto *chart = chartCard->add(new Chart(
+        Chart::parse(v["by_sign"]), signs, Chart::signIndex(v["varsha_lagna_i"]), highlight,
+        t(QStringLiteral("Varsha")) + QLatin1Char(' ') + QString::number(year),
         t(QStringLiteral("Muntha")) + QStringLiteral(": ") + orDash(v.text("muntha_sign"))));
+    if (context)
+        chart->setStyle(chartStyleNamed(context->service().profile().chartStyle));
     top->add(chartCard);
     top->add(yearGlance(v, year, person, context));
     column->add(top);

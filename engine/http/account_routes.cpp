@@ -664,7 +664,8 @@ private:
         if (!order || order->account != account)
             throw HttpError(Status::NotFound, "This report is not in your account.");
         const auto input = kundliInput(order->person);
-        const pdf::ReportInput report{.birth = input.birth, .lang = input.lang};
+        const pdf::ReportInput report{
+            .birth = input.birth, .lang = input.lang, .chartStyle = chartStyleOf(request)};
         Response response{.bytes =
                               pdf::isPaidReportKind(order->kind)
                                   ? pdf::renderPaidReport(order->kind, _ephemeris, report, _clock())

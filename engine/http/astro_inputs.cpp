@@ -170,6 +170,17 @@ readings::BirthInput birthFromQuery(const Request &request)
                      request.param("name").value_or(""), placeFromQuery(request));
 }
 
+pdf::ChartStyle chartStyleOf(const Request &request)
+{
+    const auto name = nonEmpty(request.param("chart_style"));
+    if (!name)
+        return pdf::ChartStyle::South;
+    const auto style = pdf::chartStyleNamed(*name);
+    if (!style)
+        throw HttpError(Status::BadRequest, "\"chart_style\" must be south, north or east");
+    return *style;
+}
+
 ReportQuery reportQuery(const Request &request)
 {
     const auto year = nonEmpty(request.param("year"));
@@ -177,7 +188,8 @@ ReportQuery reportQuery(const Request &request)
             .lang = parseLang(request.param("lang").value_or("")),
             .year =
                 year ? std::optional(parseInteger(*year, "year", kFirstDate.year, kLastDate.year))
-                     : std::nullopt};
+                     : std::nullopt,
+            .chartStyle = chartStyleOf(request)};
 }
 
 KundliInput kundliInput(std::string_view body)

@@ -3,6 +3,7 @@
 // Every reader throws HttpError with the status and message the client shows.
 #include "astro/types.h"
 #include "http/router.h"
+#include "pdf/chart.h"
 #include "readings/readings.h"
 
 #include <cstdint>
@@ -95,8 +96,12 @@ struct ReportQuery
     readings::BirthInput birth;
     readings::Lang lang = readings::Lang::En;
     std::optional<int> year;
+    pdf::ChartStyle chartStyle = pdf::ChartStyle::South;
 };
-// The query of the app's PDF links: the person, "lang", and "year" (for the annual chart).
+// The query of the app's PDF links: the person, "lang", "year" (for the annual chart) and
+// "chart_style" (south, the default, north or east).
 ReportQuery reportQuery(const Request &request);
+// "chart_style" of a PDF link: south when absent; 400 for an unknown name.
+pdf::ChartStyle chartStyleOf(const Request &request);
 
 } // namespace http

@@ -46,7 +46,10 @@ Response pdfReport(astro::Ephemeris &ephemeris, const Request &request, std::int
     const auto query = reportQuery(request);
     if (kind == "varshaphal" && query.year && *query.year < query.birth.date.year)
         throw HttpError(Status::UnprocessableEntity, "\"year\" must not be before the birth year");
-    const pdf::ReportInput input{.birth = query.birth, .lang = query.lang, .year = query.year};
+    const pdf::ReportInput input{.birth = query.birth,
+                                 .lang = query.lang,
+                                 .year = query.year,
+                                 .chartStyle = query.chartStyle};
     Response response{.bytes = pdf::renderReport(kind, ephemeris, input, now),
                       .contentType = "application/pdf"};
     response.headers.emplace_back("Content-Disposition",

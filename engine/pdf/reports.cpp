@@ -2,8 +2,8 @@
 
 #include "astro/dates.h"
 #include "astro/timezone.h"
+#include "pdf/chart.h"
 #include "pdf/pdf_writer.h"
-#include "pdf/south_chart.h"
 
 #include <algorithm>
 #include <array>
@@ -50,7 +50,7 @@ struct Words
     std::array<const char *, 2> sunriseRules;
     std::array<const char *, 2> sunriseShort; // for the profile line on every page
     const char *rashiChart;
-    const char *legend;
+    std::array<const char *, 3> legend; // by chart style: South, North, East
     const char *keyFacts;
     const char *ascendant;
     const char *moonSign;
@@ -149,7 +149,7 @@ struct Words
     const char *pair;
     const char *aspect;
     const char *orb;
-    const char *annualLegend;
+    std::array<const char *, 3> annualLegend;
 };
 
 const Words kEnglish{
@@ -181,8 +181,14 @@ const Words kEnglish{
                      "Upper limb of the Sun with standard refraction"},
     .sunriseShort = {"Sun's centre at the horizon", "Sun's upper limb with refraction"},
     .rashiChart = "Rashi chart (D1)",
-    .legend = "South Indian style: the signs keep their cells. The diagonal stroke and gold "
-              "border mark the ascendant (Lagna); (R) marks a retrograde planet.",
+    .legend = {"South Indian style: the signs keep their cells. The diagonal stroke and gold "
+               "border mark the ascendant (Lagna); (R) marks a retrograde planet.",
+               "North Indian style: the houses keep their places, the ascendant's at the top "
+               "centre, each numbered with its sign. The diagonal stroke and gold border mark "
+               "the ascendant (Lagna); (R) marks a retrograde planet.",
+               "East Indian style: the signs keep their cells, Aries at the top centre. The "
+               "diagonal stroke and gold border mark the ascendant (Lagna); (R) marks a "
+               "retrograde planet."},
     .keyFacts = "Key facts",
     .ascendant = "Ascendant (Lagna)",
     .moonSign = "Moon sign (Rashi)",
@@ -285,8 +291,12 @@ const Words kEnglish{
     .pair = "Planets",
     .aspect = "Aspect",
     .orb = "Orb",
-    .annualLegend = "South Indian style; the gold border marks the year's ascendant and the corner "
-                    "word the Muntha.",
+    .annualLegend = {"South Indian style; the gold border marks the year's ascendant and the "
+                     "corner word the Muntha.",
+                     "North Indian style; the gold border marks the year's ascendant (the top "
+                     "house) and the corner word the Muntha.",
+                     "East Indian style; the gold border marks the year's ascendant and the "
+                     "corner word the Muntha."},
 };
 
 const Words kHindi{
@@ -318,8 +328,12 @@ const Words kHindi{
                      "सूर्य बिंब का ऊपरी किनारा, मानक अपवर्तन सहित"},
     .sunriseShort = {"क्षितिज पर सूर्य का केंद्र", "अपवर्तन सहित सूर्य का ऊपरी किनारा"},
     .rashiChart = "राशि चक्र (D1)",
-    .legend = "दक्षिण भारतीय शैली: हर राशि का खाना स्थिर है। तिरछी रेखा और सुनहरी किनारी लग्न "
-              "दर्शाती हैं; (R) वक्री ग्रह है।",
+    .legend = {"दक्षिण भारतीय शैली: हर राशि का खाना स्थिर है। तिरछी रेखा और सुनहरी किनारी लग्न "
+               "दर्शाती हैं; (R) वक्री ग्रह है।",
+               "उत्तर भारतीय शैली: भाव स्थिर हैं, लग्न ऊपर बीच में, हर भाव में उसकी राशि की "
+               "संख्या। तिरछी रेखा और सुनहरी किनारी लग्न दर्शाती हैं; (R) वक्री ग्रह है।",
+               "पूर्व भारतीय शैली: हर राशि का खाना स्थिर है, मेष ऊपर बीच में। तिरछी रेखा और "
+               "सुनहरी किनारी लग्न दर्शाती हैं; (R) वक्री ग्रह है।"},
     .keyFacts = "मुख्य तथ्य",
     .ascendant = "लग्न",
     .moonSign = "चंद्र राशि",
@@ -421,7 +435,11 @@ const Words kHindi{
     .pair = "ग्रह",
     .aspect = "दृष्टि",
     .orb = "दीप्तांश",
-    .annualLegend = "दक्षिण भारतीय शैली; सुनहरी किनारी वर्ष लग्न और कोने का शब्द मुंथा दर्शाता है।",
+    .annualLegend = {"दक्षिण भारतीय शैली; सुनहरी किनारी वर्ष लग्न और कोने का शब्द मुंथा दर्शाता है।",
+                     "उत्तर भारतीय शैली; सुनहरी किनारी वर्ष लग्न (ऊपर का भाव) और कोने का शब्द "
+                     "मुंथा दर्शाता है।",
+                     "पूर्व भारतीय शैली; सुनहरी किनारी वर्ष लग्न और कोने का शब्द मुंथा दर्शाता "
+                     "है।"},
 };
 
 const Words &wordsFor(Lang lang)
@@ -661,9 +679,10 @@ class Report
 public:
     Report(const std::string &title, const astro::Ephemeris &ephemeris, const ReportInput &input,
            std::int64_t now)
-        : _words(wordsFor(input.lang)), _lang(input.lang),
+        : _words(wordsFor(input.lang)), _lang(input.lang), _chartStyle(input.chartStyle),
           _writer(title + (input.birth.name.empty() ? "" : " — " + input.birth.name),
-                  {.note = std::string(_words.footer) + "  ·  " + profileLine(ephemeris), .page = [this](int page, int pages) {
+                  {.note = std::string(_words.footer) + "  ·  " + profileLine(ephemeris),
+                   .page = [this](int page, int pages) {
                        return std::string(_words.page) + " " + std::to_string(page) + " " +
                               _words.of + " " + std::to_string(pages);
                    }})
@@ -718,6 +737,7 @@ public:
                _words.sunriseShort[static_cast<std::size_t>(o.sunrise)];
     }
     Lang lang() const { return _lang; }
+    ChartStyle chartStyle() const { return _chartStyle; }
     PdfWriter &writer() { return _writer; }
     std::string say(const std::string &english) const { return shown(english, _lang); }
 
@@ -731,6 +751,7 @@ public:
 private:
     const Words &_words;
     Lang _lang;
+    ChartStyle _chartStyle;
     PdfWriter _writer;
 };
 
@@ -771,16 +792,16 @@ std::optional<int> signIndex(const ordered_json &object, const char *key)
 // A single chart (300 points) with a heading above and a legend below.
 constexpr double kChartSectionHeight = 370;
 
-void charts(PdfWriter &writer, const std::vector<SouthChartData> &row)
+void charts(PdfWriter &writer, const std::vector<ChartData> &row, ChartStyle style)
 {
     constexpr double kGap = 24;
     const double side = row.size() > 1 ? (writer.columnWidth() - kGap) / 2 : 300;
-    writer.drawing(side, [&row, side](cairo_t *cr, double width) {
+    writer.drawing(chartHeight(side, style), [&row, side, style](cairo_t *cr, double width) {
         const double used =
             side * static_cast<double>(row.size()) + kGap * static_cast<double>(row.size() - 1);
         cairo_translate(cr, (width - used) / 2, 0);
         for (const auto &chart : row) {
-            drawSouthChart(cr, chart, side);
+            drawChart(cr, chart, side, style);
             cairo_translate(cr, side + kGap, 0);
         }
     });
@@ -788,17 +809,17 @@ void charts(PdfWriter &writer, const std::vector<SouthChartData> &row)
 
 void chartSection(Report &report, const ordered_json &k)
 {
-    SouthChartData chart{.bySign = labelsBySign(field(k, "by_sign"), report.lang()),
-                         .signs = signNames(k),
-                         .lagna = signIndex(k, "lagna_i")};
+    ChartData chart{.bySign = labelsBySign(field(k, "by_sign"), report.lang()),
+                    .signs = signNames(k),
+                    .lagna = signIndex(k, "lagna_i")};
     // The heading above already names the chart; the centre names whose chart it is.
     chart.title = text(k, "name").empty() ? report.words().rashiChart : text(k, "name");
     chart.subtitle = std::string(report.words().ascendant) + ": " + text(k, "lagna");
 
     auto &writer = report.writer();
     writer.heading(report.words().rashiChart);
-    charts(writer, {chart});
-    writer.paragraph(report.words().legend,
+    charts(writer, {chart}, report.chartStyle());
+    writer.paragraph(report.words().legend[static_cast<std::size_t>(report.chartStyle())],
                      {.size = 8, .color = ink::kMuted, .align = Align::Centre});
 }
 
@@ -1122,15 +1143,14 @@ std::string vargaName(const ordered_json &varga)
            text(varga, "code") + ")";
 }
 
-SouthChartData vargaChart(const Report &report, const ordered_json &varga,
-                          const std::vector<std::string> &signs)
+ChartData vargaChart(const Report &report, const ordered_json &varga,
+                     const std::vector<std::string> &signs)
 {
     const auto &chart = field(varga, "chart");
-    SouthChartData out{.signs = signs,
-                       .lagna = signIndex(chart, "lagna_i"),
-                       .title = text(varga, "code"),
-                       .subtitle =
-                           std::string(report.words().ascendant) + ": " + text(chart, "lagna")};
+    ChartData out{.signs = signs,
+                  .lagna = signIndex(chart, "lagna_i"),
+                  .title = text(varga, "code"),
+                  .subtitle = std::string(report.words().ascendant) + ": " + text(chart, "lagna")};
     for (const auto &row : items(chart, "rows"))
         if (const auto sign = signIndex(row, "sign_i"); sign && cellOf(*sign))
             out.bySign[*sign].push_back(
@@ -1143,17 +1163,18 @@ void vargaChartsSection(Report &report, const ordered_json &r, const ordered_jso
                         const std::vector<std::string> &codes)
 {
     auto &writer = report.writer();
-    std::vector<SouthChartData> pair;
+    std::vector<ChartData> pair;
     std::string heading;
     auto flush = [&] {
         if (pair.empty())
             return;
         // The heading goes with its charts, never alone at a page's foot.
         constexpr double kHeadingRoom = 40;
-        writer.keepTogether((pair.size() > 1 ? (writer.columnWidth() - 24) / 2 : 300) +
+        writer.keepTogether(chartHeight(pair.size() > 1 ? (writer.columnWidth() - 24) / 2 : 300,
+                                        report.chartStyle()) +
                             kHeadingRoom);
         writer.heading(heading);
-        charts(writer, pair);
+        charts(writer, pair, report.chartStyle());
         pair.clear();
         heading.clear();
     };
@@ -1288,20 +1309,22 @@ std::string varshaphalReport(astro::Ephemeris &ephemeris, const ReportInput &inp
 
     // The chart keeps its heading and legend on one page; when the first page has no room
     // for it, the officers fill that page first and the chart opens the next.
-    SouthChartData chart{.bySign = labelsBySign(field(v, "by_sign"), report.lang()),
-                         .signs = signNames(v),
-                         .lagna = signIndex(v, "varsha_lagna_i"),
-                         .title = std::string(w.annualChart) + " " + std::to_string(year),
-                         .subtitle = std::string(w.yearAscendant) + ": " + text(v, "varsha_lagna"),
-                         .marked = signIndex(v, "muntha_i"),
-                         .mark = w.munthaMark};
+    ChartData chart{.bySign = labelsBySign(field(v, "by_sign"), report.lang()),
+                    .signs = signNames(v),
+                    .lagna = signIndex(v, "varsha_lagna_i"),
+                    .title = std::string(w.annualChart) + " " + std::to_string(year),
+                    .subtitle = std::string(w.yearAscendant) + ": " + text(v, "varsha_lagna"),
+                    .marked = signIndex(v, "muntha_i"),
+                    .mark = w.munthaMark};
+    const double sectionHeight = kChartSectionHeight + chartHeight(300, report.chartStyle()) - 300;
     auto chartSection = [&] {
-        writer.keepTogether(kChartSectionHeight);
+        writer.keepTogether(sectionHeight);
         writer.heading(std::string(w.annualChart) + " " + std::to_string(year));
-        charts(writer, {chart});
-        writer.paragraph(w.annualLegend, {.size = 8, .color = ink::kMuted, .align = Align::Centre});
+        charts(writer, {chart}, report.chartStyle());
+        writer.paragraph(w.annualLegend[static_cast<std::size_t>(report.chartStyle())],
+                         {.size = 8, .color = ink::kMuted, .align = Align::Centre});
     };
-    const bool chartFirst = writer.roomLeft() >= kChartSectionHeight;
+    const bool chartFirst = writer.roomLeft() >= sectionHeight;
     if (chartFirst)
         chartSection();
 

@@ -3,6 +3,7 @@
 // (the same answer JSON: one computation, two renderings); the kinds sold as reports also
 // have a longer document that only an order's buyer downloads.
 #include "astro/ephemeris.h"
+#include "pdf/chart.h"
 #include "readings/readings.h"
 
 #include <cstdint>
@@ -17,6 +18,7 @@ struct ReportInput
     readings::BirthInput birth;
     readings::Lang lang = readings::Lang::En;
     std::optional<int> year; // the varshaphal's year; none for the one running at "now"
+    ChartStyle chartStyle = ChartStyle::South;
 };
 
 bool isReportKind(std::string_view kind);

@@ -111,17 +111,43 @@ TEST_F(DepthApp, ChosenProfileGoesWithEveryRequestAndIntoTheCacheKey)
     EXPECT_EQ(service()._profiled(QStringLiteral("kundli|a1")), "kundli|a1|p=raman/true/limb");
 }
 
+// The chart style changes how charts are drawn, not the numbers: it goes with PDF links (the
+// app's and a bought report's) and never with a reading or into its key.
+TEST_F(DepthApp, ChartStyleGoesOnlyWithPdfLinks)
+{
+    _server.on("POST", "/api/v1/astro/kundli", 200, R"({"k": {"lagna": "Mesha"}})");
+    const QString order = QStringLiteral("http://127.0.0.1:1/api/v1/astro/orders/7/pdf");
+    EXPECT_FALSE(service().pdfUrl("kundli", kAsha).contains("chart_style"));
+    EXPECT_EQ(service().styledPdfUrl(order), order);
+
+    CalcProfile north;
+    north.chartStyle = "north";
+    QCoro::waitFor(service().setProfile(north));
+    EXPECT_TRUE(service().pdfUrl("kundli", kAsha).contains("chart_style=north"));
+    EXPECT_TRUE(service().pdfUrl("varshaphal", kAsha, 2031).contains("chart_style=north"));
+    EXPECT_EQ(service().styledPdfUrl(order), order + "?chart_style=north");
+    EXPECT_EQ(service().styledPdfUrl(order + "?chart_style=east"), order + "?chart_style=north");
+    QCoro::waitFor(service().kundli(kAsha));
+    EXPECT_FALSE(lastBody("/api/v1/astro/kundli").contains("chart_style"));
+    EXPECT_EQ(service()._profiled(QStringLiteral("kundli|a1")), "kundli|a1");
+}
+
 TEST_F(DepthApp, SettingsChoicesPersistAndReloadAtStart)
 {
     SettingsScreen screen(_app->context());
-    ASSERT_EQ(screen.chips().size(), 10u); // 4 ayanamsas, 2 nodes, 2 sunrise rules, 2 years
+    // 4 ayanamsas, 2 nodes, 2 sunrise rules, 2 years, 3 chart styles
+    ASSERT_EQ(screen.chips().size(), 13u);
     EXPECT_EQ(screen.profileText(), "Lahiri · mean node · Sun's centre at the horizon");
+    EXPECT_TRUE(screen.chips()[10]->isChecked()); // South Indian
     click(screen.chips()[1]); // Raman
     click(screen.chips()[5]); // true node
     click(screen.chips()[9]); // 360-day year
+    click(screen.chips()[12]); // East Indian
     EXPECT_EQ(service().profile().ayanamsa, "raman");
     EXPECT_EQ(service().profile().node, "true");
     EXPECT_EQ(service().profile().dashaYear, "360");
+    EXPECT_EQ(service().profile().chartStyle, "east");
+    EXPECT_FALSE(screen.chips()[10]->isChecked());
     EXPECT_TRUE(screen.chips()[1]->isChecked());
     EXPECT_FALSE(screen.chips()[0]->isChecked());
     EXPECT_EQ(screen.profileText(), "Raman · true node · Sun's centre at the horizon");

@@ -109,9 +109,9 @@ TEST(Screenshots, ChartAloneAtThreeSizes)
         signs << sign.text();
     for (const int side : {200, 400, 800}) {
         HudBackground frame;
-        auto *chart = new SouthChart(
-            SouthChart::parse(k["by_sign"]), signs, SouthChart::signIndex(k["lagna_i"]), {3},
-            QStringLiteral("Asha Verma"), QStringLiteral("05-01-1990\n07:05 · Delhi"));
+        auto *chart =
+            new Chart(Chart::parse(k["by_sign"]), signs, Chart::signIndex(k["lagna_i"]), {3},
+                      QStringLiteral("Asha Verma"), QStringLiteral("05-01-1990\n07:05 · Delhi"));
         frame.setChild(chart);
         frame.resize(side + 24, side + 24);
         frame.layout()->setContentsMargins(12, 12, 12, 12);

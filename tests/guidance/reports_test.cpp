@@ -113,7 +113,7 @@ TEST_F(ReportsTest, VargaChartsTagsAndBalaBars)
                  {"name": "Moon", "score": 10, "band": "Good"}]})");
     // one tag for the one exactly-true flag; the D3 chart has none
     EXPECT_EQ(tagTexts(page.get()), QStringList{QStringLiteral("Sun · Vargottama")});
-    const auto charts = page->findChildren<SouthChart *>();
+    const auto charts = page->findChildren<Chart *>();
     ASSERT_EQ(charts.size(), 2);
     EXPECT_EQ(charts[0]->lagna(), 4);
     EXPECT_EQ(charts[1]->lagna(), std::nullopt);
@@ -245,7 +245,7 @@ TEST_F(ReportsTest, VarshaphalYearsAndSolarReturn)
     v.erase("muntha_i");
     v["varshesha"].erase("bala");
     auto column = shown(VarshaphalScreen::buildColumn(JsonView(v), 2026, kAsha, nullptr));
-    EXPECT_TRUE(column->findChild<SouthChart *>()->highlight().isEmpty());
+    EXPECT_TRUE(column->findChild<Chart *>()->highlight().isEmpty());
     bool lordShown = false;
     for (const QString &text : visibleTexts(column.get()))
         lordShown = lordShown || text.endsWith(QStringLiteral("strength —/75"));

@@ -393,6 +393,11 @@ TEST_F(AccountRoutes, AReportCostsItsPriceAndItsPdfIsOnlyTheBuyers)
         EXPECT_EQ(freeText.find(paidOnly), std::string::npos) << paidOnly;
     }
     EXPECT_NE(boughtText.find("Asha"), std::string::npos);
+    // Its charts are drawn in the style the app asks for, South by default.
+    const auto north = get(pdfPath + "?chart_style=north", token);
+    ASSERT_EQ(north.raw.substr(0, 5), "%PDF-");
+    EXPECT_NE(withoutSpaces(pdfText(north.raw)).find("NorthIndianstyle"), std::string::npos);
+    EXPECT_NE(withoutSpaces(boughtText).find("SouthIndianstyle"), std::string::npos);
 
     // Nobody else: without a session 401, another account (or an order that does not exist)
     // 404, each a message the app shows, never the PDF.

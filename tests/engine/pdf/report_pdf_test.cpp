@@ -1,5 +1,5 @@
 // The PDF reports, read back with poppler's tools the way a reader's viewer would read them.
-#include "../http/astro_server_test.h"
+#include "pdf_server_test.h"
 #include "http/astro_routes.h"
 #include "pdf/reports.h"
 #include "poppler.h"
@@ -56,20 +56,8 @@ std::string runningLord(const ordered_json &kundli)
     return "";
 }
 
-class ReportPdf : public AstroServerTest
+class ReportPdf : public PdfServerTest
 {
-protected:
-    // The PDF the engine serves for the query, after checking it is served as one.
-    std::string served(const std::string &kind, const std::string &query)
-    {
-        const auto result = server.client().Get("/api/v1/astro/pdf/" + kind + "?" + query);
-        EXPECT_TRUE(result);
-        if (!result)
-            return "";
-        EXPECT_EQ(result->status, 200) << result->body.substr(0, 300);
-        EXPECT_EQ(result->get_header_value("Content-Type"), "application/pdf");
-        return result->body;
-    }
 };
 
 const std::string kAsha = "name=Asha&dob=1990-01-05&tob=07:05&city=Delhi";

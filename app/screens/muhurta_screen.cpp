@@ -91,6 +91,9 @@ QString muhurtaWindow(const JsonView &row)
         if (from.isEmpty() || to.isEmpty())
             continue;
         QString part = from + QStringLiteral(" – ") + to;
+        // An edge within minutes of another boundary: almanacs may draw it a little otherwise.
+        if (window.number("near_boundary"))
+            part = QStringLiteral("≈ ") + part;
         // A window after midnight belongs to the night that closes the card's day.
         if (window.flag("after_midnight") && day.isValid())
             part = t("night of %1/%2").arg(day.day()).arg(day.addDays(1).day()) + QLatin1Char(' ') +
@@ -104,6 +107,20 @@ QString muhurtaWindow(const JsonView &row)
     if (row.flag("all_day"))
         return t("Muhurta all day, outside the hours to avoid");
     return t("Muhurta") + QLatin1Char(' ') + parts.join(QStringLiteral(" · "));
+}
+
+QString nearBoundaryNote(const JsonView &row)
+{
+    QStringList notes;
+    if (!row.list("near_boundary").empty())
+        notes << t("A limb of this day changes within 2 minutes of sunrise: almanacs may name "
+                   "the day by the limb before or after.");
+    const auto windows = row.list("windows");
+    if (std::any_of(windows.begin(), windows.end(),
+                    [](const JsonView &w) { return w.number("near_boundary").has_value(); }))
+        notes << t("≈ An edge of this window lies within 2 minutes of another boundary: "
+                   "almanacs may draw it a little differently.");
+    return notes.join(QLatin1Char(' '));
 }
 
 bool everyDayRuledOut(const JsonView &answer)
@@ -145,6 +162,12 @@ QWidget *buildMuhurtaDay(const JsonView &row)
         layout->addSpacing(4);
         auto *line = makeLabel(window, Theme::TextRole::SmallTitle, color);
         line->setObjectName(QStringLiteral("muhurtaWindow"));
+        layout->addWidget(line);
+    }
+    if (const QString note = nearBoundaryNote(row); !note.isEmpty()) {
+        layout->addSpacing(4);
+        auto *line = makeLabel(note, Theme::TextRole::Small, c.caution);
+        line->setObjectName(QStringLiteral("nearBoundary"));
         layout->addWidget(line);
     }
 

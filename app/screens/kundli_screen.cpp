@@ -88,7 +88,8 @@ QCoro::Task<> KundliScreen::add()
     // Only the store is touched after the form: it outlives this screen.
     People &people = _context.people();
     const auto person =
-        co_await editPerson(people, this, std::nullopt, QStringLiteral("New chart"));
+        co_await editPerson(people, this, std::nullopt, QStringLiteral("New chart"),
+                            kundliBirthTimeCheck(_context.service()));
     if (person)
         co_await people.put(*person);
 }

@@ -3,6 +3,7 @@
 #include "api/astro_service.h"
 #include "app_context.h"
 #include "i18n/i18n.h"
+#include "screens/birth_time_screen.h"
 #include "screens/dasha_screen.h"
 #include "screens/deep_report_screen.h"
 #include "screens/remedies_screen.h"
@@ -12,6 +13,7 @@
 #include "theme.h"
 #include "toolkit/message_bar.h"
 #include "toolkit/navigator.h"
+#include "ui/birth_time_strip.h"
 #include "ui/chart.h"
 #include "ui/common.h"
 #include "ui/dates.h"
@@ -39,7 +41,9 @@ constexpr const char *kReadingDisclaimer =
 class PlanetsTable : public QWidget
 {
 public:
-    explicit PlanetsTable(const std::vector<JsonView> &planets, QWidget *parent)
+    // `unsure` names the birth values that change within minutes of the birth time: the
+    // Moon's cells that show them are amber.
+    PlanetsTable(const std::vector<JsonView> &planets, const QStringList &unsure, QWidget *parent)
         : QWidget(parent), _grid(new QGridLayout(this))
     {
         const auto &c = Theme::colors();
@@ -70,9 +74,17 @@ public:
                 orDash(planet.text("house")),
                 planet.text("nakshatra"),
             };
+            const bool moon = planet.text("name") == u"Moon";
+            const bool unsureCell[] = {
+                false, moon && unsure.contains(QStringLiteral("moon_sign")), false, false,
+                moon && (unsure.contains(QStringLiteral("nakshatra")) ||
+                         unsure.contains(QStringLiteral("pada")))};
             for (int col = 0; col < 5; ++col) {
                 QLabel *label =
-                    col == 0 ? nameLabel : makeLabel(cells[col], Theme::TextRole::Body, {}, this);
+                    col == 0 ? nameLabel
+                             : makeLabel(cells[col], Theme::TextRole::Body,
+                                         unsureCell[col] ? std::optional(c.caution) : std::nullopt,
+                                         this);
                 label->setWordWrap(false);
                 label->setContentsMargins(0, 9, 0, 9);
                 _grid->addWidget(label, row, col, numeric(col) ? Qt::AlignRight : Qt::AlignLeft);
@@ -154,6 +166,14 @@ KundliView::KundliView(AppContext &context, const Person &person, const JsonView
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kBlockGap);
+    // Only a chart with a birth time and place has a moment to be sure of.
+    if (k["birth_time"].isObject()) {
+        _birthTime = new BirthTimeStrip(k["birth_time"], true, this);
+        connect(_birthTime, &TapRow::tapped, this, [this] {
+            Navigator::openFrom(this, new BirthTimeScreen(_context, _person));
+        });
+        layout->addWidget(_birthTime);
+    }
     layout->addWidget(buildHead(k));
     layout->addWidget(buildPlanets(k));
     layout->addWidget(buildPeriods(k));
@@ -178,11 +198,28 @@ QWidget *KundliView::buildHead(const JsonView &k)
     chartCard->add(new ChartWithMoon(_chart));
 
     auto *glance = cols->add(new SectionCard(t("At a glance"), Icon::Star));
-    glance->add(new KV(t("Lagna (ascendant)"), orDash(k.text("lagna")) + QLatin1Char(' ') +
-                                                   fmtNum(k["lagna_deg"]) + QStringLiteral("°")));
-    glance->add(new KV(t("Moon sign (Rashi)"), orDash(k.text("moon_sign"))));
+    // A value that changes within minutes of the birth time is amber, with a note below.
+    const QStringList unsure = BirthTimeStrip::sensitiveKeys(k["birth_time"]);
+    auto mark = [&](std::initializer_list<const char *> keys) -> std::optional<QColor> {
+        for (const char *key : keys)
+            if (unsure.contains(QLatin1String(key)))
+                return Theme::colors().caution;
+        return std::nullopt;
+    };
+    glance->add(new KV(t("Lagna (ascendant)"),
+                       orDash(k.text("lagna")) + QLatin1Char(' ') + fmtNum(k["lagna_deg"]) +
+                           QStringLiteral("°"),
+                       mark({"lagna", "navamsa_lagna"})));
+    glance->add(new KV(t("Moon sign (Rashi)"), orDash(k.text("moon_sign")), mark({"moon_sign"})));
     glance->add(new KV(t("Sun sign"), orDash(k.text("sun_sign"))));
-    glance->add(new KV(t("Nakshatra"), orDash(k.text("nakshatra"))));
+    glance->add(new KV(t("Nakshatra"), orDash(k.text("nakshatra")),
+                       mark({"nakshatra", "pada"})));
+    if (!unsure.isEmpty()) {
+        auto *note = makeLabel(t("Amber values change within 5 minutes of the birth time."),
+                               Theme::TextRole::Small, Theme::colors().caution);
+        note->setObjectName(QStringLiteral("birthTimeNote"));
+        glance->add(note);
+    }
 
     const JsonView doshas = k["doshas"];
     const QColor amber = Theme::colors().caution;
@@ -212,7 +249,9 @@ QWidget *KundliView::buildHead(const JsonView &k)
 QWidget *KundliView::buildPlanets(const JsonView &k)
 {
     auto *card = new SectionCard(t("Planets"), Icon::Orbit, nullptr, this);
-    card->add(new SidewaysScroll(new PlanetsTable(k.list("planets"), nullptr), nullptr));
+    card->add(new SidewaysScroll(new PlanetsTable(k.list("planets"),
+                                                  BirthTimeStrip::sensitiveKeys(k["birth_time"]),
+                                                  nullptr), nullptr));
     return card;
 }
 

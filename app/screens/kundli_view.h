@@ -9,6 +9,7 @@
 #include <vector>
 
 class AppContext;
+class BirthTimeStrip;
 class PdfButton;
 class Chart;
 class Tag;
@@ -37,6 +38,8 @@ public:
                QWidget *parent = nullptr);
 
     Chart *chart() const { return _chart; }
+    // None when the chart has no birth time or place.
+    BirthTimeStrip *birthTimeStrip() const { return _birthTime; }
     const std::vector<Tag *> &doshaTags() const { return _doshas; }
     const std::vector<PdfButton *> &pdfButtons() const { return _pdfs; }
     const std::vector<TapRow *> &deeperRows() const { return _deeper; }
@@ -55,6 +58,7 @@ private:
     AppContext &_context;
     Person _person;
     Chart *_chart = nullptr;
+    BirthTimeStrip *_birthTime = nullptr;
     std::vector<Tag *> _doshas;
     std::vector<PdfButton *> _pdfs;
     std::vector<TapRow *> _deeper;

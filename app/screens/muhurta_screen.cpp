@@ -103,12 +103,29 @@ QString muhurtaWindow(const JsonView &row)
     QStringList parts;
     for (const JsonView &window : row.list("windows"))
         if (!window.text("from").isEmpty() && !window.text("to").isEmpty())
-            parts << spanText(window, cardDay(row), QStringLiteral(" – "));
+            // An edge within minutes of another boundary: almanacs may draw it a little
+            // otherwise.
+            parts << (window.number("near_boundary") ? QStringLiteral("≈ ") : QString()) +
+                         spanText(window, cardDay(row), QStringLiteral(" – "));
     if (parts.isEmpty())
         return {};
     if (row.flag("all_day"))
         return t("Muhurta all day, outside the hours to avoid");
     return t("Muhurta") + QLatin1Char(' ') + parts.join(QStringLiteral(" · "));
+}
+
+QString nearBoundaryNote(const JsonView &row)
+{
+    QStringList notes;
+    if (!row.list("near_boundary").empty())
+        notes << t("A limb of this day changes within 2 minutes of sunrise: almanacs may name "
+                   "the day by the limb before or after.");
+    const auto windows = row.list("windows");
+    if (std::any_of(windows.begin(), windows.end(),
+                    [](const JsonView &w) { return w.number("near_boundary").has_value(); }))
+        notes << t("≈ An edge of this window lies within 2 minutes of another boundary: "
+                   "almanacs may draw it a little differently.");
+    return notes.join(QLatin1Char(' '));
 }
 
 bool everyDayRuledOut(const JsonView &answer)
@@ -150,6 +167,12 @@ QWidget *buildMuhurtaDay(const JsonView &row)
         layout->addSpacing(4);
         auto *line = makeLabel(window, Theme::TextRole::SmallTitle, color);
         line->setObjectName(QStringLiteral("muhurtaWindow"));
+        layout->addWidget(line);
+    }
+    if (const QString note = nearBoundaryNote(row); !note.isEmpty()) {
+        layout->addSpacing(4);
+        auto *line = makeLabel(note, Theme::TextRole::Small, c.caution);
+        line->setObjectName(QStringLiteral("nearBoundary"));
         layout->addWidget(line);
     }
 

@@ -78,6 +78,9 @@ QStringList avoidHours(const JsonView &row);
 // a day whose rules hold throughout reads "all day". Empty when the day has none.
 QString muhurtaWindow(const JsonView &row);
 // Whether every day of the answer is ruled out.
+// What the card says of values on a boundary: a limb changing within minutes of sunrise, a
+// window edge within minutes of another boundary; empty when neither.
+QString nearBoundaryNote(const JsonView &row);
 bool everyDayRuledOut(const JsonView &answer);
 
 QWidget *buildMuhurtaBody(const JsonView &answer, const MuhurtaInputs &inputs,

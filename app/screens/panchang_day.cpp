@@ -203,10 +203,28 @@ QWidget *buildPanchangDay(const JsonView &answer, const PanchangHooks &hooks)
     limbs->setMasonry(true);
     auto *five = limbs->add(new SectionCard(t("Panchang (5 limbs)"), Icon::Moon));
     five->add(new KV(t("Vara (weekday)"), orDash(t(p.text("vara")))));
-    five->add(new KV(t("Tithi"), orDash(p.text("tithi"))));
-    five->add(new KV(t("Nakshatra"), orDash(p.text("nakshatra"))));
-    five->add(new KV(t("Yoga"), orDash(p.text("yoga"))));
-    five->add(new KV(t("Karana"), orDash(p.text("karana"))));
+    // A limb that began or ends within minutes of sunrise is amber: another almanac may name
+    // the day by the limb before or after it.
+    QStringList nearSunrise;
+    for (const JsonView &near : p.list("near_boundary"))
+        nearSunrise << near.text("limb");
+    auto limb = [&](const char *label, const char *key) {
+        const bool near = nearSunrise.contains(QLatin1String(key));
+        auto *row = new KV(t(label), orDash(p.text(key)),
+                           near ? std::optional(Theme::colors().caution) : std::nullopt);
+        if (near)
+            row->setObjectName(QStringLiteral("nearBoundary"));
+        return row;
+    };
+    five->add(limb("Tithi", "tithi"));
+    five->add(limb("Nakshatra", "nakshatra"));
+    five->add(limb("Yoga", "yoga"));
+    five->add(limb("Karana", "karana"));
+    if (!nearSunrise.isEmpty())
+        five->add(makeLabel(t("Amber limbs change within 2 minutes of sunrise: almanacs with "
+                              "another sunrise rule or ayanamsa may name the day by the limb "
+                              "before or after."),
+                            Theme::TextRole::Small, Theme::colors().caution));
     if (const JsonView now = p["nak_now"]; now.isObject()) {
         five->add(divider());
         five->add(new KV(t("Running Nakshatra"),

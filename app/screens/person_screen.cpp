@@ -80,7 +80,8 @@ QCoro::Task<> PersonScreen::edit()
     const auto person = people.byId(_id);
     if (!person)
         co_return;
-    const auto edited = co_await editPerson(people, this, person);
+    const auto edited = co_await editPerson(people, this, person, QStringLiteral("Birth details"),
+                                            kundliBirthTimeCheck(_context.service()));
     if (edited)
         co_await people.put(*edited);
 }

@@ -1,10 +1,12 @@
 #include "ui/person_form.h"
 
+#include "api/astro_service.h"
 #include "i18n/i18n.h"
 #include "platform/clock.h"
 #include "toolkit/date_time_picker.h"
 #include "toolkit/field_frame.h"
 #include "toolkit/navigator.h"
+#include "ui/birth_time_strip.h"
 #include "ui/common.h"
 #include "ui/hud.h"
 #include "ui/place_picker.h"
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -23,7 +26,19 @@ constexpr const char *kNoDate = "Choose the date of birth";
 constexpr const char *kHint =
     "Not sure of the time? 12:00 still gives the Moon sign, nakshatra and dasha nearly right.";
 
+// The parameters live in the coroutine's own frame, so nothing it reads can go away under it.
+QCoro::Task<std::optional<Json>> askKundli(AstroService *service, Person person)
+{
+    const Reading reading = co_await service->kundli(std::move(person));
+    co_return reading.data;
+}
+
 } // namespace
+
+BirthTimeCheck kundliBirthTimeCheck(AstroService &service)
+{
+    return [service = &service](Person person) { return askKundli(service, std::move(person)); };
+}
 
 PersonForm::PersonForm(People &people, std::optional<Person> person, const QString &englishTitle,
                        QWidget *parent)
@@ -66,9 +81,21 @@ PersonForm::PersonForm(People &people, std::optional<Person> person, const QStri
     fields->addWidget(_timeButton);
     _hint = makeLabel(QString(), Theme::TextRole::Small, c.muted, card);
     fields->addWidget(_hint);
+    // The birth-time strip goes here once the details have a chart.
+    _stripSlot = new QVBoxLayout;
+    _stripSlot->setContentsMargins(0, 0, 0, 0);
+    fields->addLayout(_stripSlot);
+    _checkTimer = new QTimer(this);
+    _checkTimer->setSingleShot(true);
+    _checkTimer->setInterval(400); // a burst of edits asks once
+    connect(_checkTimer, &QTimer::timeout, this, [this] { checkBirthTime(); });
     _picker = new PlacePicker(
-        _place, [this](const Place &place) { _place = place; }, QStringLiteral("Place of birth"),
-        card);
+        _place,
+        [this](const Place &place) {
+            _place = place;
+            scheduleBirthTimeCheck();
+        },
+        QStringLiteral("Place of birth"), card);
     fields->addWidget(_picker);
     _errorLabel = makeLabel(QString(), Theme::TextRole::BodyMedium, c.error, card);
     _errorLabel->hide();
@@ -120,12 +147,52 @@ void PersonForm::setTime(TimeOfDay time)
 {
     _time = time;
     retranslate();
+    scheduleBirthTimeCheck();
 }
 
 void PersonForm::setPlace(const Place &place)
 {
     _place = place;
     _picker->setPlace(place);
+    scheduleBirthTimeCheck();
+}
+
+void PersonForm::setBirthTimeCheck(BirthTimeCheck check)
+{
+    _check = std::move(check);
+    scheduleBirthTimeCheck();
+}
+
+void PersonForm::scheduleBirthTimeCheck()
+{
+    if (_check && _date)
+        _checkTimer->start();
+}
+
+QCoro::Task<> PersonForm::checkBirthTime()
+{
+    QPointer self(this);
+    const int number = ++_checks;
+    Person details;
+    details.name = _name->text().trimmed();
+    details.dob = _date ? _date->toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    details.tob = _time.text();
+    details.place = _place;
+    std::optional<Json> answer;
+    try {
+        answer = co_await _check(details);
+    } catch (const std::exception &) {
+        answer.reset(); // no strip rather than an error over a form being filled in
+    }
+    if (!self || number != _checks)
+        co_return;
+    delete _strip;
+    _strip = nullptr;
+    const JsonView birthTime = answer ? JsonView(*answer)["k"]["birth_time"] : JsonView();
+    if (!answer || !birthTime.isObject())
+        co_return;
+    _strip = new BirthTimeStrip(birthTime, /*opens=*/false);
+    _stripSlot->addWidget(_strip);
 }
 
 QCoro::Task<> PersonForm::chooseDate()
@@ -135,8 +202,10 @@ QCoro::Task<> PersonForm::chooseDate()
     const PickerTexts texts = translatedPickerTexts(t("Date of birth"));
     const auto chosen = co_await pickDate(this, _date.value_or(QDate(1990, 1, 1)),
                                           QDate(1900, 1, 1), today.addDays(365), texts);
-    if (self && chosen)
+    if (self && chosen) {
         setDate(chosen);
+        scheduleBirthTimeCheck();
+    }
 }
 
 QCoro::Task<> PersonForm::chooseTime()
@@ -172,12 +241,15 @@ void PersonForm::leave()
 }
 
 QCoro::Task<std::optional<Person>> editPerson(People &people, QWidget *from,
-                                              std::optional<Person> person, QString englishTitle)
+                                              std::optional<Person> person, QString englishTitle,
+                                              BirthTimeCheck check)
 {
     Navigator *navigator = Navigator::of(from);
     if (!navigator)
         co_return std::nullopt;
     auto *form = new PersonForm(people, std::move(person), englishTitle);
+    if (check)
+        form->setBirthTimeCheck(std::move(check));
     auto result = std::make_shared<std::optional<Person>>();
     QPointer<Navigator> stack(navigator);
     QObject::connect(form, &PersonForm::saved, form, [result, stack, form](const Person &saved) {

@@ -55,6 +55,13 @@ void TapRow::setSubtitleLines(int lines)
     _subtitle->setMaxLines(lines);
 }
 
+void TapRow::setSubtitleColor(const QColor &color)
+{
+    QPalette palette = _subtitle->palette();
+    palette.setColor(QPalette::WindowText, color);
+    _subtitle->setPalette(palette);
+}
+
 void TapRow::mouseReleaseEvent(QMouseEvent *event)
 {
     HudPanel::mouseReleaseEvent(event);

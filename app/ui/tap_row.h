@@ -16,6 +16,8 @@ public:
     QString subtitle() const;
     // At most this many lines of subtitle; its first paragraph is cut with an ellipsis.
     void setSubtitleLines(int lines);
+    // The subtitle reads muted unless a row has something to warn of.
+    void setSubtitleColor(const QColor &color);
 
 signals:
     void tapped();

@@ -195,7 +195,16 @@ ReportQuery reportQuery(const Request &request)
 KundliInput kundliInput(std::string_view body)
 {
     const auto json = parseJsonObject(body);
-    return {.birth = birthInput(json), .lang = parseLang(textField(json, "lang").value_or(""))};
+    KundliInput input{.birth = birthInput(json),
+                      .lang = parseLang(textField(json, "lang").value_or(""))};
+    const auto span = json.find("span_minutes");
+    if (span != json.end()) {
+        if (!span->is_number_integer())
+            throw HttpError(Status::BadRequest, "\"span_minutes\" must be a whole number");
+        input.spanMinutes = parseInteger(span->dump(), "span_minutes", 1,
+                                         readings::kMaxChangeSpanMinutes);
+    }
+    return input;
 }
 
 VarshaphalInput varshaphalInput(std::string_view body)

@@ -60,9 +60,11 @@ struct KundliInput
 {
     readings::BirthInput birth;
     readings::Lang lang = readings::Lang::En;
+    // Minutes either side of the birth that the Kundli's list of changes covers.
+    int spanMinutes = readings::kDefaultChangeSpanMinutes;
 };
 // The person body: "name", "dob", "tob" (12:00 when absent), "lang", then "city" or
-// "lat", "lon", "tz", "place".
+// "lat", "lon", "tz", "place"; "span_minutes" for the Kundli's list of changes.
 KundliInput kundliInput(std::string_view body);
 // One person's birth details from a JSON object, as the Kundli body has them.
 readings::BirthInput birthInput(const nlohmann::ordered_json &json);

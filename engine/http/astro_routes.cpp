@@ -81,8 +81,8 @@ void addAstroRoutes(Router &router, astro::Ephemeris &defaults, Clock clock)
     });
     add("POST", "/api/v1/astro/kundli", [clock](auto &ephemeris, const Request &request) {
         const auto input = kundliInput(request.body);
-        return Response{.body =
-                            readings::kundliAnswer(ephemeris, input.birth, input.lang, clock())};
+        return Response{.body = readings::kundliAnswer(ephemeris, input.birth, input.lang,
+                                                       clock(), input.spanMinutes)};
     });
     add("POST", "/api/v1/astro/remedies", [clock](auto &ephemeris, const Request &request) {
         const auto input = kundliInput(request.body);

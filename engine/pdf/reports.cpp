@@ -25,6 +25,8 @@ struct Words
 {
     const char *kundliTitle;
     const char *lifeTitle;
+    const char *chartHolds; // the birth-time span in which the chart stays the same
+    const char *changesNear;
     const char *deepTitle;
     const char *prepared;
     const char *birthDetails;
@@ -155,6 +157,8 @@ struct Words
 const Words kEnglish{
     .kundliTitle = "Birth chart (Kundli)",
     .lifeTitle = "Life reading",
+    .chartHolds = "Chart holds",
+    .changesNear = "a value changes within 5 minutes of the birth time",
     .deepTitle = "Deep personal report",
     .prepared = "Prepared by Rader on",
     .birthDetails = "Birth details",
@@ -302,6 +306,8 @@ const Words kEnglish{
 const Words kHindi{
     .kundliTitle = "जन्म कुंडली",
     .lifeTitle = "जीवन फल",
+    .chartHolds = "कुंडली मान्य",
+    .changesNear = "एक मान जन्म समय के 5 मिनट के भीतर बदलता है",
     .deepTitle = "विस्तृत व्यक्तिगत रिपोर्ट",
     .prepared = "Rader द्वारा तैयार, दिनांक",
     .birthDetails = "जन्म विवरण",
@@ -843,6 +849,18 @@ void keyFactsSection(Report &report, const ordered_json &k)
     if (const auto *running = runningDasha(items(k, "dasha")))
         facts.emplace_back(w.currentDasha, report.say(text(*running, "lord")) + " (" + w.until +
                                                " " + dayShown(text(*running, "end")) + ")");
+    // How far the birth time can move before the chart changes, as the Kundli view says it.
+    if (const auto b = k.find("birth_time"); b != k.end() && b->is_object()) {
+        const auto at = [&](const char *edge) {
+            const auto e = b->find(edge);
+            const std::string when = e != b->end() && e->is_object() ? text(*e, "at") : "";
+            return when.size() >= 16 ? when.substr(11, 5) : std::string("…");
+        };
+        std::string holds = at("holds_from") + " – " + at("holds_to");
+        if (flag(*b, "sensitive"))
+            holds += std::string(" (") + w.changesNear + ")";
+        facts.emplace_back(w.chartHolds, holds);
+    }
     report.writer().heading(w.keyFacts);
     report.writer().facts(facts);
 }

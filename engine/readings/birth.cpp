@@ -5,6 +5,7 @@
 #include "readings/local_clock.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace readings {
 
@@ -29,6 +30,18 @@ std::string dashaDayShown(const BirthInput &birth, double birthJd, double jd)
 {
     const std::string iso = dashaDate(birth, birthJd, jd); // YYYY-MM-DD
     return iso.substr(8, 2) + "-" + iso.substr(5, 2) + "-" + iso.substr(0, 4);
+}
+
+// "YYYY-MM-DDTHH:MM:SS" on the birth place's wall clock.
+std::string localDateTime(const BirthInput &birth, double jd)
+{
+    const LocalClock clock(birth.place.zone, jd, jd);
+    const std::int64_t secs = clock.localSeconds(jd);
+    const std::int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+    const auto rest = static_cast<int>(secs - days * 86400);
+    char time[24];
+    std::snprintf(time, sizeof time, "T%02d:%02d:%02d", rest / 3600, rest / 60 % 60, rest % 60);
+    return astro::isoDate(astro::civilFromDays(days)) + time;
 }
 
 const astro::Dasha &runningDasha(const std::vector<astro::Dasha> &dashas, double nowJd)

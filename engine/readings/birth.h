@@ -28,6 +28,16 @@ std::string dashaDate(const BirthInput &birth, double birthJd, double jd);
 // The same day as readers see it in a text: "DD-MM-YYYY".
 std::string dashaDayShown(const BirthInput &birth, double birthJd, double jd);
 
+// "YYYY-MM-DDTHH:MM:SS" on the birth place's wall clock.
+std::string localDateTime(const BirthInput &birth, double jd);
+
+// How sure the chart is of its birth time: when each value it rests on changes before and
+// after the birth, and every change within spanMinutes either side.
+nlohmann::ordered_json birthTimeObject(astro::Ephemeris &ephemeris, const BirthInput &birth,
+                                       const CastChart &cast, Lang lang, int spanMinutes);
+// A value that changes this close to the birth time is marked sensitive.
+inline constexpr int kSensitiveMinutes = 5;
+
 // The mahadasha running at `nowJd` (the last one when life has outrun the list).
 const astro::Dasha &runningDasha(const std::vector<astro::Dasha> &dashas, double nowJd);
 

@@ -197,11 +197,15 @@ nlohmann::ordered_json kundliObject(astro::Ephemeris &ephemeris, const BirthInpu
 }
 
 nlohmann::ordered_json kundliAnswer(astro::Ephemeris &ephemeris, const BirthInput &birth, Lang lang,
-                                    std::int64_t nowUtcSeconds)
+                                    std::int64_t nowUtcSeconds, int spanMinutes)
 {
     const CastChart cast = castChart(ephemeris, birth);
-    return {{"k", kundliObject(ephemeris, birth, cast, lang,
-                               astro::jdFromUnix(static_cast<double>(nowUtcSeconds)))}};
+    auto k = kundliObject(ephemeris, birth, cast, lang,
+                          astro::jdFromUnix(static_cast<double>(nowUtcSeconds)));
+    // Without a time (noon stands in) or a place there is no birth moment to be sure of.
+    if (birth.timeGiven && birth.placeGiven)
+        k["birth_time"] = birthTimeObject(ephemeris, birth, cast, lang, spanMinutes);
+    return {{"k", std::move(k)}};
 }
 
 } // namespace readings

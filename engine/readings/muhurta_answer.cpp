@@ -1,4 +1,5 @@
 // The Muhurta answer: the days of a span scored for one activity, best first.
+#include "astro/boundaries.h"
 #include "astro/dates.h"
 #include "astro/muhurta.h"
 #include "astro/panchang.h"
@@ -8,9 +9,22 @@
 #include "readings/texts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace readings {
+
+// The limbs at sunrise that began or end within minutes of it, by name and minutes from
+// sunrise: another almanac may name the day by the limb before or after.
+nlohmann::ordered_json nearSunrise(const astro::Panchang &day)
+{
+    static constexpr const char *kNames[] = {"tithi", "nakshatra", "yoga", "karana"};
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const auto &n : astro::limbsNearSunrise(day))
+        out.push_back({{"limb", kNames[static_cast<int>(n.limb)]},
+                       {"minutes", std::round(n.minutes * 10) / 10}});
+    return out;
+}
 
 namespace {
 
@@ -161,17 +175,24 @@ nlohmann::ordered_json muhurtaAnswer(astro::Ephemeris &ephemeris, const std::str
                             {"reasons", reasons},
                             {"excluded_by", excludedBy},
                             {"cautions", cautions}};
+        row["near_boundary"] = nearSunrise(p);
         // The windows only on a day that passes, each outside the periods to avoid:
         // "next_day" when one ends after midnight, "after_midnight" when it starts after it
         // (the night that closes the row's day); "all_day" when the rules hold from sunrise to
         // the next sunrise.
         if (!s.excluded) {
             ordered_json windows = ordered_json::array();
-            for (const auto &w : s.clear)
-                windows.push_back({{"from", clock.hhmm(w.start)},
-                                   {"to", clock.hhmm(w.end)},
-                                   {"after_midnight", endsNextDay(clock, w.start, date)},
-                                   {"next_day", endsNextDay(clock, w.end, date)}});
+            for (const auto &w : s.clear) {
+                ordered_json item{{"from", clock.hhmm(w.start)},
+                                  {"to", clock.hhmm(w.end)},
+                                  {"after_midnight", endsNextDay(clock, w.start, date)},
+                                  {"next_day", endsNextDay(clock, w.end, date)}};
+                // An edge a limb's change sets, minutes from another boundary: almanacs
+                // with another sunrise rule or ayanamsa may draw this window otherwise.
+                if (const auto near = astro::windowNearBoundary(w, p, avoidList))
+                    item["near_boundary"] = *near;
+                windows.push_back(std::move(item));
+            }
             row["windows"] = std::move(windows);
             row["all_day"] = s.allDay;
         }

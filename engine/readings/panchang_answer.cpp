@@ -172,6 +172,7 @@ nlohmann::ordered_json panchangAnswer(astro::Ephemeris &ephemeris, const astro::
     j["karana"] = limbText(clock, p, karanaName(p.karana.index, lang), p.karana,
                            karanaName((p.karana.index + 1) % 60, lang), lang);
     j["paksha"] = pakshaName(p.tithi.index, lang);
+    j["near_boundary"] = nearSunrise(p);
 
     // The running nakshatra: the one in force now on today's Panchang, else at sunrise.
     {

@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+namespace astro {
+struct Panchang;
+}
+
 namespace readings {
 
 enum class Lang { En, Hi };
@@ -30,9 +34,18 @@ nlohmann::ordered_json panchangAnswer(astro::Ephemeris &ephemeris, const astro::
                                       const astro::Location &place, Lang lang,
                                       std::int64_t nowUtcSeconds);
 
-// {"k": {...}}: the birth chart, doshas (Sade Sati as of nowUtcSeconds), dashas, remedies.
+// [{"limb", "minutes"}]: the limbs at sunrise that began or end within two minutes of it.
+nlohmann::ordered_json nearSunrise(const astro::Panchang &day);
+
+inline constexpr int kDefaultChangeSpanMinutes = 120;
+inline constexpr int kMaxChangeSpanMinutes = 720;
+
+// {"k": {...}}: the birth chart, doshas (Sade Sati as of nowUtcSeconds), dashas, remedies,
+// and (with a birth time and place) "birth_time": when each value changes, and the changes
+// within spanMinutes either side.
 nlohmann::ordered_json kundliAnswer(astro::Ephemeris &ephemeris, const BirthInput &birth, Lang lang,
-                                    std::int64_t nowUtcSeconds);
+                                    std::int64_t nowUtcSeconds,
+                                    int spanMinutes = kDefaultChangeSpanMinutes);
 
 // {"activities": [...], "rows": [...]}: days scored for the activity, best first.
 // An activity key that is not known is scored as "general".

@@ -129,18 +129,6 @@ std::string yogaText(const astro::TajikaYoga &y, Lang lang)
     return {};
 }
 
-// "YYYY-MM-DDTHH:MM:SS" on the birth place's wall clock.
-std::string localDateTime(const BirthInput &birth, double jd)
-{
-    const LocalClock clock(birth.place.zone, jd, jd);
-    const std::int64_t secs = clock.localSeconds(jd);
-    const std::int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
-    const auto rest = static_cast<int>(secs - days * 86400);
-    char time[24];
-    std::snprintf(time, sizeof time, "T%02d:%02d:%02d", rest / 3600, rest / 60 % 60, rest % 60);
-    return astro::isoDate(astro::civilFromDays(days)) + time;
-}
-
 ordered_json balaJson(const astro::PanchaVargiya &b)
 {
     return {{"total", shownStrength(b.total)}, {"kshetra", round2(b.kshetra)},

@@ -213,6 +213,10 @@ TEST_F(MuhurtaBlocks, TheCardShowsTheWindowOnlyWhenTheDayHasOne)
         {R"([{"from": "00:33", "to": "07:15", "after_midnight": true, "next_day": true}])",
          "Muhurta night of 28/29 00:33 – 07:15"},
         {R"([{"from": "13:01", "to": "19:07", "next_day": "true"}])", "Muhurta 13:01 – 19:07"},
+        // an edge a limb's change sets, a minute from Rahu Kaal
+        {R"([{"from": "07:19", "to": "08:36", "near_boundary": 1.0},
+             {"from": "09:54", "to": "11:10"}])",
+         "Muhurta ≈ 07:19 – 08:36 · 09:54 – 11:10"},
         {R"([{"from": "13:01"}])", nullptr},
         {R"([])", nullptr},
         {R"("13:01 – 19:07")", nullptr},
@@ -245,6 +249,27 @@ TEST_F(MuhurtaBlocks, TheCardShowsTheWindowOnlyWhenTheDayHasOne)
         windows += muhurtaWindow(row).isEmpty() ? 0 : 1;
     }
     EXPECT_GT(windows, 0);
+}
+
+// A limb changing within minutes of sunrise, or a window edge beside another boundary, is told
+// on the card in amber; a card with neither says nothing of it.
+TEST_F(MuhurtaBlocks, BoundariesWithinMinutesAreToldOnTheCard)
+{
+    Json row = screenFixture("muhurta.json")["rows"][0];
+    row["windows"] = Json::parse(R"([{"from": "07:19", "to": "08:36"}])");
+    row["near_boundary"] = Json::array();
+    std::unique_ptr<QWidget> plain(buildMuhurtaDay(JsonView(row)));
+    EXPECT_EQ(labelText(plain.get(), "nearBoundary"), QStringLiteral("<none>"));
+
+    row["near_boundary"] = Json::parse(R"([{"limb": "tithi", "minutes": 1.4}])");
+    row["windows"][0]["near_boundary"] = 1.0;
+    std::unique_ptr<QWidget> near(buildMuhurtaDay(JsonView(row)));
+    const QString note = labelText(near.get(), "nearBoundary");
+    EXPECT_TRUE(note.startsWith(QStringLiteral("A limb of this day changes within 2 minutes")));
+    EXPECT_TRUE(note.contains(QStringLiteral("≈ An edge of this window")));
+    auto *label = near->findChild<QLabel *>(QStringLiteral("nearBoundary"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), Theme::colors().caution);
 }
 
 // When no day of the span passes, the heading says so instead of "Best days first".

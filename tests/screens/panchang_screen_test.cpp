@@ -209,6 +209,29 @@ TEST_F(PanchangBlocks, DayRowsAndOptionalParts)
     EXPECT_FALSE(lean->findChild<QWidget *>(QStringLiteral("panchangCalendar")));
 }
 
+// A limb that ends within minutes of sunrise is amber with the reason below; the others stay
+// as they are.
+TEST_F(PanchangBlocks, LimbsOnTheSunriseBoundaryAreAmber)
+{
+    Json answer = screenFixture("panchang_day.json");
+    answer["p"]["near_boundary"] = Json::parse(R"([{"limb": "tithi", "minutes": 1.2}])");
+    std::unique_ptr<QWidget> day(buildPanchangDay(JsonView(answer), {}));
+    const auto marked = day->findChildren<QWidget *>(QStringLiteral("nearBoundary"));
+    ASSERT_EQ(marked.size(), 1);
+    bool tithiAmber = false;
+    for (const auto *label : marked.front()->findChildren<QLabel *>())
+        tithiAmber |= label->text() == JsonView(answer)["p"].text("tithi") &&
+                      label->palette().color(QPalette::WindowText) == Theme::colors().caution;
+    EXPECT_TRUE(tithiAmber);
+    EXPECT_TRUE(textsOf(day.get()).contains(QStringLiteral(
+        "Amber limbs change within 2 minutes of sunrise: almanacs with another sunrise rule or "
+        "ayanamsa may name the day by the limb before or after.")));
+
+    answer["p"]["near_boundary"] = Json::array();
+    std::unique_ptr<QWidget> plain(buildPanchangDay(JsonView(answer), {}));
+    EXPECT_TRUE(plain->findChildren<QWidget *>(QStringLiteral("nearBoundary")).isEmpty());
+}
+
 TEST_F(PanchangBlocks, FactorKindsAndBandsOfTheSlot)
 {
     const Json slot = Json::parse(R"({

@@ -228,8 +228,10 @@ TEST_F(AstroRoutes, ReportsCarryTheirSectionsAndTheKundliChart)
 {
     const auto body =
         R"({"name": "Asha", "dob": "1990-01-05", "tob": "07:05", "lang": "en", "city": "Delhi"})";
-    const auto kundli =
+    auto kundli =
         okJson(server.client().Post("/api/v1/astro/kundli", body, "application/json"));
+    // The reports carry the chart; how sure its birth time is belongs to the Kundli alone.
+    kundli["k"].erase("birth_time");
     const std::vector<std::pair<std::string, std::vector<const char *>>> kinds = {
         {"varga", {"reading", "vargas", "bala"}},
         {"gochar", {"date", "transits", "reading"}},

@@ -306,14 +306,17 @@ TEST_F(ReportPdf, PaidReportInHindiPrintsTheForecastsDevanagariWords)
 TEST_F(ReportPdf, HindiExtractsAsTheDevanagariWordsOfTheAnswers)
 {
     const readings::BirthInput birth{"आशा", {1990, 1, 5}, 7, 5, kDelhi};
-    const auto kundli = readings::kundliAnswer(*ephemeris, birth, Lang::Hi, kNow);
+    auto kundli = readings::kundliAnswer(*ephemeris, birth, Lang::Hi, kNow);
+    // The PDF prints the span the birth time holds in, not every change around it.
+    kundli["k"].erase("birth_time");
     const auto kundliText = withoutSpaces(pdfText(served(
         "kundli", "name=%E0%A4%86%E0%A4%B6%E0%A4%BE&dob=1990-01-05&tob=07:05&city=Delhi&lang=hi")));
     const auto words = devanagariWords(kundli);
     ASSERT_GT(words.size(), 40u);
     for (const auto &word : words)
         EXPECT_NE(kundliText.find(word), std::string::npos) << "kundli: " << word;
-    for (const char *label : {"जन्मकुंडली", "लग्न", "चंद्रराशि", "वर्तमानमहादशा", "पृष्ठ1/"})
+    for (const char *label :
+         {"जन्मकुंडली", "लग्न", "चंद्रराशि", "वर्तमानमहादशा", "कुंडलीमान्य", "पृष्ठ1/"})
         EXPECT_NE(kundliText.find(label), std::string::npos) << label;
 
     const auto deep = readings::deepReportAnswer(*ephemeris, birth, Lang::Hi, kNow);

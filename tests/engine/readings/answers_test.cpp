@@ -393,3 +393,64 @@ TEST(ReportReadings, CountsAgreeWithTheirWords)
             }
     EXPECT_GT(readingsSeen, 0);
 }
+
+namespace {
+
+TEST(KundliAnswer, BirthTimeSaysHowLongEachValueHoldsAndWhatChangesAround)
+{
+    const readings::BirthInput birth{"Asha", {1990, 1, 5}, 7, 5, kDelhi};
+    const auto k = readings::kundliAnswer(ephemeris(), birth, Lang::En, kNow, 90).at("k");
+    const auto &b = k.at("birth_time");
+    EXPECT_EQ(b["born_at"], "1990-01-05T07:05:00");
+    const std::vector<std::string> keys = {"lagna",     "navamsa_lagna", "moon_sign", "nakshatra",
+                                           "pada",      "mahadasha",     "antardasha"};
+    ASSERT_EQ(b.at("values").size(), keys.size());
+    double latestBefore = -1e9;
+    double earliestAfter = 1e9;
+    bool anySensitive = false;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto &v = b["values"][i];
+        SCOPED_TRACE(keys[i]);
+        EXPECT_EQ(v["key"], keys[i]);
+        const double before = v.at("before").at("minutes");
+        const double after = v.at("after").at("minutes");
+        EXPECT_LT(before, 0);
+        EXPECT_GT(after, 0);
+        EXPECT_NE(v["before"]["value"], v["value"]);
+        EXPECT_NE(v["after"]["value"], v["value"]);
+        EXPECT_EQ(v["sensitive"].get<bool>(), -before <= 5 || after <= 5);
+        anySensitive |= v["sensitive"].get<bool>();
+        latestBefore = std::max(latestBefore, before);
+        earliestAfter = std::min(earliestAfter, after);
+    }
+    // The chart's own words agree with its facts beside them.
+    EXPECT_EQ(b["values"][0]["value"], k["lagna"]);
+    EXPECT_EQ(b["values"][2]["value"], k["moon_sign"]);
+    EXPECT_EQ(b["values"][5]["value"], k["dasha"][0]["lord"]);
+    // The chart holds between the latest change before the birth and the earliest after it.
+    EXPECT_DOUBLE_EQ(b["holds_from"]["minutes"].get<double>(), latestBefore);
+    EXPECT_DOUBLE_EQ(b["holds_to"]["minutes"].get<double>(), earliestAfter);
+    EXPECT_EQ(b["sensitive"].get<bool>(), anySensitive);
+
+    EXPECT_EQ(b["span_minutes"], 90);
+    double last = -91;
+    int lagnaChanges = 0;
+    for (const auto &c : b.at("changes")) {
+        const double minutes = c.at("minutes");
+        EXPECT_GE(minutes, last);
+        EXPECT_LE(std::abs(minutes), 90.0);
+        EXPECT_NE(c["from"], c["to"]);
+        last = minutes;
+        lagnaChanges += c["key"] == "lagna";
+    }
+    // Dhanu rises slowly in the morning, but in three hours the ascendant moves on a sign.
+    EXPECT_GE(lagnaChanges, 1);
+
+    // Without a birth time (noon stands in) there is no moment to be sure of.
+    readings::BirthInput noTime = birth;
+    noTime.timeGiven = false;
+    EXPECT_FALSE(readings::kundliAnswer(ephemeris(), noTime, Lang::En, kNow).at("k").contains(
+        "birth_time"));
+}
+
+} // namespace

@@ -5,18 +5,30 @@
 #include "ui/dates.h"
 #include "ui/icon_tile.h"
 
+namespace {
+
+constexpr const char *kSensitive =
+    "A value of this chart changes within 5 minutes of the birth time: if the time is not "
+    "exact, check what changes.";
+
+// The span, and when a value changes within minutes, the warning in words under it.
+QString subtitleOf(const JsonView &birthTime)
+{
+    const QString holds = BirthTimeStrip::holdsText(birthTime);
+    return birthTime.flag("sensitive") ? holds + QLatin1Char('\n') + t(kSensitive) : holds;
+}
+
+} // namespace
+
 BirthTimeStrip::BirthTimeStrip(const JsonView &birthTime, bool opens, QWidget *parent)
     : TapRow(new IconTile(Icon::Timer, 36), t(QStringLiteral("Birth time")),
-             holdsText(birthTime), opens, parent),
+             subtitleOf(birthTime), opens, parent),
       _sensitive(birthTime.flag("sensitive"))
 {
     setObjectName(QStringLiteral("birthTimeStrip"));
     if (_sensitive) {
         setLook(Theme::colors().caution, 0.35, look().radius);
         setSubtitleColor(Theme::colors().caution);
-        setToolTip(t(QStringLiteral(
-            "A value of this chart changes within 5 minutes of the birth time: if the time is "
-            "not exact, check what changes.")));
     }
 }
 

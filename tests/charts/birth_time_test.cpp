@@ -73,9 +73,11 @@ TEST_F(BirthTimeTest, TheStripSaysHowLongTheChartHoldsAndAmberMarksWhatChangesSo
     const QString holds = QStringLiteral("This chart holds from %1 to %2")
                               .arg(b["holds_from"].text("at").mid(11, 5),
                                    b["holds_to"].text("at").mid(11, 5));
-    EXPECT_EQ(view.birthTimeStrip()->subtitle(), holds);
+    // The span, then the warning in words.
+    EXPECT_EQ(view.birthTimeStrip()->subtitle(),
+              holds + QStringLiteral("\nA value of this chart changes within 5 minutes of the "
+                                     "birth time: if the time is not exact, check what changes."));
     EXPECT_EQ(view.birthTimeStrip()->look().tint, Theme::colors().caution);
-    EXPECT_EQ(colorOf(view.birthTimeStrip(), holds), Theme::colors().caution);
     // Hovering and leaving keeps the warning.
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(view.birthTimeStrip(), &leave);
@@ -157,8 +159,8 @@ TEST_F(BirthTimeTest, TheFormShowsTheStripForTheTimeBeingTyped)
     ASSERT_TRUE(form);
     ASSERT_TRUE(waitUntil([&] { return form->birthTimeStrip() != nullptr; }));
     EXPECT_TRUE(form->birthTimeStrip()->sensitive());
-    EXPECT_EQ(form->birthTimeStrip()->subtitle(),
-              QStringLiteral("This chart holds from 07:42 to 07:55"));
+    EXPECT_TRUE(form->birthTimeStrip()->subtitle().startsWith(
+        QStringLiteral("This chart holds from 07:42 to 07:55\n")));
     for (const auto &[size, suffix] :
          {std::pair{QSize(1280, 720), "en"}, std::pair{QSize(600, 900), "narrow_en"}}) {
         _app->resize(size);

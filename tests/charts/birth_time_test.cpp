@@ -187,6 +187,25 @@ TEST_F(BirthTimeTest, TheFormShowsTheStripForTheTimeBeingTyped)
     const Json sent = Json::parse(_server.lastRequest("/api/v1/astro/kundli").body);
     EXPECT_EQ(sent.value("tob", ""), "08:01");
     EXPECT_EQ(sent.value("dob", ""), "1990-01-05");
+
+    // In Hindi the strip reads as the engine's Hindi answer says.
+    _server.on("POST", "/api/v1/astro/kundli", 200, fixture("kundli_edge_hi.json").dump());
+    QCoro::waitFor(setLang(QStringLiteral("hi")));
+    form->setTime(TimeOfDay{7, 53});
+    ASSERT_TRUE(waitUntil([&] {
+        return form->birthTimeStrip() && form->birthTimeStrip()->sensitive() &&
+               form->birthTimeStrip()->subtitle().startsWith(
+                   QStringLiteral("यह कुंडली 07:42 से 07:55 तक समान रहती है"));
+    }));
+    for (const auto &[size, suffix] :
+         {std::pair{QSize(1280, 720), "hi"}, std::pair{QSize(600, 900), "narrow_hi"}}) {
+        _app->resize(size);
+        EXPECT_TRUE(pictureSettles(_app->window()));
+        EXPECT_GT(inkShare(QImage(renderToPng(
+                      _app->window(), QStringLiteral("birth_time_form_") + QLatin1String(suffix)))),
+                  0.05);
+    }
+    QCoro::waitFor(setLang(QStringLiteral("en")));
     form->leave();
 }
 

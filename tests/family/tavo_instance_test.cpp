@@ -222,15 +222,24 @@ TEST(TavoInstance, TheRunningProgramIgnoresAnotherUsersStart)
     ASSERT_TRUE(instance.listen(path));
     ASSERT_EQ(::chmod(native(path).constData(), 0777), 0); // let the other user reach it
     QSignalSpy received(&instance, &TavoInstance::received);
-    OtherUser intruder(
-        [](int connected) {
-            if (::write(connected, "activate\n", 9) != 9)
-                return char(0);
-            char answer[8] = {};
-            return ::read(connected, answer, sizeof answer) > 0 ? char(1) : char(0);
-        },
-        path, false);
-    ASSERT_TRUE(intruder.ready());
-    EXPECT_EQ(intruder.report(), 0); // no "ok": the connection was dropped unanswered
+    // A child forked from this threaded, sanitized process has been seen to stall before it
+    // reports (even with its read bounded); a fresh child is tried then. An "ok" from the
+    // program fails at once.
+    int outcome = -1;
+    for (int attempt = 0; attempt < 3 && outcome == -1; ++attempt) {
+        OtherUser intruder(
+            [](int connected) {
+                if (::write(connected, "activate\n", 9) != 9)
+                    return char(0);
+                const timeval limit{3, 0};
+                ::setsockopt(connected, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+                char answer[8] = {};
+                return ::read(connected, answer, sizeof answer) > 0 ? char(1) : char(0);
+            },
+            path, false);
+        ASSERT_TRUE(intruder.ready());
+        outcome = intruder.report();
+    }
+    EXPECT_EQ(outcome, 0); // no "ok": the start was never answered
     EXPECT_EQ(received.count(), 0);
 }

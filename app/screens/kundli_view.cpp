@@ -21,13 +21,13 @@
 #include "ui/highlight_row.h"
 #include "ui/icon_tile.h"
 #include "ui/pdf_button.h"
+#include "ui/row_lines.h"
 #include "ui/sideways_scroll.h"
 #include "ui/tap_row.h"
 #include "ui/view.h"
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -95,16 +95,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const QColor line = Theme::withAlpha(Theme::colors().accent, 0.14);
-        for (int row = 1; row < _grid->rowCount(); ++row) {
-            const QRect cell = _grid->cellRect(row, 0);
-            if (cell.isValid())
-                p.fillRect(QRect(0, cell.top(), width(), 1), line);
-        }
-    }
+    void paintEvent(QPaintEvent *) override { paintRowLines(this, _grid); }
 
 private:
     static bool numeric(int col) { return col == 2 || col == 3; }

@@ -5,6 +5,7 @@
 #include "i18n/i18n.h"
 #include "theme.h"
 #include "ui/common.h"
+#include "ui/row_lines.h"
 #include "ui/sideways_scroll.h"
 #include "ui/view.h"
 
@@ -244,11 +245,5 @@ QString AshtakavargaGrid::cell(int row, int column) const
 
 void AshtakavargaGrid::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    const QColor line = Theme::withAlpha(Theme::colors().accent, 0.14);
-    for (int row = 1; row < _grid->rowCount(); ++row) {
-        const QRect cell = _grid->cellRect(row, 0);
-        if (cell.isValid())
-            p.fillRect(QRect(0, cell.top(), width(), 1), line);
-    }
+    paintRowLines(this, _grid);
 }

@@ -14,10 +14,6 @@ constexpr double kSecond = 1.0 / 86400.0;
 constexpr double kNavamsaSpan = 30.0 / 9.0;
 constexpr double kPadaSpan = kNakshatraSpan / 4.0;
 
-// The Vimshottari lords in their order, and each one's years.
-constexpr std::array<Body, 9> kOrder = {Body::Ketu, Body::Venus,   Body::Sun,
-                                        Body::Moon, Body::Mars,    Body::Rahu,
-                                        Body::Jupiter, Body::Saturn, Body::Mercury};
 
 double wrap180(double degrees)
 {
@@ -120,7 +116,7 @@ std::array<double, 10> antardashaShares(int nakshatra)
     const int first = nakshatra % 9;
     std::array<double, 10> out{};
     for (int i = 0; i < 9; ++i)
-        out[i + 1] = out[i] + dashaYears(kOrder[(first + i) % 9]) / 120.0;
+        out[i + 1] = out[i] + dashaYears(nakshatraLord(first + i)) / 120.0;
     out[9] = 1.0;
     return out;
 }
@@ -220,12 +216,13 @@ std::vector<ValueWindow> birthWindows(Ephemeris &ephemeris, const Chart &chart, 
         while (k < 8 && into >= shares[k + 1])
             ++k;
         const int first = n % 9;
-        const auto lordAt = [&](int i) { return static_cast<int>(kOrder[(first + i) % 9]); };
+        // The lords run in the nakshatras' order, from the birth nakshatra's own.
+        const auto lordAt = [&](int i) { return static_cast<int>(nakshatraLord(first + i)); };
         ValueWindow w{BirthValue::Antardasha, lordAt(k), {}, {}};
         // The antardasha before the first is the previous mahadasha's last one: the lord that
         // comes before that mahadasha's lord. After the last comes the next mahadasha's own.
-        const int before = k > 0 ? lordAt(k - 1) : static_cast<int>(kOrder[(first + 7) % 9]);
-        const int after = k < 8 ? lordAt(k + 1) : static_cast<int>(kOrder[(first + 1) % 9]);
+        const int before = k > 0 ? lordAt(k - 1) : lordAt(7);
+        const int after = k < 8 ? lordAt(k + 1) : lordAt(1);
         const double startLon = (n + shares[k]) * kNakshatraSpan;
         const double endLon = (n + shares[k + 1]) * kNakshatraSpan;
         if (auto hit = reach(moonAt, Probe{jd, m, 0}, m - startLon, -1, moonSpeed, 1.0, kMoonLimit))
